@@ -1,0 +1,43 @@
+// The one failure type of the program: a reason a test can assert and a message for the user
+// (or, from a codec, a short English reason for the command line). Catching is left to the
+// places that report failures: the join run, the window's error display, the command line.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace fv {
+
+enum class Reason {
+    NotAnInteger,      // "'%s' は整数ではありません"
+    PathSystemError,   // full-path expansion failed; message is the system's text
+    PathTooLong,       // "指定されたパスが長すぎます"
+    PathFormat,        // "パスの形式がサポートされていません"
+    PathInvalidChars,  // "パスに無効な文字が含まれています"
+    PathNotFound,      // "指定されたパスが見つかりません"
+    OutOfRange,        // "プロパティ %s が範囲外です"
+    FileOpen,          // a file could not be opened or created
+    FileRead,          // reading a file failed
+    FileWrite,         // writing a file failed, or its target is read-only
+    BadSignature,      // the bytes are not of the expected format
+    Truncated,         // the file ends before the image does
+    Corrupt,           // a checksum, length or structure is wrong
+    Unsupported,       // a valid file of a kind the reader does not take
+    TooLarge,          // a size beyond the named limits or beyond size_t
+    OutOfMemory,       // an allocation failed
+    Interrupted,       // the run was asked to stop
+};
+
+class Failure : public std::exception {
+public:
+    Failure(Reason reason, std::string message) : reason_(reason), message_(std::move(message)) {}
+    Reason reason() const noexcept { return reason_; }
+    const std::string& message() const noexcept { return message_; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    Reason reason_;
+    std::string message_;
+};
+
+}  // namespace fv

@@ -1,0 +1,16 @@
+// JPEG reader over libjpeg (API 62): a whole file's bytes in, a page bitmap out
+// (format notes: docs/formats/jpeg.md). libjpeg's errors never end the process.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "image/bitmap.h"
+
+namespace fv {
+
+// 24 bpp for three components, 8 bpp with 236 dithered greys for one, 32 bpp (no alpha) for
+// CMYK/YCCK. Throws Failure on an empty file, a bad header, or anything libjpeg refuses.
+Bitmap readJpeg(std::span<const std::uint8_t> bytes);
+
+}  // namespace fv

@@ -1,0 +1,36 @@
+// The least the page listing needs from an operating system: full-path expansion, whether a
+// path is an existing folder, enumerating a folder's files and comparing two names by the user
+// locale's collation. One POSIX implementation (platform_posix.cpp); a Windows one can sit beside.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fv::platform {
+
+inline constexpr char kSeparator =
+#ifdef _WIN32
+    '\\';
+#else
+    '/';
+#endif
+
+// Joins a relative text to the current directory and normalises "." and ".." lexically.
+// An empty text expands to an empty path. Throws Failure(PathSystemError) with the system's
+// text when the expansion itself fails (the current directory cannot be read).
+std::string expandFullPath(const std::string& text);
+
+enum class PathKind { Missing, Folder, NotFolder, Unreadable };
+// stat() of the path: absent, not a directory, name too long, too many links mean Missing;
+// any other error (permission denied) means Unreadable, which counts as existing.
+PathKind pathKind(const std::string& fullPath);
+
+// Names of the folder's entries that are not folders (links to folders are skipped too), in
+// the order the file system reports them. A folder that cannot be read gives an empty list.
+std::vector<std::string> listFiles(const std::string& folder);
+
+// Collation of the user's locale (LC_ALL / LC_COLLATE / LANG; root when none is set) with
+// letter case ignored: < 0, 0 or > 0.
+int compareNames(const std::string& a, const std::string& b);
+
+}  // namespace fv::platform

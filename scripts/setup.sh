@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs, on Debian 12 as root, every package that building and testing Folivane needs, and
+# only those that are missing; then configures and builds into build/. Run by ./run and ./test.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev libgl-dev
+  zlib1g-dev libjpeg62-turbo-dev libicu-dev
+  libgtest-dev googletest
+  clang libclang-rt-14-dev
+  fonts-ipafont-gothic fonts-ipafont-mincho
+  xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

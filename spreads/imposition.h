@@ -1,0 +1,18 @@
+// Which pages make up each spread: the imposition table for right and left binding. The join
+// run and the command line's plan both use it.
+#pragma once
+
+#include <cstdint>
+
+namespace fv {
+
+struct SpreadPages {
+    std::int32_t left;   // index into the page list
+    std::int32_t right;
+};
+
+// Sheet i (from 0), side j (0 = a, 1 = b); binding index 0 is right binding ("右綴じ"), any
+// other index left binding ("左綴じ").
+SpreadPages impose(std::int32_t i, std::int32_t j, int bindingIndex);
+
+}  // namespace fv
