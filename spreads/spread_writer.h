@@ -21,6 +21,23 @@ std::string spreadPath(const std::string& destFolder, const std::string& name,
 void writeSpread(const Bitmap& spread, const std::string& destFolder, const std::string& name,
                  const std::string& format);
 
+// A spread file complete under a temporary name in its destination folder, not yet in place.
+// The join run writes several at once and puts them in place in spread order.
+struct PendingFile {
+    std::string tempPath;  // empty when nothing was written (a format text none of the three)
+    std::string path;      // where commitPending puts it
+};
+
+// Encodes `spread` into a temporary file beside its final path. Throws Failure, leaving no
+// temporary file behind; refuses early when the target is a read-only file.
+PendingFile writeSpreadPending(const Bitmap& spread, const std::string& destFolder,
+                               const std::string& name, const std::string& format);
+// Renames the temporary file over the target (refused when the target is read-only, and then
+// the temporary file is removed). Throws Failure.
+void commitPending(PendingFile& file);
+// Removes the temporary file, if any. Never throws.
+void discardPending(PendingFile& file) noexcept;
+
 // Creates `path` through a temporary file in the same folder that `produce` fills through
 // the sink; renamed over `path` only when `produce` returns. Throws Failure.
 void writeFileAtomically(const std::string& path,
