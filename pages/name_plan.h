@@ -8,7 +8,8 @@
 
 namespace fv {
 
-// The decimal text of MotoInt with zeros in front, at least KetaInt characters long.
+// The decimal text of MotoInt with zeros in front, at least KetaInt characters long (never
+// cut). Padding stops at 1024 characters, far beyond any name a file system takes.
 std::string ZeroUme(std::int32_t MotoInt, std::int32_t KetaInt);
 
 struct NamingOptions {
@@ -19,6 +20,7 @@ struct NamingOptions {
 };
 
 // Throws Failure(NotAnInteger) when fixed digits are on and the digit text is not an integer.
+// GetList_A clears List_A before calling, so that a failed plan leaves the list empty.
 std::vector<std::string> planNames(std::int32_t pageCount, const NamingOptions& options);
 
 }  // namespace fv

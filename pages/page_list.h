@@ -12,6 +12,10 @@ namespace fv {
 // ".bmp". Throws Failure with the check's message and appends nothing when a check fails.
 void SearchFile(const std::string& SearchDir, std::vector<std::string>& NameList);
 
+// The form checks of the folder-check table on an already expanded path: length, ":",
+// blank path, forbidden characters. Throws Failure with the check's message; looks at no disk.
+void checkFolderPath(const std::string& fullPath);
+
 // The extension of a name: from its last "." to the end, or empty when it has no ".".
 std::string extensionOf(const std::string& name);
 
