@@ -1,0 +1,220 @@
+// The page listing: extension rule, folder checks with their messages, unreadable folders and
+// the page order of whole listings.
+#include "pages/page_list.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "common/failure.h"
+#include "platform/scratch_folder.h"
+
+namespace fv {
+namespace {
+
+using test::ScopedEnv;
+using test::ScratchFolder;
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// Changes the working directory until the end of the scope.
+class ScopedCwd {
+  public:
+    explicit ScopedCwd(const std::string& path) : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(path);
+    }
+    ~ScopedCwd() { std::filesystem::current_path(old_); }
+
+  private:
+    std::filesystem::path old_;
+};
+
+class Listing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name :
+             {"scan.png", "scan.jpg", "scan.bmp", "scan.PNG", "scan.Jpg", "scan.jpeg", "scan.tif",
+              "scan", "vol.1.png", "photo.png.bak", ".png", ".hidden.jpg"})
+            s.file(name);
+        s.folder("pictures.png");
+        s.file("pictures.png/inner.png");
+        s.folder("sub");
+        s.file("sub/deep.bmp");
+    }
+    ScratchFolder s;
+    const std::vector<std::string> pages = {".hidden.jpg", ".png",     "scan.bmp",
+                                            "scan.jpg",    "scan.png", "vol.1.png"};
+};
+
+TEST_F(Listing, ExactCaseSensitiveExtensionsOfFilesOnly) {
+    std::vector<std::string> names = {"kept"};
+    SearchFile(s.path(), names);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "kept");  // appended, never cleared
+    names.erase(names.begin());
+    EXPECT_EQ(sorted(names), pages);
+}
+
+TEST_F(Listing, RelativeAndTrailingSeparatorTextsListTheSameNames) {
+    const std::string base = std::filesystem::path(s.path()).filename().string();
+    ScopedCwd cwd(s.path());
+    const std::vector<std::string> texts = {s.path() + "/", s.path() + "//", ".",      "./",
+                                            "../" + base,   "sub/..",        "sub/../"};
+    for (const std::string& text : texts) {
+        std::vector<std::string> names;
+        SearchFile(text, names);
+        EXPECT_EQ(sorted(names), pages) << text;
+    }
+    std::vector<std::string> inner;
+    SearchFile("pictures.png", inner);
+    EXPECT_EQ(inner, std::vector<std::string>{"inner.png"});
+}
+
+TEST_F(Listing, RejectedFolderTextsAppendNothing) {
+    const std::string longName = "/" + std::string(300, 'a');
+    struct Case {
+        std::string text;
+        Reason reason;
+    };
+    const Case cases[] = {
+        {longName, Reason::PathTooLong},
+        {longName + ":|", Reason::PathTooLong},  // length is checked first
+        {s / "a:b", Reason::PathFormat},
+        {s.path() + "/C:", Reason::PathFormat},
+        {s / "a:|", Reason::PathFormat},  // ":" before forbidden characters
+        {"", Reason::PathInvalidChars},
+        {s / "a|b", Reason::PathInvalidChars},
+        {s / "a\"b", Reason::PathInvalidChars},
+        {s / "a<b", Reason::PathInvalidChars},
+        {s / "a>b", Reason::PathInvalidChars},
+        {s / "a\tb", Reason::PathInvalidChars},
+        {s.path() + std::string("/a\0b", 4), Reason::PathInvalidChars},
+        {s / "absent", Reason::PathNotFound},
+        {s / "scan.png", Reason::PathNotFound},  // a file, not a folder
+        {s / "scan.png/", Reason::PathNotFound},
+    };
+    const std::map<Reason, std::string> messages = {
+        {Reason::PathTooLong, "指定されたパスが長すぎます"},
+        {Reason::PathFormat, "パスの形式がサポートされていません"},
+        {Reason::PathInvalidChars, "パスに無効な文字が含まれています"},
+        {Reason::PathNotFound, "指定されたパスが見つかりません"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> names = {"kept"};
+        try {
+            SearchFile(c.text, names);
+            ADD_FAILURE() << "accepted " << c.text;
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.reason(), c.reason) << c.text;
+            EXPECT_EQ(f.message(), messages.at(c.reason)) << c.text;
+        }
+        EXPECT_EQ(names, std::vector<std::string>{"kept"}) << c.text;
+    }
+}
+
+TEST(CheckFolderPath, FormsOfAnExpandedPath) {
+    struct Case {
+        std::string path;
+        std::optional<Reason> reason;  // nullopt: accepted
+    };
+    const Case cases[] = {
+        // Length in UTF-16 units: "あ" is one unit in three bytes, "😀" two units in four.
+        {"/" + repeat("あ", 258), std::nullopt},
+        {"/" + repeat("あ", 259), Reason::PathTooLong},
+        {"/" + repeat("😀", 129), std::nullopt},
+        {"/a" + repeat("😀", 129), Reason::PathTooLong},
+        {"\\\\?\\C:\\" + std::string(300, 'a'), std::nullopt},
+        // ":" only as the second character after a drive letter, after any prefix.
+        {"C:\\x", std::nullopt},
+        {"z:", std::nullopt},
+        {"\\\\?\\C:\\x", std::nullopt},
+        {"1:\\x", Reason::PathFormat},
+        {"CC:", Reason::PathFormat},
+        {":", Reason::PathFormat},
+        {"C:\\a:b", Reason::PathFormat},
+        {"\\\\?\\C:\\a:b", Reason::PathFormat},
+        {"\\\\?:", Reason::PathFormat},
+        // Blank paths and forbidden characters.
+        {"   ", Reason::PathInvalidChars},
+        {std::string("\x01 \x20", 3), Reason::PathInvalidChars},
+        {"/a\x1f", Reason::PathInvalidChars},
+        {"\\\\?\\a|", Reason::PathInvalidChars},
+        {"/a\x7f*?", std::nullopt},
+        {"/ ", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        try {
+            checkFolderPath(c.path);
+            EXPECT_FALSE(c.reason) << "accepted " << c.path;
+        } catch (const Failure& f) {
+            EXPECT_EQ(std::optional<Reason>(f.reason()), c.reason) << c.path;
+        }
+    }
+}
+
+TEST(SearchFile, FolderThatCannotBeReadListsNothingWithoutFailure) {
+    ScratchFolder s;
+    s.folder("closed/inner");
+    s.file("closed/a.png");
+    s.file("closed/inner/b.png");
+    ::chmod((s / "closed/inner").c_str(), 0);
+    ::chmod((s / "closed").c_str(), 0);
+    // 0: listed nothing; 1: listed something; 2: failed.
+    const auto listing = [](const std::string& folder) {
+        return [folder] {
+            try {
+                std::vector<std::string> names;
+                SearchFile(folder, names);
+                return names.empty() ? 0 : 1;
+            } catch (const Failure&) {
+                return 2;
+            }
+        };
+    };
+    EXPECT_EQ(test::runUnprivileged(listing(s / "closed")), 0);
+    EXPECT_EQ(test::runUnprivileged(listing(s / "closed/inner")), 0);  // stat() itself refused
+}
+
+TEST(ListPages, PageOrder) {
+    struct Case {
+        const char* locale;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {"en_US.UTF-8",
+         {"10.png", "2.png", "a.png", "B.png", "c.png", "page1.png", "page10.png", "page2.png"}},
+        {"ja_JP.UTF-8", {"01.png", "02.png", "03.png", "09.png", "10.png"}},
+        {"C", {"X.png", "x.png", "y.jpg", "Y.png"}},  // case ties fall back to the bytes
+    };
+    for (const Case& c : cases) {
+        ScopedEnv all("LC_ALL", c.locale);
+        ScratchFolder s;
+        for (const std::string& name : c.order) s.file(name);
+        EXPECT_EQ(listPages(s.path()), c.order) << c.locale;
+    }
+}
+
+TEST(SortPageOrder, KanaAndWidthVariantsKeepOneOrderWhateverTheInput) {
+    ScopedEnv all("LC_ALL", "ja_JP.UTF-8");
+    std::vector<std::string> names = {"あ.png", "ア.png", "ｱ.png", "1.png", "１.png", "a.png"};
+    std::vector<std::string> reversed(names.rbegin(), names.rend());
+    sortPageOrder(names);
+    sortPageOrder(reversed);
+    EXPECT_EQ(names, reversed);
+}
+
+}  // namespace
+}  // namespace fv
