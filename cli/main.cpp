@@ -1,0 +1,181 @@
+// folivane-cli: the batch front end. It lists, plans and joins with the engine's own functions
+// and turns their outcome into text on standard error and an exit status; it holds no logic of
+// the run itself.
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/options.h"
+#include "cli/progress.h"
+#include "common/failure.h"
+#include "common/integer.h"
+#include "pages/name_plan.h"
+#include "pages/page_list.h"
+#include "spreads/imposition.h"
+#include "spreads/join_run.h"
+
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitSpreadFailed = 1;
+constexpr int kExitRefused = 2;
+constexpr int kExitInterrupted = 130;  // the shell's status for a run ended by Ctrl-C
+
+const char* const kFailedMessage = "ファイル出力に失敗しました。";
+const char* const kDoneMessage = "完了しました";  // the window's alone
+
+// Set by SIGINT and SIGTERM, read by the run between spreads.
+volatile std::sig_atomic_t gStopRequested = 0;
+
+extern "C" void onStopSignal(int) {
+    gStopRequested = 1;
+}
+
+// SA_RESTART: a signal must not turn a page read or a file write into a failure of the run;
+// the run notices the flag between spreads and ends cleanly instead.
+void installStopHandlers() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void printMessage(const std::string& text) {
+    fv::cli::writeStderr(text + "\n");
+}
+
+int usageError(const std::string& error) {
+    printMessage("folivane-cli: " + error);
+    printMessage("Try 'folivane-cli --help'.");
+    return kExitRefused;
+}
+
+// The checks the join run makes before it reads any image, for --plan, in the run's order.
+bool planAccepted(const std::vector<std::string>& pages, const fv::cli::Options& o) {
+    if (pages.empty()) {
+        printMessage("変換元フォルダにPNGファイルが存在しません");
+        return false;
+    }
+    if (pages.size() % 4 != 0) {
+        printMessage("画像ファイルの枚数は4の倍数にしてください");
+        return false;
+    }
+    if (o.gutterEnabled) fv::StrToInt(o.gutterText);  // throws as the run would
+    return true;
+}
+
+int printPlan(const std::vector<std::string>& pages, const std::vector<std::string>& names,
+              const fv::cli::Options& o) {
+    if (!planAccepted(pages, o)) return kExitRefused;
+    std::string out;
+    for (std::size_t k = 0; k < names.size() && k < pages.size() / 2; ++k) {
+        const fv::SpreadPages p = fv::impose(static_cast<std::int32_t>(k / 2),
+                                             static_cast<std::int32_t>(k % 2), o.bindingIndex);
+        out += names[k] + "\t" + pages[static_cast<std::size_t>(p.left)] + "\t" +
+               pages[static_cast<std::size_t>(p.right)] + "\n";
+    }
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        printMessage("folivane-cli: the plan could not be written to standard output");
+        return kExitSpreadFailed;
+    }
+    return kExitDone;
+}
+
+int join(const std::vector<std::string>& pages, const std::vector<std::string>& names,
+         const fv::cli::Options& o) {
+    fv::cli::Progress progress(names, isatty(STDERR_FILENO) == 1, o.quiet);
+    std::string failureLine;
+
+    fv::JoinInput input;
+    input.pages = pages;
+    input.names = names;
+    input.sourceFolder = o.source;
+    input.destFolder = o.dest;
+    input.gutterEnabled = o.gutterEnabled;
+    input.gutterText = o.gutterText;
+    input.bindingIndex = o.bindingIndex;
+    input.format = o.format;
+    input.jobs = o.jobs;
+
+    fv::JoinUi ui;
+    ui.showMessage = [&](const std::string& text) {
+        if (text == kDoneMessage) return;
+        progress.message(text);
+        // A terminal user has no other way to learn which spread failed and why.
+        if (text == kFailedMessage && !failureLine.empty()) progress.message(failureLine);
+    };
+    ui.setStatus = [&](int panel, const std::string& text) {
+        if (panel == 1 && !text.empty()) progress.started(text);
+    };
+    ui.setProgressMax = [](std::int32_t max) {
+        if (max < 0) throw fv::progressRangeFailure();
+    };
+    ui.stepProgress = [&] { progress.written(); };
+    ui.spreadFailed = [&](const fv::SpreadFailure& f) {
+        failureLine = f.name.empty() ? f.cause : "spread " + f.name + ": " + f.cause;
+    };
+    ui.stopRequested = [] { return gStopRequested != 0; };
+
+    const fv::JoinOutcome outcome = fv::runJoin(input, ui);
+    if (outcome == fv::JoinOutcome::Refused) return kExitRefused;
+    progress.finished(o.dest);
+    switch (outcome) {
+        case fv::JoinOutcome::Completed:
+            return kExitDone;
+        case fv::JoinOutcome::Failed:
+            return kExitSpreadFailed;
+        default:
+            return kExitInterrupted;
+    }
+}
+
+int run(const std::vector<std::string>& args) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    const fv::cli::ParseResult parsed =
+        fv::cli::parseArguments(args, cores == 0 ? 1 : static_cast<int>(cores));
+    if (!parsed.error.empty()) return usageError(parsed.error);
+    const fv::cli::Options& o = parsed.options;
+    if (o.mode == fv::cli::Mode::Help) {
+        std::fputs(fv::cli::usageText().c_str(), stdout);
+        return kExitDone;
+    }
+    if (o.mode == fv::cli::Mode::Version) {
+        std::fputs("folivane-cli " FOLIVANE_VERSION "\n", stdout);
+        return kExitDone;
+    }
+
+    installStopHandlers();
+    std::vector<std::string> pages;
+    std::vector<std::string> names;
+    try {
+        pages = fv::listPages(o.source);
+        names = fv::planNames(static_cast<std::int32_t>(pages.size()), o.naming);
+        if (o.mode == fv::cli::Mode::Plan) return printPlan(pages, names, o);
+        if (gStopRequested != 0) return kExitInterrupted;
+        return join(pages, names, o);
+    } catch (const fv::Failure& f) {
+        // Everything that escapes the run comes before its first page: a folder check, an
+        // integer conversion, a refused progress maximum.
+        printMessage(f.message());
+        return kExitRefused;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& e) {
+        printMessage(std::string("folivane-cli: ") + e.what());
+        return kExitSpreadFailed;
+    }
+}

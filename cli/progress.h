@@ -1,0 +1,40 @@
+// What folivane-cli shows on standard error while a join runs: a bar redrawn in place on a
+// terminal, one line per spread written otherwise, the messages, and the closing count.
+// It only prints; it decides nothing about the run.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace fv::cli {
+
+// Writes the whole text to standard error in one go where the system allows it.
+void writeStderr(const std::string& text);
+
+class Progress {
+  public:
+    Progress(std::vector<std::string> names, bool terminal, bool quiet);
+
+    void started(const std::string& name);         // a spread is being made
+    void written();                                // the next spread in order is in place
+    void message(const std::string& text);         // a message of the run, on its own line
+    void finished(const std::string& destFolder);  // the closing line
+
+    std::size_t done() const { return done_; }
+
+  private:
+    void draw();
+    void clearBar();
+
+    std::vector<std::string> names_;
+    bool terminal_;
+    bool quiet_;
+    std::size_t done_ = 0;
+    std::string current_;
+    bool barShown_ = false;
+    std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace fv::cli
