@@ -10,17 +10,36 @@ namespace fv {
 
 // Set the width (height kept) or the height (width kept). The same size does nothing;
 // otherwise a new buffer filled with fillColor gets the old pixels at its top-left corner.
+// 1/4/8 bpp fill with the nearest colour-table entry. The fourth byte of 32 bpp fill pixels is
+// 0 for a black fill of a bitmap with the alpha mark (transparent black, like the pixels a
+// read gives it) and 255 otherwise. Row padding of a new buffer is zero.
 void setWidth(Bitmap& bitmap, std::int32_t width);
 void setHeight(Bitmap& bitmap, std::int32_t height);
 
 // Copies the w x h rectangle at (0, 0) of `src` to (dx, 0) of `dst`, converting each pixel to
 // `dst`'s format (nearest colour-table entry for 1/4/8 bpp, 5-5-5 or mask packing for 16, ...).
 // Parts of the rectangle outside either bitmap are clipped; destination rows that lie below
-// the source's last row keep what they hold.
+// the source's last row keep what they hold. Nearest entry: least squared RGB distance, the
+// first entry on ties. A 32 bpp destination keeps the fourth byte of a 32 bpp source, except
+// that a source without the alpha mark copied into one with it gets 255 (opaque); pixels of
+// other sources get 255.
 void copyRect(Bitmap& dst, std::int32_t dx, const Bitmap& src, std::int32_t w, std::int32_t h);
 
+// setWidth(width), setHeight(height), then copyRect(dx, src, w, h), with the same result but
+// one pass over one new buffer: the area the copy covers is never filled first. The same size
+// allocates nothing. Throws before changing `dst` when the new buffer cannot be had.
+void resizeAndCopy(Bitmap& dst, std::int32_t width, std::int32_t height, std::int32_t dx,
+                   const Bitmap& src, std::int32_t w, std::int32_t h);
+
 // The colour of one pixel, and a whole row as 8-bit red, green, blue triples (for writers).
+// 5- and 6-bit samples of 16 bpp widen by repeating their high bits: (v << 3) | (v >> 2) and
+// (v << 2) | (v >> 4). An index beyond the colour table reads as black.
 Rgb pixelColor(const Bitmap& bitmap, std::int32_t x, std::int32_t y);
 void rowToRgb(const Bitmap& bitmap, std::int32_t y, std::uint8_t* rgbOut);
+
+// The red, green and blue masks by which a 16 or 32 bpp bitmap's pixels are laid out: its own
+// masks; 5-6-5 (16) or 8-8-8 (32) when it is marked as laid out by masks without masks of its
+// own; 5-5-5 (16) or 8-8-8 (32) when it is not marked.
+BitMasks effectiveMasks(const Bitmap& bitmap);
 
 }  // namespace fv
