@@ -27,13 +27,8 @@ class ScratchFolder {
         ::chmod(path_.c_str(), 0755);
     }
     ~ScratchFolder() {
+        openUp(path_);
         std::error_code ec;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(
-                 path_, std::filesystem::directory_options::skip_permission_denied, ec)) {
-            if (entry.is_directory(ec) && !entry.is_symlink(ec))
-                std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                             std::filesystem::perm_options::add, ec);
-        }
         std::filesystem::remove_all(path_, ec);
     }
     ScratchFolder(const ScratchFolder&) = delete;
@@ -51,6 +46,16 @@ class ScratchFolder {
     }
 
   private:
+    // Gives back the modes that tests took away, top down, so that the tree can be removed.
+    static void openUp(const std::filesystem::path& folder) {
+        std::error_code ec;
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            if (entry.is_directory(ec) && !entry.is_symlink(ec)) openUp(entry.path());
+        }
+    }
+
     std::string path_;
 };
 
