@@ -13,10 +13,10 @@ namespace fv {
 std::string ZeroUme(std::int32_t MotoInt, std::int32_t KetaInt);
 
 struct NamingOptions {
-    bool prefixEnabled = false;    // Box_Name
-    std::string prefixText;        // Edit_Name
+    bool prefixEnabled = false;       // Box_Name
+    std::string prefixText;           // Edit_Name
     bool fixedDigitsEnabled = false;  // Box_Zero
-    std::string digitText = "0";   // Edit_Keta
+    std::string digitText = "0";      // Edit_Keta
 };
 
 // Throws Failure(NotAnInteger) when fixed digits are on and the digit text is not an integer.
