@@ -1,0 +1,500 @@
+// The main window: builds the controls at their design places, wires their events to the
+// handlers, anchors them on resize and holds the handlers. Each handler reads controls, calls
+// the engine and writes controls; an error that escapes one goes to the default error display.
+#include "app/MainForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+#include <limits>
+#include <thread>
+
+#include "app/anchors.h"
+#include "app/services.h"
+#include "pages/name_plan.h"
+#include "pages/page_list.h"
+#include "spreads/join_run.h"
+
+// Resources of a library are registered by name, from the global namespace.
+static void registerWindowResources() {
+    Q_INIT_RESOURCE(folivane);
+}
+
+namespace fv::app {
+namespace {
+
+constexpr unsigned kLeftTop = AnchorLeft | AnchorTop;
+constexpr int kWindowFontPixels = 16;         // Tahoma, 16 px character height
+constexpr int kJoinButtonFontPixels = 27;     // Button3 in the dialog face
+constexpr int kFirstPanelWidth = 50;          // "どうも" panel
+constexpr int kProgressRightGap = 20;         // progress bar to the status bar's right edge
+constexpr int kProgressTop = 3;               // progress bar within the status bar
+constexpr int kListMargin = 30;               // list top (26) + gap below the lists (4)
+constexpr int kOpeningOuterHeight = 440;      // FormShow's height, frame included
+constexpr QSize kMinimumOuterSize{550, 440};  // frame included
+
+// Tahoma where it exists; otherwise a sans-serif face that has Japanese glyphs.
+QFont windowFont() {
+    QFont font;
+    if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
+        font.setFamily(QStringLiteral("Tahoma"));
+    } else {
+        font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+    }
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(kWindowFontPixels);
+    return font;
+}
+
+QFont dialogFont(int pixelSize) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel* makePicture(QWidget* parent, const QString& resource) {
+    auto* picture = new QLabel(parent);
+    picture->setPixmap(QPixmap(resource));
+    picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // own size, unscaled
+    return picture;
+}
+
+QLineEdit* makeEdit(QWidget* parent, const QString& text) {
+    auto* edit = new QLineEdit(text, parent);
+    edit->setMaxLength(std::numeric_limits<int>::max());  // no length limit of our own
+    return edit;
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& text) {
+    auto* button = new QPushButton(text, parent);
+    button->setAutoDefault(true);  // Enter clicks the focused button; no default-button role
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+QCheckBox* makeCheckBox(QWidget* parent, const QString& text) {
+    auto* box = new QCheckBox(text, parent);
+    box->setFocusPolicy(Qt::StrongFocus);
+    return box;
+}
+
+QComboBox* makeList(QWidget* parent, const QStringList& items) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(false);
+    combo->addItems(items);
+    combo->setCurrentIndex(0);
+    return combo;
+}
+
+QListWidget* makeListBox(QWidget* parent) {
+    auto* list = new QListWidget(parent);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSortingEnabled(false);
+    list->setUniformItemSizes(true);
+    return list;
+}
+
+// A static text grows to the right when its text needs more than its design width.
+QRect fitText(QLabel* label, QRect design) {
+    design.setWidth(std::max(design.width(), label->sizeHint().width()));
+    return design;
+}
+
+// Typed text a digits-only box refuses: any printable character that is not 0 to 9. Control
+// characters (Backspace, Ctrl+V and the like) pass, so editing and pasting still work.
+bool refusedByDigitsOnly(const QString& typed) {
+    return std::any_of(typed.begin(), typed.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() != 0x7f && (c < u'0' || c > u'9');
+    });
+}
+
+// A leave counts when the focus moves within the window, not when another window or a popup
+// takes it.
+bool isLeave(const QFocusEvent* event) {
+    return event->reason() != Qt::ActiveWindowFocusReason &&
+           event->reason() != Qt::PopupFocusReason;
+}
+
+std::vector<std::string> itemsOf(const QListWidget* list) {
+    std::vector<std::string> items;
+    items.reserve(list->count());
+    for (int i = 0; i < list->count(); ++i) items.push_back(list->item(i)->text().toStdString());
+    return items;
+}
+
+void setItems(QListWidget* list, const std::vector<std::string>& items) {
+    list->clear();
+    for (const std::string& item : items) list->addItem(QString::fromStdString(item));
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    registerWindowResources();
+    messageBox = showMessageBox;
+    errorBox = showErrorBox;
+    folderPicker = [this](const QString& instruction) { return pickFolder(instruction, this); };
+    build();
+    wire();
+    runHandler([this] { FormCreate(this); });
+}
+
+void TForm1::place(QWidget* control, const char* name, QRect design, unsigned anchors) {
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(design);
+    const QSize parentDesign =
+        control->parentWidget() == this ? kDesignClientSize : control->parentWidget()->size();
+    placements_.push_back({control, design, parentDesign, anchors});
+}
+
+void TForm1::build() {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Folivane"));
+    setWindowIcon(programIcon());
+    setFont(windowFont());
+    QPalette face = palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    setPalette(face);
+    setAutoFillBackground(true);
+    resize(kDesignClientSize);
+
+    Image1 = makePicture(this, QStringLiteral(":/folivane/banner.png"));
+    place(Image1, "Image1", {48, 8, 459, 47}, kLeftTop);
+    Label2 = makeLabel(this, QStringLiteral("元フォルダ"));
+    place(Label2, "Label2", fitText(Label2, {32, 61, 63, 19}), kLeftTop);
+    Label_Version = makeLabel(this, QStringLiteral("Ver *.**"));
+    place(Label_Version, "Label_Version", fitText(Label_Version, {446, 53, 61, 19}), kLeftTop);
+    Edit_Moto = makeEdit(this, QString());
+    place(Edit_Moto, "Edit_Moto", {32, 80, 398, 27}, kLeftTop | AnchorRight);
+    Button1 = makeButton(this, QStringLiteral("参照.."));
+    place(Button1, "Button1", {436, 78, 75, 25}, AnchorTop | AnchorRight);
+    Label3 = makeLabel(this, QStringLiteral("先フォルダ"));
+    place(Label3, "Label3", fitText(Label3, {32, 111, 63, 19}), kLeftTop);
+    Edit_Saki = makeEdit(this, QString());
+    place(Edit_Saki, "Edit_Saki", {32, 130, 398, 27}, kLeftTop | AnchorRight);
+    Button2 = makeButton(this, QStringLiteral("参照.."));
+    place(Button2, "Button2", {436, 128, 75, 25}, AnchorTop | AnchorRight);
+
+    Box_Name = makeCheckBox(this, QStringLiteral("固定ファイル名"));
+    place(Box_Name, "Box_Name", {80, 181, 121, 17}, kLeftTop);
+    Edit_Name = makeEdit(this, QString());
+    place(Edit_Name, "Edit_Name", {224, 176, 82, 27}, kLeftTop);
+    Box_Zero = makeCheckBox(this, QStringLiteral("ゼロ埋め桁固定"));
+    place(Box_Zero, "Box_Zero", {80, 216, 129, 17}, kLeftTop);
+    Edit_Keta = makeEdit(this, QStringLiteral("0"));
+    place(Edit_Keta, "Edit_Keta", {224, 211, 24, 27}, kLeftTop);
+    Box_Nodo = makeCheckBox(this, QStringLiteral("ノドを入れる"));
+    place(Box_Nodo, "Box_Nodo", {80, 250, 129, 17}, kLeftTop);
+    Edit_Nodo = makeEdit(this, QStringLiteral("0"));
+    place(Edit_Nodo, "Edit_Nodo", {224, 245, 43, 27}, kLeftTop);
+    Label7 = makeLabel(this, QStringLiteral("pixel"));
+    place(Label7, "Label7", fitText(Label7, {273, 248, 33, 19}), kLeftTop);
+    Label1 = makeLabel(this, QStringLiteral("綴じ方向"));
+    place(Label1, "Label1", fitText(Label1, {80, 281, 60, 19}), kLeftTop);
+    Cmb_Toji = makeList(this, {QStringLiteral("右綴じ"), QStringLiteral("左綴じ")});
+    place(Cmb_Toji, "Cmb_Toji", {225, 278, 81, 27}, kLeftTop);
+    Label8 = makeLabel(this, QStringLiteral("出力形式"));
+    place(Label8, "Label8", fitText(Label8, {80, 316, 64, 19}), kLeftTop);
+    Cmb_Opt = makeList(this, {QStringLiteral("PNG"), QStringLiteral("JPG"), QStringLiteral("BMP")});
+    place(Cmb_Opt, "Cmb_Opt", {225, 313, 81, 27}, kLeftTop);
+    Image2 = makePicture(this, QStringLiteral(":/folivane/figure.png"));
+    place(Image2, "Image2", {345, 168, 162, 217}, kLeftTop);
+
+    Panel1 = new QWidget(this);
+    place(Panel1, "Panel1", {26, 365, 487, 170}, kLeftTop | AnchorBottom);
+    Label4 = makeLabel(Panel1, QStringLiteral("結合前ファイル名リスト"));
+    place(Label4, "Label4", fitText(Label4, {40, 1, 141, 19}), kLeftTop);
+    Label6 = makeLabel(Panel1, QStringLiteral("→"));
+    place(Label6, "Label6", fitText(Label6, {233, 0, 16, 19}), kLeftTop);
+    Label5 = makeLabel(Panel1, QStringLiteral("結合後ファイル名リスト"));
+    place(Label5, "Label5", fitText(Label5, {301, 1, 141, 19}), kLeftTop);
+    // The lists follow Panel1's height through Panel1Resize, not through anchors.
+    List_B = makeListBox(Panel1);
+    place(List_B, "List_B", {0, 26, 220, 140}, kLeftTop);
+    List_A = makeListBox(Panel1);
+    place(List_A, "List_A", {261, 26, 220, 140}, kLeftTop);
+
+    Button3 = makeButton(this, QStringLiteral("結合"));
+    Button3->setFont(dialogFont(kJoinButtonFontPixels));
+    place(Button3, "Button3", {367, 549, 144, 47}, AnchorRight | AnchorBottom);
+
+    StatusBar1 = new StatusPanels({{kFirstPanelWidth, false}, {0, true}}, this);
+    StatusBar1->setPanelText(0, QStringLiteral("どうも"));
+    place(StatusBar1, "StatusBar1", {0, 608, 534, 24}, AnchorLeft | AnchorRight | AnchorBottom);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setOrientation(Qt::Horizontal);
+    ProgressBar1->setFocusPolicy(Qt::NoFocus);
+    ProgressBar1->hide();
+    place(ProgressBar1, "ProgressBar1", {367, 614, 144, 18}, AnchorRight | AnchorBottom);
+
+    QWidget* const tabOrder[] = {Button1,  Button2,   Edit_Moto, Edit_Saki, Button3,
+                                 Box_Zero, Box_Name,  Edit_Name, Edit_Keta, Cmb_Toji,
+                                 Box_Nodo, Edit_Nodo, Cmb_Opt,   List_B,    List_A};
+    for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i], tabOrder[i + 1]);
+    Button1->setFocus();
+}
+
+void TForm1::wire() {
+    // Connected after the controls hold their initial values: building fires nothing.
+    const auto handler = [this](void (TForm1::*method)(QObject*), QObject* sender) {
+        return [this, method, sender] { runHandler([=, this] { (this->*method)(sender); }); };
+    };
+    connect(Edit_Moto, &QLineEdit::textChanged, this, handler(&TForm1::Edit_MotoChange, Edit_Moto));
+    connect(Edit_Name, &QLineEdit::textChanged, this, handler(&TForm1::GetList_A, Edit_Name));
+    connect(Edit_Keta, &QLineEdit::textChanged, this, handler(&TForm1::GetList_A, Edit_Keta));
+    connect(Edit_Nodo, &QLineEdit::textChanged, this, handler(&TForm1::GetList_A, Edit_Nodo));
+    connect(Box_Name, &QCheckBox::toggled, this, handler(&TForm1::GetList_A, Box_Name));
+    connect(Box_Zero, &QCheckBox::toggled, this, handler(&TForm1::GetList_A, Box_Zero));
+    connect(Box_Nodo, &QCheckBox::toggled, this, handler(&TForm1::GetList_A, Box_Nodo));
+    connect(Button1, &QPushButton::clicked, this, handler(&TForm1::Button1Click, Button1));
+    connect(Button2, &QPushButton::clicked, this, handler(&TForm1::Button2Click, Button2));
+    connect(Button3, &QPushButton::clicked, this, handler(&TForm1::Button3Click, Button3));
+    for (QWidget* watched : {static_cast<QWidget*>(Panel1), static_cast<QWidget*>(Edit_Name),
+                             static_cast<QWidget*>(Edit_Keta), static_cast<QWidget*>(Edit_Nodo),
+                             static_cast<QWidget*>(Edit_Moto), static_cast<QWidget*>(Edit_Saki)})
+        watched->installEventFilter(this);
+}
+
+void TForm1::runHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        showErrorDisplay(error);
+    }
+}
+
+void TForm1::ShowMessage(const QString& text) {
+    messageBox(text);
+}
+
+void TForm1::showErrorDisplay(const std::exception& error) {
+    errorBox(errorDisplayText(errorMessageOf(error)));
+}
+
+void TForm1::setProgressMax(int maximum) {
+    if (maximum < ProgressBar1->minimum()) throw progressRangeFailure();
+    ProgressBar1->setMaximum(maximum);
+}
+
+// ---- Layout -------------------------------------------------------------------------------
+
+void TForm1::layoutControls() {
+    // Placements are kept parents first, so a child's parent already has its new size.
+    for (const Placement& p : placements_) {
+        QWidget* parent = p.control->parentWidget();
+        if (p.anchors == kLeftTop || !parent) continue;
+        p.control->setGeometry(anchoredRect(p.design, p.parentDesign, parent->size(), p.anchors));
+    }
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutControls();
+}
+
+QMargins TForm1::frameMargins() const {
+    const QWindow* window = windowHandle();
+    return window ? window->frameMargins() : QMargins();
+}
+
+void TForm1::fitFrame() {
+    fittedFrame_ = frameMargins();
+    setMinimumSize(
+        std::max(0, kMinimumOuterSize.width() - fittedFrame_.left() - fittedFrame_.right()),
+        std::max(0, kMinimumOuterSize.height() - fittedFrame_.top() - fittedFrame_.bottom()));
+}
+
+void TForm1::centreOnPrimaryScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect whole = screen->geometry();  // the whole screen, not its work area
+    const QRect desktop = screen->virtualGeometry();
+    const QSize outer = size().grownBy(frameMargins());
+    const int left = std::max(whole.x() + (whole.width() - outer.width()) / 2, desktop.left());
+    const int top = std::max(whole.y() + (whole.height() - outer.height()) / 2, desktop.top());
+    move(left, top);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    fitFrame();
+    runHandler([this] { FormShow(this); });
+    centreOnPrimaryScreen();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Some window managers tell the frame's size only once the window is on screen: the first
+    // activation then redoes the frame-dependent sizes with the frame now known.
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+    if (frameMargins() == fittedFrame_) return;
+    fitFrame();
+    resize(width(), kOpeningOuterHeight - fittedFrame_.top() - fittedFrame_.bottom());
+    centreOnPrimaryScreen();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Resize:
+            if (watched == Panel1) runHandler([this] { Panel1Resize(Panel1); });
+            break;
+        case QEvent::FocusOut:
+            if (!isLeave(static_cast<QFocusEvent*>(event))) break;
+            if (watched == Edit_Name) runHandler([this] { Edit_NameExit(Edit_Name); });
+            if (watched == Edit_Keta) runHandler([this] { Edit_KetaExit(Edit_Keta); });
+            if (watched == Edit_Nodo) runHandler([this] { Edit_NodoExit(Edit_Nodo); });
+            break;
+        case QEvent::KeyPress:
+            if ((watched == Edit_Keta || watched == Edit_Nodo) &&
+                refusedByDigitsOnly(static_cast<QKeyEvent*>(event)->text()))
+                return true;
+            break;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            if (watched != Edit_Moto && watched != Edit_Saki) break;
+            auto* drop = static_cast<QDropEvent*>(event);
+            const std::optional<QString> folder = droppedFolder(drop->mimeData());
+            if (!folder) {
+                if (!drop->mimeData()->hasUrls()) break;  // plain text: the edit box's own drop
+                drop->ignore();
+                return true;
+            }
+            drop->acceptProposedAction();
+            if (event->type() == QEvent::Drop) static_cast<QLineEdit*>(watched)->setText(*folder);
+            return true;
+        }
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Handlers -----------------------------------------------------------------------------
+
+void TForm1::FormCreate(QObject*) {
+    ProgressBar1->setParent(StatusBar1);
+    ProgressBar1->move(StatusBar1->width() - ProgressBar1->width() - kProgressRightGap,
+                       kProgressTop);
+    // From here on the bar is anchored within the status bar.
+    const auto old = std::find_if(placements_.begin(), placements_.end(),
+                                  [this](const Placement& p) { return p.control == ProgressBar1; });
+    const unsigned anchors = old->anchors;
+    placements_.erase(old);
+    placements_.push_back({ProgressBar1, ProgressBar1->geometry(), StatusBar1->size(), anchors});
+}
+
+void TForm1::FormShow(QObject*) {
+    resize(width(), kOpeningOuterHeight - fittedFrame_.top() - fittedFrame_.bottom());
+    Label_Version->setText(QStringLiteral("Ver 1.01"));
+}
+
+void TForm1::Button1Click(QObject*) {
+    if (const std::optional<QString> Selectfolder =
+            folderPicker(QStringLiteral("元フォルダの選択")))
+        Edit_Moto->setText(*Selectfolder);
+}
+
+void TForm1::Button2Click(QObject*) {
+    if (const std::optional<QString> Selectfolder =
+            folderPicker(QStringLiteral("先フォルダの選択")))
+        Edit_Saki->setText(*Selectfolder);
+}
+
+void TForm1::Panel1Resize(QObject*) {
+    const int height = std::max(0, Panel1->height() - kListMargin);
+    List_B->resize(List_B->width(), height);
+    List_A->resize(List_A->width(), height);
+}
+
+void TForm1::Edit_MotoChange(QObject* Sender) {
+    const std::vector<std::string> tmpStrLst = listPages(Edit_Moto->text().toStdString());
+    setItems(List_B, tmpStrLst);
+    GetList_A(Sender);
+}
+
+void TForm1::GetList_A(QObject*) {
+    List_A->clear();
+    NamingOptions options;
+    options.prefixEnabled = Box_Name->isChecked();
+    options.prefixText = Edit_Name->text().toStdString();
+    options.fixedDigitsEnabled = Box_Zero->isChecked();
+    options.digitText = Edit_Keta->text().toStdString();
+    setItems(List_A, planNames(List_B->count(), options));
+}
+
+void TForm1::Edit_NameExit(QObject*) {
+    if (!Edit_Name->text().isEmpty()) Box_Name->setChecked(true);
+}
+
+void TForm1::Edit_KetaExit(QObject*) {
+    if (Edit_Keta->text() != QStringLiteral("0")) Box_Zero->setChecked(true);
+}
+
+void TForm1::Edit_NodoExit(QObject*) {
+    if (Edit_Nodo->text() != QStringLiteral("0")) Box_Nodo->setChecked(true);
+}
+
+void TForm1::Button3Click(QObject*) {
+    JoinInput input;
+    input.pages = itemsOf(List_B);
+    input.names = itemsOf(List_A);
+    input.sourceFolder = Edit_Moto->text().toStdString();
+    input.destFolder = Edit_Saki->text().toStdString();
+    input.gutterEnabled = Box_Nodo->isChecked();
+    input.gutterText = Edit_Nodo->text().toStdString();
+    input.bindingIndex = Cmb_Toji->currentIndex();
+    input.format = Cmb_Opt->currentText().toStdString();
+    input.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+
+    JoinUi ui;
+    ui.showMessage = [this](const std::string& text) { ShowMessage(QString::fromStdString(text)); };
+    ui.setBusyCursor = [](bool busy) {
+        if (busy) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        } else if (QApplication::overrideCursor()) {
+            QApplication::restoreOverrideCursor();
+        }
+    };
+    ui.setStatus = [this](int panel, const std::string& text) {
+        StatusBar1->setPanelText(panel, QString::fromStdString(text));
+        StatusBar1->repaint();
+    };
+    ui.setProgressMax = [this](std::int32_t maximum) { setProgressMax(maximum); };
+    ui.setProgressPosition = [this](std::int32_t position) {
+        ProgressBar1->setValue(
+            std::clamp(position, ProgressBar1->minimum(), ProgressBar1->maximum()));
+    };
+    ui.stepProgress = [this] {
+        ProgressBar1->setValue(std::min(ProgressBar1->value() + 1, ProgressBar1->maximum()));
+    };
+    ui.setProgressVisible = [this](bool visible) { ProgressBar1->setVisible(visible); };
+    runJoin(input, ui);
+}
+
+}  // namespace fv::app

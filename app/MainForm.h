@@ -1,0 +1,116 @@
+// The main window TForm1: its controls at their design places, their anchoring, the event
+// wiring and the handlers, which read controls, call the engine and write controls. Listing,
+// naming and joining are the engine's (pages/, spreads/); no handler holds logic of its own.
+#pragma once
+
+#include <QWidget>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/status_panels.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+
+namespace fv::app {
+
+// The window's design client area; every design rectangle is relative to it.
+inline constexpr QSize kDesignClientSize{534, 632};
+
+class TForm1 : public QWidget {
+  public:
+    explicit TForm1(QWidget* parent = nullptr);
+
+    // Controls, named as the window's handlers know them.
+    QLabel* Image1;
+    QLabel* Label2;
+    QLabel* Label_Version;
+    QLineEdit* Edit_Moto;
+    QPushButton* Button1;
+    QLabel* Label3;
+    QLineEdit* Edit_Saki;
+    QPushButton* Button2;
+    QCheckBox* Box_Name;
+    QLineEdit* Edit_Name;
+    QCheckBox* Box_Zero;
+    QLineEdit* Edit_Keta;
+    QCheckBox* Box_Nodo;
+    QLineEdit* Edit_Nodo;
+    QLabel* Label7;
+    QLabel* Label1;
+    QComboBox* Cmb_Toji;
+    QLabel* Label8;
+    QComboBox* Cmb_Opt;
+    QLabel* Image2;
+    QWidget* Panel1;
+    QLabel* Label4;
+    QLabel* Label6;
+    QLabel* Label5;
+    QListWidget* List_B;
+    QListWidget* List_A;
+    QPushButton* Button3;
+    StatusPanels* StatusBar1;
+    QProgressBar* ProgressBar1;
+
+    // The boxes and the picker behind ShowMessage, the default error display and the browse
+    // buttons. A test replaces them to capture texts instead of opening modal windows.
+    std::function<void(const QString&)> messageBox;
+    std::function<void(const QString&)> errorBox;
+    std::function<std::optional<QString>(const QString& instruction)> folderPicker;
+
+    // Handlers.
+    void FormCreate(QObject* Sender);
+    void FormShow(QObject* Sender);
+    void Button1Click(QObject* Sender);
+    void Button2Click(QObject* Sender);
+    void Panel1Resize(QObject* Sender);
+    void Edit_MotoChange(QObject* Sender);
+    void GetList_A(QObject* Sender);
+    void Edit_NameExit(QObject* Sender);
+    void Edit_KetaExit(QObject* Sender);
+    void Edit_NodoExit(QObject* Sender);
+    void Button3Click(QObject* Sender);
+
+    // Services the handlers use.
+    void ShowMessage(const QString& text);
+    void showErrorDisplay(const std::exception& error);
+    void setProgressMax(int maximum);  // refuses a value below 0, as the progress bar does
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    struct Placement {
+        QWidget* control;
+        QRect design;        // in the parent's design client area
+        QSize parentDesign;  // the parent's design client size
+        unsigned anchors;
+    };
+
+    void build();
+    void wire();
+    void place(QWidget* control, const char* name, QRect design, unsigned anchors);
+    void layoutControls();
+    // Runs a handler the way the event loop does: an error that escapes it goes to the
+    // default error display, and the handler's remaining steps are skipped.
+    void runHandler(const std::function<void()>& handler);
+    QMargins frameMargins() const;
+    void fitFrame();
+    void centreOnPrimaryScreen();
+
+    std::vector<Placement> placements_;
+    QMargins fittedFrame_;
+    bool shown_ = false;
+};
+
+}  // namespace fv::app

@@ -1,0 +1,17 @@
+// The program entry: the application object, its title from the executable's name, the main
+// window, the event loop. It takes no arguments and reads no configuration.
+#include <QApplication>
+
+#include "app/MainForm.h"
+#include "app/services.h"
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(
+        fv::app::applicationTitleFrom(QCoreApplication::applicationFilePath()));
+    QApplication::setWindowIcon(fv::app::programIcon());
+    fv::app::TForm1 Form1;
+    Form1.show();
+    QApplication::exec();
+    return 0;  // the window was closed: nothing else ends the program
+}

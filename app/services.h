@@ -1,0 +1,47 @@
+// What the window asks of its toolkit beyond plain controls: the application title, ShowMessage,
+// the default error display, the folder picker and folder drops. No control layout, no handler.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <exception>
+#include <optional>
+
+class QMimeData;
+class QWidget;
+
+namespace fv::app {
+
+// The title that captions every message box: the executable's file name after its last
+// separator, cut before its first ".", every character after the first in lower case.
+QString applicationTitleFrom(const QString& executablePath);
+
+// What the default error display shows for an error: its message, or the inner error's
+// message when it carries a non-empty one (std::nested_exception).
+QString errorMessageOf(const std::exception& error);
+
+// The error display's text rule: "." is appended when the text is not empty and its last
+// character's code is above U+002E.
+QString errorDisplayText(const QString& message);
+
+// The program's icon (MAINICON): its 16, 32, 48 and 256 px pictures.
+QIcon programIcon();
+
+// ShowMessage's box: no icon, one OK button, the text unchanged, captioned with the title.
+void showMessageBox(const QString& text);
+
+// The default error display's box: the stop icon, one OK button, owned by the active window.
+void showErrorBox(const QString& text);
+
+// The folder picker: folders only, the instruction above the tree, nothing pre-selected, no
+// new-folder button and no typed path. The chosen folder, or nothing when cancelled.
+std::optional<QString> pickFolder(const QString& instruction, QWidget* mainWindow);
+
+// A chosen folder's path as the folder boxes show it: the platform's separators, no trailing
+// separator except for the root folder.
+QString folderPathText(const QString& path);
+
+// The folder a drag carries when it carries exactly one local folder; nothing otherwise.
+std::optional<QString> droppedFolder(const QMimeData* data);
+
+}  // namespace fv::app
