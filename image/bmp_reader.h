@@ -1,14 +1,22 @@
 // BMP reader: a whole file's bytes in, a page bitmap out (format notes: docs/formats/bmp.md).
+// It does not open files and does not touch the drawing-surface state of a page.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "common/checked.h"
 #include "image/bitmap.h"
 
 namespace fv {
 
-// A zero-length file is a 0 x 0 page. Throws Failure on anything the reader refuses.
-Bitmap readBmp(std::span<const std::uint8_t> bytes);
+struct BmpReadOptions {
+    std::size_t maxPixelBytes = kMaxPixelBytes;  // the fuzz build lowers it to stay fast
+};
+
+// A zero-length file is a 0 x 0 page. Throws Failure (BadSignature, Truncated, Corrupt,
+// Unsupported, TooLarge, OutOfMemory) on anything the reader refuses.
+Bitmap readBmp(std::span<const std::uint8_t> bytes, const BmpReadOptions& options = {});
 
 }  // namespace fv

@@ -1,7 +1,169 @@
-// Not built yet: replaced by the real implementation.
+// BMP writer: the 40-byte info-header layout, or the 12-byte core-header layout for bitmaps
+// read from core-header files. Rows go to the sink bottom to top straight from the bitmap's own
+// memory; only alpha-marked bitmaps pass through a one-row buffer. No compression but bit fields.
 #include "image/bmp_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "common/checked.h"
 #include "common/failure.h"
 
 namespace fv {
-void writeBmp(const Bitmap&, const ByteSink&) { throw Failure(Reason::Unsupported, "not built yet"); }
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::size_t kInfoHeaderSize = 40;
+constexpr std::size_t kCoreHeaderSize = 12;
+constexpr std::uint32_t kRgb = 0;
+constexpr std::uint32_t kBitFields = 3;
+// A palette of more entries cannot be indexed by any pixel, and readers refuse it.
+constexpr std::size_t kMaxPaletteEntries = 256;
+// The core header stores width and height in 16 bits.
+constexpr std::int32_t kMaxCoreSide = 65535;
+
+constexpr BitMasks kDefaultMasks16{0x0000F800, 0x000007E0, 0x0000001F};
+constexpr BitMasks kDefaultMasks32{0x00FF0000, 0x0000FF00, 0x000000FF};
+
+void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+// Headers, masks and colour table: everything before the pixel data.
+std::vector<std::uint8_t> headerBytes(const Bitmap& spread, std::uint32_t imageSize) {
+    std::vector<std::uint8_t> out;
+    const bool indexed = spread.bpp <= 8;
+    const std::size_t tableLimit = indexed ? std::size_t{1} << spread.bpp : kMaxPaletteEntries;
+    const std::vector<Rgb>& table = indexed ? spread.colorTable : spread.ownPalette;
+
+    if (spread.coreHeader) {
+        if (spread.width > kMaxCoreSide || spread.height > kMaxCoreSide)
+            throw Failure(Reason::TooLarge, "BMP: too large for a core header");
+        const std::size_t entries = indexed ? tableLimit : 0;
+        const std::size_t offset = kFileHeaderSize + kCoreHeaderSize + 3 * entries;
+        out.push_back('B');
+        out.push_back('M');
+        put32(out, static_cast<std::uint32_t>(checkedAdd(offset, imageSize)));
+        put32(out, 0);
+        put32(out, static_cast<std::uint32_t>(offset));
+        put32(out, kCoreHeaderSize);
+        put16(out, static_cast<std::uint32_t>(spread.width));
+        put16(out, static_cast<std::uint32_t>(spread.height));
+        put16(out, 1);
+        put16(out, static_cast<std::uint32_t>(spread.bpp));
+        for (std::size_t i = 0; i < entries; ++i) {
+            const Rgb c = i < table.size() ? table[i] : kBlack;
+            out.insert(out.end(), {c.b, c.g, c.r});
+        }
+        return out;
+    }
+
+    const bool masks = spread.hasMasks && (spread.bpp == 16 || spread.bpp == 32);
+    std::size_t entries = std::min(table.size(), tableLimit);
+    // A palette bitmap always needs its table: "0 colours used" would make a reader take the
+    // first pixel rows for a full table. An empty table (no reader makes one) becomes black.
+    if (indexed && entries == 0) entries = tableLimit;
+    const std::size_t offset = kFileHeaderSize + kInfoHeaderSize + (masks ? 12 : 0) + 4 * entries;
+    out.push_back('B');
+    out.push_back('M');
+    put32(out, static_cast<std::uint32_t>(checkedAdd(offset, imageSize)));
+    put32(out, 0);
+    put32(out, static_cast<std::uint32_t>(offset));
+    put32(out, kInfoHeaderSize);
+    put32(out, static_cast<std::uint32_t>(spread.width));
+    put32(out, static_cast<std::uint32_t>(spread.height));
+    put16(out, 1);
+    put16(out, static_cast<std::uint32_t>(spread.bpp));
+    put32(out, masks ? kBitFields : kRgb);
+    put32(out, imageSize);
+    put32(out, static_cast<std::uint32_t>(spread.xPelsPerMeter));
+    put32(out, static_cast<std::uint32_t>(spread.yPelsPerMeter));
+    put32(out, static_cast<std::uint32_t>(entries));
+    put32(out, 0);
+    if (masks) {
+        BitMasks m = spread.masks;
+        if (m == BitMasks{}) m = spread.bpp == 16 ? kDefaultMasks16 : kDefaultMasks32;
+        put32(out, m.red);
+        put32(out, m.green);
+        put32(out, m.blue);
+    }
+    for (std::size_t i = 0; i < entries; ++i) {
+        const Rgb c = i < table.size() ? table[i] : kBlack;
+        out.insert(out.end(), {c.b, c.g, c.r, 0});
+    }
+    return out;
+}
+
+// unpremultiply[a][c] = c * 255 / a rounded half up, at most 255; 0 for a = 0.
+std::vector<std::uint8_t> unpremultiplyTable() {
+    std::vector<std::uint8_t> table(256 * 256, 0);
+    for (unsigned a = 1; a < 256; ++a)
+        for (unsigned c = 0; c < 256; ++c)
+            table[a * 256 + c] = static_cast<std::uint8_t>(std::min(255u, (c * 510 + a) / (2 * a)));
+    return table;
+}
+
+}  // namespace
+
+void writeBmp(const Bitmap& spread, const ByteSink& sink) {
+    const int bpp = spread.bpp;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+        throw Failure(Reason::Unsupported, "BMP: unsupported bit count");
+    const std::size_t stride = rowStride(spread.width, bpp);
+    if (spread.height < 0 || (spread.height > 0 && stride != spread.stride))
+        throw Failure(Reason::Corrupt, "BMP: bitmap layout");
+    const std::size_t imageSize = checkedMul(stride, static_cast<std::size_t>(spread.height));
+    if (imageSize > std::numeric_limits<std::uint32_t>::max() / 2)
+        throw Failure(Reason::TooLarge, "BMP: image too large");
+
+    const std::vector<std::uint8_t> header =
+        headerBytes(spread, static_cast<std::uint32_t>(imageSize));
+    sink(header.data(), header.size());
+
+    // Padding after the last pixel of a row is written as zeros whatever the bitmap holds there,
+    // so equal pictures give equal files.
+    const std::size_t usedBits = static_cast<std::size_t>(spread.width) * bpp;
+    const std::size_t wholeBytes = usedBits / 8;
+    const unsigned partialBits = usedBits % 8;
+    const std::size_t tailSize = stride - wholeBytes;
+    std::array<std::uint8_t, 4> tail{};
+
+    if (spread.alpha && bpp == 32) {
+        const std::vector<std::uint8_t> divide = unpremultiplyTable();
+        std::vector<std::uint8_t> row(stride);
+        for (std::int32_t y = spread.height - 1; y >= 0; --y) {
+            const std::uint8_t* in = spread.row(y);
+            std::uint8_t* out = row.data();
+            for (std::int32_t x = 0; x < spread.width; ++x, in += 4, out += 4) {
+                const std::uint8_t* d = &divide[in[3] * 256];
+                out[0] = d[in[0]];
+                out[1] = d[in[1]];
+                out[2] = d[in[2]];
+                out[3] = in[3];
+            }
+            sink(row.data(), row.size());
+        }
+        return;
+    }
+    for (std::int32_t y = spread.height - 1; y >= 0; --y) {
+        const std::uint8_t* in = spread.row(y);
+        if (tailSize == 0) {
+            sink(in, stride);
+            continue;
+        }
+        if (wholeBytes > 0) sink(in, wholeBytes);
+        tail[0] =
+            partialBits ? static_cast<std::uint8_t>(in[wholeBytes] & (0xFF00 >> partialBits)) : 0;
+        sink(tail.data(), tailSize);
+    }
+}
+
 }  // namespace fv
