@@ -1,7 +1,697 @@
-// Not built yet: replaced by the real implementation.
+// PNG reader: walks the chunks, inflates the image data chunk by chunk into a small window of
+// scanlines, unfilters them in place and converts each row straight into the page bitmap.
+// No colour management, no ancillary chunk beyond gAMA and tRNS acts on the page.
 #include "image/png_reader.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "common/checked.h"
 #include "common/failure.h"
 
 namespace fv {
-Bitmap readPng(std::span<const std::uint8_t> bytes, const PngReadOptions&) { (void)bytes; throw Failure(Reason::Unsupported, "not built yet"); }
+namespace {
+
+constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+// Longest side the reader takes, in pixels; anything longer is refused before allocating.
+constexpr std::uint32_t kMaxSide = 65535;
+// Deflate expands one byte into at most 1032 (a 258-byte match coded in two bits): an image
+// whose scanlines need more than that from the bytes left in the file can never complete.
+constexpr std::size_t kMaxDeflateRatio = 1032;
+// Bytes of scanlines inflated per zlib call: large enough that zlib stays on its fast path and
+// its per-call window upkeep is small, small enough to stay in the cache.
+constexpr std::size_t kWindowBytes = 128 * 1024;
+// Length, type and CRC around a chunk's data.
+constexpr std::size_t kChunkFrame = 12;
+constexpr std::size_t kIhdrSize = 13;
+constexpr std::size_t kMaxPaletteEntries = 256;
+constexpr std::size_t kMaxTrnsBytes = 256;
+// gAMA holds the file gamma times 100000; the identity table is the one for 1 / 2.2.
+constexpr double kGammaScale = 100000.0;
+constexpr double kDisplayGamma = 2.2;
+
+[[noreturn]] void fail(Reason reason, const std::string& message) {
+    throw Failure(reason, "PNG: " + message);
+}
+
+std::uint32_t be32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
+
+constexpr std::uint32_t typeCode(const char (&s)[5]) {
+    return std::uint32_t(std::uint8_t(s[0])) << 24 | std::uint32_t(std::uint8_t(s[1])) << 16 |
+           std::uint32_t(std::uint8_t(s[2])) << 8 | std::uint32_t(std::uint8_t(s[3]));
+}
+constexpr std::uint32_t kIHDR = typeCode("IHDR"), kPLTE = typeCode("PLTE"),
+                        kIDAT = typeCode("IDAT"), kIEND = typeCode("IEND"),
+                        kGAMA = typeCode("gAMA"), kTRNS = typeCode("tRNS"),
+                        kCHRM = typeCode("cHRM");
+
+std::string typeName(std::uint32_t type) {
+    return {char(type >> 24), char(type >> 16 & 0xFF), char(type >> 8 & 0xFF), char(type & 0xFF)};
+}
+
+bool isLetter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+struct Chunk {
+    std::uint32_t type = 0;
+    const std::uint8_t* data = nullptr;  // `length` bytes, then the 4-byte CRC
+    std::size_t length = 0;
+};
+
+// Reads the chunk frame at `pos` and moves `pos` past the chunk. Its data must lie within the
+// file; nothing is trusted beyond the bytes that are there.
+Chunk nextChunk(std::span<const std::uint8_t> bytes, std::size_t& pos) {
+    if (bytes.size() - pos < kChunkFrame) fail(Reason::Truncated, "file ends before IEND");
+    const std::uint8_t* p = bytes.data() + pos;
+    const std::size_t length = be32(p);
+    if (length > bytes.size() - pos - kChunkFrame)
+        fail(Reason::Truncated, "chunk length beyond the end of the file");
+    for (int i = 4; i < 8; ++i)
+        if (!isLetter(p[i])) fail(Reason::Corrupt, "chunk type is not four letters");
+    pos += kChunkFrame + length;
+    return {be32(p + 4), p + 8, length};
+}
+
+void verifyCrc(const Chunk& chunk, const PngReadOptions& options) {
+    if (!options.checkCrc) return;
+    const std::uint8_t* typeStart = chunk.data - 4;
+    const auto crc = static_cast<std::uint32_t>(crc32_z(0, typeStart, chunk.length + 4));
+    if (crc != be32(chunk.data + chunk.length))
+        fail(Reason::Corrupt, "CRC mismatch in " + typeName(chunk.type));
+}
+
+struct Header {
+    std::uint32_t width = 0, height = 0;
+    int depth = 0;
+    int colorType = 0;
+    bool interlaced = false;
+    int channels = 0;
+    int bitsPerPixel = 0;  // of one pixel in the scanlines
+};
+
+Header parseHeader(const Chunk& chunk) {
+    if (chunk.length < kIhdrSize) fail(Reason::Corrupt, "IHDR shorter than 13 bytes");
+    const std::uint8_t* d = chunk.data;
+    Header h;
+    h.width = be32(d);
+    h.height = be32(d + 4);
+    h.depth = d[8];
+    h.colorType = d[9];
+    if (h.width == 0 || h.height == 0) fail(Reason::Corrupt, "zero width or height");
+    if (h.width > kMaxSide || h.height > kMaxSide)
+        fail(Reason::TooLarge, "width or height above 65535");
+    if (d[10] != 0) fail(Reason::Corrupt, "unknown compression method");
+    if (d[11] != 0) fail(Reason::Corrupt, "unknown filter method");
+    if (d[12] > 1) fail(Reason::Corrupt, "unknown interlace method");
+    h.interlaced = d[12] == 1;
+
+    const bool depthValid = h.depth == 1 || h.depth == 2 || h.depth == 4 || h.depth == 8 ||
+                            h.depth == 16;
+    if (!depthValid) fail(Reason::Corrupt, "invalid bit depth");
+    switch (h.colorType) {
+        case 0: h.channels = 1; break;
+        case 3:
+            if (h.depth == 16) fail(Reason::Corrupt, "palette image with 16-bit samples");
+            h.channels = 1;
+            break;
+        case 2: h.channels = 3; break;
+        case 4: h.channels = 2; break;
+        case 6: h.channels = 4; break;
+        default: fail(Reason::Corrupt, "invalid colour type");
+    }
+    if (h.channels > 1 && h.depth < 8) fail(Reason::Corrupt, "invalid bit depth for colour type");
+    h.bitsPerPixel = h.channels * h.depth;
+    return h;
+}
+
+using GammaTable = std::array<std::uint8_t, 256>;
+
+GammaTable identityGamma() {
+    GammaTable g;
+    for (int i = 0; i < 256; ++i) g[i] = static_cast<std::uint8_t>(i);
+    return g;
+}
+
+void applyGamaChunk(const Chunk& chunk, GammaTable& g) {
+    if (chunk.length != 4) return;  // a malformed gAMA is ignored, as if absent
+    const std::uint32_t value = be32(chunk.data);
+    if (value == 0) return;
+    const double exponent = 1.0 / (value / kGammaScale * kDisplayGamma);
+    for (int i = 0; i < 256; ++i)
+        g[i] = static_cast<std::uint8_t>(std::lround(255.0 * std::pow(i / 255.0, exponent)));
+}
+
+enum TransparencyMode { ptmNone, ptmBit, ptmPartial };
+
+// What the chunks before the image data said.
+struct Ancillary {
+    GammaTable g = identityGamma();
+    std::vector<Rgb> palette;  // through g as read
+    std::vector<std::uint8_t> trns;
+    bool hasTrns = false;
+};
+
+// ---- Scanline unfiltering ----------------------------------------------------------------
+
+std::uint8_t paeth(int a, int b, int c) {
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
+    return static_cast<std::uint8_t>(pb <= pc ? b : c);
+}
+
+// Undoes `filter` on `n` bytes of `cur` in place; `prev` is the unfiltered previous scanline
+// (zeros for a pass's first). B is the filter's byte distance.
+template <int B>
+void unfilterAs(std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, int filter) {
+    switch (filter) {
+        case 0: return;
+        case 1:
+            for (std::size_t i = B; i < n; ++i) cur[i] = static_cast<std::uint8_t>(cur[i] + cur[i - B]);
+            return;
+        case 2:
+            for (std::size_t i = 0; i < n; ++i) cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
+            return;
+        case 3:
+            for (std::size_t i = 0; i < B && i < n; ++i)
+                cur[i] = static_cast<std::uint8_t>(cur[i] + (prev[i] >> 1));
+            for (std::size_t i = B; i < n; ++i)
+                cur[i] = static_cast<std::uint8_t>(cur[i] + ((cur[i - B] + prev[i]) >> 1));
+            return;
+        case 4:
+            for (std::size_t i = 0; i < B && i < n; ++i)
+                cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
+            for (std::size_t i = B; i < n; ++i)
+                cur[i] = static_cast<std::uint8_t>(cur[i] + paeth(cur[i - B], prev[i], prev[i - B]));
+            return;
+        default: fail(Reason::Corrupt, "filter type above 4");
+    }
+}
+
+void unfilter(int distance, std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, int filter) {
+    switch (distance) {
+        case 1: return unfilterAs<1>(cur, prev, n, filter);
+        case 2: return unfilterAs<2>(cur, prev, n, filter);
+        case 3: return unfilterAs<3>(cur, prev, n, filter);
+        case 4: return unfilterAs<4>(cur, prev, n, filter);
+        case 6: return unfilterAs<6>(cur, prev, n, filter);
+        default: return unfilterAs<8>(cur, prev, n, filter);
+    }
+}
+
+// ---- Row conversion into the page bitmap's layout -----------------------------------------
+
+struct RowTables {
+    GammaTable g;
+    // One byte of four 2-bit samples to two bytes of 4-bit indices (grey: index 5 * v).
+    std::array<std::array<std::uint8_t, 2>, 256> twoBit;
+    // Palette image in mode ptmPartial: each index's blended B, G, R and a zero fourth byte.
+    std::array<std::array<std::uint8_t, 4>, 256> blended;
+    std::array<std::uint8_t, 256> missing;  // 1 where an index has no PLTE entry
+};
+
+// Converts `width` pixels of an unfiltered scanline; false when a pixel cannot be converted.
+using ConvertRow = bool (*)(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width,
+                            const RowTables& t);
+
+template <int Bits>
+bool copyRow(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width, const RowTables&) {
+    std::memcpy(dst, src, (std::size_t{width} * Bits + 7) / 8);
+    return true;
+}
+
+bool twoBitRow(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width, const RowTables& t) {
+    const std::size_t n = (std::size_t{width} + 3) / 4;
+    for (std::size_t i = 0; i < n; ++i) {
+        dst[2 * i] = t.twoBit[src[i]][0];
+        dst[2 * i + 1] = t.twoBit[src[i]][1];
+    }
+    return true;
+}
+
+template <int Step>  // 1 for 8-bit samples, 2 for 16-bit (high byte first)
+bool greyRow(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width, const RowTables& t) {
+    for (std::uint32_t x = 0; x < width; ++x, src += Step, dst += 3) {
+        const std::uint8_t v = t.g[src[0]];
+        dst[0] = v;
+        dst[1] = v;
+        dst[2] = v;
+    }
+    return true;
+}
+
+template <int Step>
+bool rgbRow(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width, const RowTables& t) {
+    for (std::uint32_t x = 0; x < width; ++x, src += 3 * Step, dst += 3) {
+        dst[0] = t.g[src[2 * Step]];
+        dst[1] = t.g[src[Step]];
+        dst[2] = t.g[src[0]];
+    }
+    return true;
+}
+
+// Colour c over black at opacity a, rounded to nearest.
+inline std::uint8_t overBlack(unsigned c, unsigned a) {
+    return static_cast<std::uint8_t>((c * a + 127) / 255);
+}
+
+// Grey with alpha blends the grey sample itself: the gamma table is not applied.
+template <int Step>
+bool greyAlphaRow(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width,
+                  const RowTables&) {
+    for (std::uint32_t x = 0; x < width; ++x, src += 2 * Step, dst += 4) {
+        const unsigned a = src[Step];
+        const std::uint8_t v = overBlack(src[0], a);
+        dst[0] = v;
+        dst[1] = v;
+        dst[2] = v;
+        dst[3] = static_cast<std::uint8_t>(a);
+    }
+    return true;
+}
+
+template <int Step>
+bool rgbaRow(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width, const RowTables& t) {
+    for (std::uint32_t x = 0; x < width; ++x, src += 4 * Step, dst += 4) {
+        const unsigned a = src[3 * Step];
+        dst[0] = overBlack(t.g[src[2 * Step]], a);
+        dst[1] = overBlack(t.g[src[Step]], a);
+        dst[2] = overBlack(t.g[src[0]], a);
+        dst[3] = static_cast<std::uint8_t>(a);
+    }
+    return true;
+}
+
+template <int Bits>
+bool blendedPaletteRow(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width,
+                       const RowTables& t) {
+    constexpr unsigned kMask = (1u << Bits) - 1;
+    unsigned missing = 0;
+    for (std::uint32_t x = 0; x < width; ++x, dst += 4) {
+        const std::size_t bit = std::size_t{x} * Bits;
+        const unsigned index = (src[bit / 8] >> (8 - Bits - bit % 8)) & kMask;
+        missing |= t.missing[index];
+        std::memcpy(dst, t.blended[index].data(), 4);
+    }
+    return missing == 0;
+}
+
+// ---- The page plan: mode, page format, attributes -----------------------------------------
+
+TransparencyMode transparencyMode(const Header& h, const Ancillary& a) {
+    if (h.colorType == 4 || h.colorType == 6) return ptmPartial;
+    if (!a.hasTrns) return ptmNone;
+    if (h.colorType != 3) return ptmBit;
+    const auto notOpaque = std::count_if(a.trns.begin(), a.trns.end(),
+                                         [](std::uint8_t v) { return v != 255; });
+    return notOpaque == 1 ? ptmBit : ptmPartial;
+}
+
+int pageBpp(const Header& h, TransparencyMode mode) {
+    if (mode == ptmPartial) return 32;
+    if (h.colorType == 2 || h.depth >= 8) return h.colorType == 3 ? 8 : 24;
+    return h.depth == 1 ? 1 : 4;
+}
+
+std::vector<Rgb> greys(const GammaTable& g, int count, int step) {
+    std::vector<Rgb> table(count);
+    for (int j = 0; j < count; ++j) {
+        const std::uint8_t v = g[j * step];
+        table[j] = {v, v, v};
+    }
+    return table;
+}
+
+// The colour that pixels with the tRNS sample values have on the page.
+Rgb transparentColor(const Header& h, const Ancillary& a, const std::vector<Rgb>& colorTable) {
+    if (h.colorType == 3) {
+        const auto zero = std::find(a.trns.begin(), a.trns.end(), std::uint8_t{0});
+        const auto index = static_cast<std::size_t>(zero - a.trns.begin());
+        if (zero == a.trns.end() || index >= a.palette.size()) return kBlack;
+        return a.palette[index];
+    }
+    const std::size_t needed = h.colorType == 0 ? 2 : 6;
+    if (a.trns.size() < needed) fail(Reason::Corrupt, "tRNS too short for the colour type");
+    // Sample values are taken modulo the bit depth; 16-bit values by their high byte.
+    auto sample = [&](std::size_t i) -> unsigned {
+        const unsigned v = be16(a.trns.data() + 2 * i);
+        return h.depth == 16 ? v >> 8 : v & ((1u << h.depth) - 1);
+    };
+    if (h.colorType == 2) return {a.g[sample(0)], a.g[sample(1)], a.g[sample(2)]};
+    const unsigned v = sample(0);
+    if (h.depth >= 8) return {a.g[v], a.g[v], a.g[v]};
+    if (h.depth == 2) return colorTable[5 * v];
+    return colorTable[v];
+}
+
+std::array<std::array<std::uint8_t, 2>, 256> twoBitTable(unsigned multiplier) {
+    std::array<std::array<std::uint8_t, 2>, 256> table{};
+    for (unsigned b = 0; b < 256; ++b) {
+        auto nibble = [&](int i) { return ((b >> (6 - 2 * i)) & 3) * multiplier; };
+        table[b][0] = static_cast<std::uint8_t>(nibble(0) << 4 | nibble(1));
+        table[b][1] = static_cast<std::uint8_t>(nibble(2) << 4 | nibble(3));
+    }
+    return table;
+}
+
+ConvertRow converterFor(const Header& h, TransparencyMode mode) {
+    const bool wide = h.depth == 16;
+    switch (h.colorType) {
+        case 0:
+            if (h.depth == 1) return copyRow<1>;
+            if (h.depth == 2) return twoBitRow;
+            if (h.depth == 4) return copyRow<4>;
+            return wide ? greyRow<2> : greyRow<1>;
+        case 2: return wide ? rgbRow<2> : rgbRow<1>;
+        case 4: return wide ? greyAlphaRow<2> : greyAlphaRow<1>;
+        case 6: return wide ? rgbaRow<2> : rgbaRow<1>;
+        default: break;
+    }
+    if (mode == ptmPartial) {
+        switch (h.depth) {
+            case 1: return blendedPaletteRow<1>;
+            case 2: return blendedPaletteRow<2>;
+            case 4: return blendedPaletteRow<4>;
+            default: return blendedPaletteRow<8>;
+        }
+    }
+    if (h.depth == 1) return copyRow<1>;
+    if (h.depth == 2) return twoBitRow;
+    if (h.depth == 4) return copyRow<4>;
+    return copyRow<8>;
+}
+
+// Sets the page format and every attribute a read sets; pixels follow.
+void planPage(const Header& h, const Ancillary& a, TransparencyMode mode, Bitmap& page,
+              RowTables& t) {
+    const int bpp = pageBpp(h, mode);
+    page.hasMasks = false;
+    page.masks = {};
+    page.alpha = mode == ptmPartial;
+    page.coreHeader = false;
+    page.xPelsPerMeter = page.yPelsPerMeter = 0;
+
+    t.g = a.g;
+    t.twoBit = twoBitTable(h.colorType == 0 ? 5 : 1);
+    t.blended = {};
+    t.missing.fill(1);
+
+    if (bpp <= 8) {
+        if (h.colorType == 0)
+            page.colorTable = h.depth == 1 ? std::vector<Rgb>{kBlack, kWhite} : greys(a.g, 16, 17);
+        else
+            page.colorTable.assign(a.palette.begin(),
+                                   a.palette.begin() + std::min(a.palette.size(), std::size_t{1} << h.depth));
+    }
+    if ((h.colorType == 0 && h.depth >= 8) || h.colorType == 4) page.ownPalette = greys(a.g, 256, 1);
+    if (h.colorType == 3 && mode == ptmPartial) {
+        page.ownPalette = a.palette;
+        for (std::size_t i = 0; i < a.palette.size(); ++i) {
+            // Palette entries past the end of tRNS are opaque.
+            const unsigned alpha = i < a.trns.size() ? a.trns[i] : 255;
+            const Rgb c = a.palette[i];
+            auto blend = [alpha](unsigned v) { return static_cast<std::uint8_t>((alpha * v + 255) / 256); };
+            t.blended[i] = {blend(c.b), blend(c.g), blend(c.r), 0};
+            t.missing[i] = 0;
+        }
+    }
+    if (mode == ptmBit) {
+        page.transparent = true;
+        page.transparentColor = transparentColor(h, a, page.colorTable);
+    }
+}
+
+// ---- The image data stream ----------------------------------------------------------------
+
+struct Pass {
+    std::uint32_t x0, y0, dx, dy;
+    std::uint32_t width, height;  // pixels of this pass
+    std::size_t rowBytes;         // scanline bytes after the filter byte
+};
+
+std::vector<Pass> passesOf(const Header& h) {
+    static constexpr std::uint32_t kAdam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8},
+                                                   {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2},
+                                                   {0, 1, 1, 2}};
+    static constexpr std::uint32_t kWhole[1][4] = {{0, 0, 1, 1}};
+    std::vector<Pass> passes;
+    const auto add = [&](const std::uint32_t (&p)[4]) {
+        if (p[0] >= h.width || p[1] >= h.height) return;  // an empty pass has no scanlines
+        const std::uint32_t w = (h.width - p[0] + p[2] - 1) / p[2];
+        const std::uint32_t rows = (h.height - p[1] + p[3] - 1) / p[3];
+        passes.push_back({p[0], p[1], p[2], p[3], w, rows, (std::size_t{w} * h.bitsPerPixel + 7) / 8});
+    };
+    if (h.interlaced)
+        for (const auto& p : kAdam7) add(p);
+    else
+        add(kWhole[0]);
+    return passes;
+}
+
+struct Inflater {
+    z_stream z{};
+    bool open = false;
+    ~Inflater() {
+        if (open) inflateEnd(&z);
+    }
+};
+
+// Inflates the image data into a window of scanlines: slot 0 holds the previous scanline, slots
+// 1..n receive new ones. Output never goes past the end of the current pass, so the stream
+// can never make the reader produce more than the image's own bytes.
+struct ImageStream {
+    Header header;
+    std::vector<Pass> passes;
+    ConvertRow convert = nullptr;
+    RowTables tables;
+    Bitmap* page = nullptr;
+    Inflater inflater;
+    std::vector<std::uint8_t> window;
+    std::vector<std::uint8_t> passRow;  // converted pass row of an interlaced image
+    int distance = 1;                   // filter byte distance
+    std::size_t pass = 0;
+    std::uint32_t row = 0;     // next row of the pass to finish
+    std::size_t scan = 0;      // bytes per scanline of the pass, filter byte included
+    std::size_t slots = 0;     // scanlines the window takes after slot 0
+    std::size_t filled = 0;    // bytes inflated into slots 1..n
+    std::size_t finished = 0;  // bytes of those already unfiltered and converted
+    bool complete = false;
+
+    void beginPass() {
+        const Pass& p = passes[pass];
+        scan = p.rowBytes + 1;
+        slots = std::clamp<std::size_t>(kWindowBytes / scan, 1, p.height);
+        std::memset(window.data(), 0, scan);
+        row = 0;
+        filled = finished = 0;
+    }
+
+    void finishRow(std::uint8_t* line, const std::uint8_t* prevLine) {
+        const Pass& p = passes[pass];
+        unfilter(distance, line + 1, prevLine + 1, p.rowBytes, line[0]);
+        const std::uint32_t y = p.y0 + row * p.dy;
+        if (!header.interlaced) {
+            std::uint8_t* out = page->row(static_cast<std::int32_t>(y));
+            if (!convert(line + 1, out, p.width, tables))
+                fail(Reason::Corrupt, "palette index without a PLTE entry");
+            clearPadding(out);
+        } else {
+            if (!convert(line + 1, passRow.data(), p.width, tables))
+                fail(Reason::Corrupt, "palette index without a PLTE entry");
+            scatter(page->row(static_cast<std::int32_t>(y)), p);
+        }
+        ++row;
+    }
+
+    // Zeroes the bits past the last pixel so equal images give equal bitmaps.
+    void clearPadding(std::uint8_t* out) const {
+        const std::size_t bits = std::size_t(page->width) * page->bpp;
+        const std::size_t used = (bits + 7) / 8;
+        if (bits % 8) out[used - 1] &= static_cast<std::uint8_t>(0xFF00 >> (bits % 8));
+        std::memset(out + used, 0, page->stride - used);
+    }
+
+    // Places a converted pass row at its pixels; the page was zeroed for this.
+    void scatter(std::uint8_t* out, const Pass& p) const {
+        const int bpp = page->bpp;
+        if (bpp >= 8) {
+            const std::size_t px = std::size_t(bpp) / 8;
+            for (std::uint32_t i = 0, x = p.x0; i < p.width; ++i, x += p.dx)
+                std::memcpy(out + std::size_t{x} * px, passRow.data() + i * px, px);
+            return;
+        }
+        const unsigned perByte = 8u / bpp, mask = (1u << bpp) - 1;
+        for (std::uint32_t i = 0, x = p.x0; i < p.width; ++i, x += p.dx) {
+            const unsigned v = (passRow[i / perByte] >> (8 - bpp - (i % perByte) * bpp)) & mask;
+            out[x / perByte] |= static_cast<std::uint8_t>(v << (8 - bpp - (x % perByte) * bpp));
+        }
+    }
+
+    // Unfilters and converts every complete scanline in the window; moves to the next pass or
+    // wraps the window when it is used up.
+    void drain() {
+        while (filled - finished >= scan) {
+            std::uint8_t* line = window.data() + scan + finished;
+            finishRow(line, line - scan);
+            finished += scan;
+        }
+        if (row == passes[pass].height) {
+            if (++pass == passes.size()) {
+                complete = true;
+                return;
+            }
+            beginPass();
+        } else if (filled == slots * scan) {
+            std::memcpy(window.data(), window.data() + slots * scan, scan);
+            filled = finished = 0;
+        }
+    }
+
+    void feed(const std::uint8_t* data, std::size_t length) {
+        z_stream& z = inflater.z;
+        z.next_in = const_cast<Bytef*>(data);
+        z.avail_in = static_cast<uInt>(length);
+        while (!complete && z.avail_in > 0) {
+            const std::size_t passLeft = (passes[pass].height - row) * scan - (filled - finished);
+            const std::size_t room = std::min(slots * scan - filled, passLeft);
+            z.next_out = window.data() + scan + filled;
+            z.avail_out = static_cast<uInt>(room);
+            const uInt inBefore = z.avail_in;
+            const int ret = inflate(&z, Z_NO_FLUSH);
+            if (ret == Z_MEM_ERROR) fail(Reason::OutOfMemory, "out of memory inflating");
+            if (ret != Z_OK && ret != Z_STREAM_END && ret != Z_BUF_ERROR)
+                fail(Reason::Corrupt, "image data does not inflate");
+            if (z.avail_in == inBefore && z.avail_out == room && ret != Z_STREAM_END)
+                fail(Reason::Corrupt, "image data does not inflate");
+            filled += room - z.avail_out;
+            drain();
+            if (ret == Z_STREAM_END && !complete) fail(Reason::Corrupt, "image data ends early");
+        }
+        if (complete) finishStream();
+    }
+
+    // The image is complete: what is left of this chunk may still end the stream, and then
+    // zlib checks its Adler-32. Data beyond the image is ignored, never inflated anywhere.
+    void finishStream() {
+        z_stream& z = inflater.z;
+        std::uint8_t spare[16];
+        z.next_out = spare;
+        z.avail_out = sizeof spare;
+        const int ret = inflate(&z, Z_NO_FLUSH);
+        if (ret == Z_DATA_ERROR) fail(Reason::Corrupt, "image data check failed");
+        if (ret == Z_MEM_ERROR) fail(Reason::OutOfMemory, "out of memory inflating");
+    }
+};
+
+void startImage(ImageStream& s, const Header& h, const Ancillary& a, Bitmap& page,
+                std::size_t bytesLeft, const PngReadOptions& options) {
+    if (h.colorType == 3 && a.palette.empty())
+        fail(Reason::Corrupt, "palette image without PLTE before its image data");
+    const TransparencyMode mode = transparencyMode(h, a);
+    const int bpp = pageBpp(h, mode);
+
+    const std::size_t pageBytes = checkedMul(rowStride(std::int32_t(h.width), bpp), h.height);
+    if (pageBytes > kMaxPixelBytes) fail(Reason::TooLarge, "image too large");
+    s.header = h;
+    s.passes = passesOf(h);
+    std::size_t imageBytes = 0, windowBytes = 0;
+    for (const Pass& p : s.passes) {
+        imageBytes = checkedAdd(imageBytes, checkedMul(p.rowBytes + 1, p.height));
+        const std::size_t slots = std::clamp<std::size_t>(kWindowBytes / (p.rowBytes + 1), 1, p.height);
+        windowBytes = std::max(windowBytes, checkedMul(slots + 1, p.rowBytes + 1));
+    }
+    if (imageBytes / kMaxDeflateRatio > bytesLeft)
+        fail(Reason::Truncated, "file too short for its image size");
+
+    allocatePixels(page, std::int32_t(h.width), std::int32_t(h.height), bpp);
+    if (h.interlaced) std::memset(page.pixels.get(), 0, page.byteSize());
+    planPage(h, a, mode, page, s.tables);
+    s.page = &page;
+    s.convert = converterFor(h, mode);
+    s.distance = std::max(1, h.bitsPerPixel / 8);
+    s.window.assign(windowBytes, 0);
+    if (h.interlaced) s.passRow.assign(rowStride(std::int32_t(h.width), bpp), 0);
+
+    if (inflateInit(&s.inflater.z) != Z_OK) fail(Reason::OutOfMemory, "zlib initialisation failed");
+    s.inflater.open = true;
+    if (!options.checkAdler) inflateValidate(&s.inflater.z, 0);
+    s.beginPass();
+}
+
+Bitmap decode(std::span<const std::uint8_t> bytes, const PngReadOptions& options) {
+    if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature))
+        fail(Reason::BadSignature, "not a PNG signature");
+    std::size_t pos = sizeof kSignature;
+
+    const Chunk ihdr = nextChunk(bytes, pos);
+    if (ihdr.type != kIHDR) fail(Reason::Corrupt, "first chunk is not IHDR");
+    verifyCrc(ihdr, options);
+    const Header header = parseHeader(ihdr);
+
+    Bitmap page;
+    Ancillary ancillary;
+    ImageStream stream;
+    bool started = false;
+    for (;;) {
+        const std::size_t start = pos;
+        const Chunk chunk = nextChunk(bytes, pos);
+        if (started && !stream.complete && chunk.type != kIDAT)
+            fail(Reason::Corrupt, "image data ends before the image");
+        if (chunk.type == kCHRM) continue;  // skipped unread: its CRC is never checked
+        if (chunk.type == kIDAT && stream.complete) continue;  // skipped unread as well
+        verifyCrc(chunk, options);
+
+        if (chunk.type == kIEND) break;
+        if (chunk.type == kIDAT) {
+            if (!started) {
+                startImage(stream, header, ancillary, page, bytes.size() - start, options);
+                started = true;
+            }
+            stream.feed(chunk.data, chunk.length);
+        } else if (chunk.type == kPLTE) {
+            if (chunk.length % 3 != 0 || chunk.length / 3 > kMaxPaletteEntries)
+                fail(Reason::Corrupt, "PLTE length invalid");
+            if (started) continue;  // a palette after the image data has nothing left to colour
+            ancillary.palette.resize(chunk.length / 3);
+            for (std::size_t i = 0; i < ancillary.palette.size(); ++i) {
+                const std::uint8_t* e = chunk.data + 3 * i;
+                ancillary.palette[i] = {ancillary.g[e[0]], ancillary.g[e[1]], ancillary.g[e[2]]};
+            }
+        } else if (chunk.type == kTRNS) {
+            if (chunk.length > kMaxTrnsBytes) fail(Reason::Corrupt, "tRNS longer than 256 bytes");
+            if (started) continue;
+            ancillary.trns.assign(chunk.data, chunk.data + chunk.length);
+            ancillary.hasTrns = true;
+        } else if (chunk.type == kGAMA) {
+            applyGamaChunk(chunk, ancillary.g);
+        } else if (chunk.type == kIHDR) {
+            fail(Reason::Corrupt, "second IHDR");
+        } else if (!(chunk.data[-4] & 0x20)) {
+            fail(Reason::Unsupported, "unknown critical chunk " + typeName(chunk.type));
+        }
+        // Every other chunk (pHYs, tIME, tEXt, zTXt, bKGD, ...) has been checked and is ignored.
+    }
+    if (!started) fail(Reason::Corrupt, "no image data");
+    return page;
+}
+
+}  // namespace
+
+Bitmap readPng(std::span<const std::uint8_t> bytes, const PngReadOptions& options) {
+    try {
+        return decode(bytes, options);
+    } catch (const std::bad_alloc&) {
+        fail(Reason::OutOfMemory, "out of memory");
+    }
+}
+
 }  // namespace fv
