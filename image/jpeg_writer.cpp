@@ -1,7 +1,179 @@
-// Not built yet: replaced by the real implementation.
+// JPEG writer: baseline JFIF through libjpeg with its defaults, quality 90 (forced baseline) and
+// the floating-point DCT. 24 and plain 32 bpp rows go to libjpeg as they lie in the bitmap
+// (libjpeg reads blue, green, red itself); other depths pass through a few rows of RGB.
 #include "image/jpeg_writer.h"
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/checked.h"
 #include "common/failure.h"
+#include "image/bitmap_ops.h"
 
 namespace fv {
-void writeJpeg(const Bitmap&, const ByteSink&) { throw Failure(Reason::Unsupported, "not built yet"); }
+namespace {
+
+constexpr int kQuality = 90;
+// libjpeg's largest image side.
+constexpr std::int32_t kMaxSide = 65500;
+// Rows handed to libjpeg per call: one band of 16 rows, the height of a 4:2:0 MCU.
+constexpr std::int32_t kRowBatch = 16;
+// First size of the output buffer; it doubles as the stream grows.
+constexpr std::size_t kInitialOutput = 64 * 1024;
+
+// Everything the longjmp paths touch: plain C data only. The output buffer is malloc'd so
+// that libjpeg's callbacks can grow it without C++ exceptions.
+struct Encoder {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    jpeg_destination_mgr dest;
+    std::jmp_buf jump;
+    bool created;
+    unsigned char* out;
+    std::size_t capacity;
+    std::size_t size;
+    char message[JMSG_LENGTH_MAX];
+};
+
+Encoder* encoderOf(j_common_ptr cinfo) {
+    return reinterpret_cast<Encoder*>(reinterpret_cast<char*>(cinfo) - offsetof(Encoder, cinfo));
+}
+
+void onError(j_common_ptr cinfo) {
+    Encoder* e = encoderOf(cinfo);
+    (*cinfo->err->format_message)(cinfo, e->message);
+    std::longjmp(e->jump, 1);
+}
+void onMessage(j_common_ptr, int) {}
+void onOutput(j_common_ptr) {}
+
+void initDestination(j_compress_ptr cinfo) {
+    Encoder* e = encoderOf(reinterpret_cast<j_common_ptr>(cinfo));
+    e->dest.next_output_byte = e->out;
+    e->dest.free_in_buffer = e->capacity;
+}
+
+boolean growDestination(j_compress_ptr cinfo) {
+    Encoder* e = encoderOf(reinterpret_cast<j_common_ptr>(cinfo));
+    const std::size_t grown = e->capacity * 2;
+    auto* bigger = static_cast<unsigned char*>(std::realloc(e->out, grown));
+    if (bigger == nullptr) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    e->out = bigger;
+    e->dest.next_output_byte = bigger + e->capacity;
+    e->dest.free_in_buffer = grown - e->capacity;
+    e->capacity = grown;
+    return TRUE;
+}
+
+void termDestination(j_compress_ptr cinfo) {
+    Encoder* e = encoderOf(reinterpret_cast<j_common_ptr>(cinfo));
+    e->size = e->capacity - e->dest.free_in_buffer;
+}
+
+// The three steps that run libjpeg. Only C data lives between setjmp and longjmp.
+bool start(Encoder* e, JDIMENSION width, JDIMENSION height, J_COLOR_SPACE space, int components) {
+    if (setjmp(e->jump)) return false;
+    jpeg_create_compress(&e->cinfo);
+    e->created = true;
+    e->cinfo.dest = &e->dest;
+    e->cinfo.image_width = width;
+    e->cinfo.image_height = height;
+    e->cinfo.input_components = components;
+    e->cinfo.in_color_space = space;
+    jpeg_set_defaults(&e->cinfo);
+    jpeg_set_quality(&e->cinfo, kQuality, TRUE);
+    e->cinfo.dct_method = JDCT_FLOAT;
+    jpeg_start_compress(&e->cinfo, TRUE);
+    return true;
+}
+
+bool writeRows(Encoder* e, JSAMPROW* rows, JDIMENSION count) {
+    if (setjmp(e->jump)) return false;
+    JDIMENSION done = 0;
+    while (done < count) done += jpeg_write_scanlines(&e->cinfo, rows + done, count - done);
+    return true;
+}
+
+bool finish(Encoder* e) {
+    if (setjmp(e->jump)) return false;
+    jpeg_finish_compress(&e->cinfo);
+    return true;
+}
+
+struct EncoderGuard {
+    Encoder& e;
+    ~EncoderGuard() {
+        if (e.created) jpeg_destroy_compress(&e.cinfo);
+        std::free(e.out);
+    }
+};
+
+[[noreturn]] void failFrom(const Encoder& e) {
+    throw Failure(Reason::Corrupt, std::string("JPEG: ") + e.message);
+}
+
+bool plain32(const Bitmap& b) {
+    return b.bpp == 32 && (!b.hasMasks || b.masks == BitMasks{} ||
+                           b.masks == BitMasks{0x00FF0000, 0x0000FF00, 0x000000FF});
+}
+
+}  // namespace
+
+void writeJpeg(const Bitmap& spread, const ByteSink& sink) {
+    if (spread.width > kMaxSide || spread.height > kMaxSide)
+        throw Failure(Reason::TooLarge, "JPEG: image side above 65500");
+    if (spread.width <= 0 || spread.height <= 0)
+        throw Failure(Reason::Unsupported, "JPEG: empty image");
+
+    // 24 and plain 32 bpp rows are read by libjpeg in place; the samples it sees are the same
+    // red, green, blue that an RGB copy would hold, so the stream is the same.
+    const bool direct = spread.bpp == 24 || plain32(spread);
+    J_COLOR_SPACE space = JCS_RGB;
+    int components = 3;
+    if (spread.bpp == 24) space = JCS_EXT_BGR;
+    if (direct && spread.bpp == 32) space = JCS_EXT_BGRX, components = 4;
+
+    Encoder e{};
+    EncoderGuard guard{e};
+    e.cinfo.err = jpeg_std_error(&e.err);
+    e.err.error_exit = onError;
+    e.err.emit_message = onMessage;
+    e.err.output_message = onOutput;
+    e.dest.init_destination = initDestination;
+    e.dest.empty_output_buffer = growDestination;
+    e.dest.term_destination = termDestination;
+    e.capacity = kInitialOutput;
+    e.out = static_cast<unsigned char*>(std::malloc(e.capacity));
+    if (e.out == nullptr) throw Failure(Reason::OutOfMemory, "JPEG: out of memory");
+
+    if (!start(&e, static_cast<JDIMENSION>(spread.width), static_cast<JDIMENSION>(spread.height),
+               space, components))
+        failFrom(e);
+
+    const std::size_t rgbStride = checkedMul(static_cast<std::size_t>(spread.width), 3);
+    std::vector<std::uint8_t> rgb(direct ? 0 : checkedMul(rgbStride, kRowBatch));
+    JSAMPROW rows[kRowBatch];
+    for (std::int32_t y = 0; y < spread.height; y += kRowBatch) {
+        const std::int32_t count = std::min(kRowBatch, spread.height - y);
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (direct) {
+                rows[i] = const_cast<JSAMPROW>(spread.row(y + i));
+            } else {
+                rows[i] = rgb.data() + i * rgbStride;
+                rowToRgb(spread, y + i, rows[i]);
+            }
+        }
+        if (!writeRows(&e, rows, static_cast<JDIMENSION>(count))) failFrom(e);
+    }
+    if (!finish(&e)) failFrom(e);
+    sink(e.out, e.size);
+}
+
 }  // namespace fv
