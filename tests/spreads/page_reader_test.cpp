@@ -1,0 +1,133 @@
+// Page reading: the path, the reader chosen by the exact extension alone, the handover and its
+// surface state, and files that cannot be read, which leave the page bitmap as it was.
+#include "spreads/page_reader.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/failure.h"
+#include "image/bitmap_maker.h"
+#include "image/bitmap_ops.h"
+#include "image/bmp_writer.h"
+#include "image/png_builder.h"
+#include "image/png_writer.h"
+#include "platform/scratch_folder.h"
+
+namespace fv {
+namespace {
+
+using test::Bytes;
+
+void save(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes encoded(void (*writer)(const Bitmap&, const ByteSink&), const Bitmap& b) {
+    Bytes out;
+    writer(b, [&out](const std::uint8_t* d, std::size_t n) { out.insert(out.end(), d, d + n); });
+    return out;
+}
+
+Bitmap twoColours() {
+    Bitmap b = test::makeBitmap(2, 1, 24);
+    test::setRaw(b, 0, 0, test::bgr(test::kRed));
+    test::setRaw(b, 1, 0, test::bgr(test::kBlue));
+    return b;
+}
+
+TEST(PagePath, JoinsFolderSeparatorAndNameKeepingADoubledSeparator) {
+    EXPECT_EQ(pagePath("/src", "p1.png"), "/src/p1.png");
+    EXPECT_EQ(pagePath("/src/", "p1.png"), "/src//p1.png");
+    EXPECT_EQ(pagePath("", "p1.png"), "/p1.png");
+}
+
+TEST(AFAssign, ReadsByExtensionAndSetsTheSurfaceForPngOnly) {
+    test::ScratchFolder folder;
+    save(folder / "page.png", encoded(writePng, twoColours()));
+    save(folder / "page.bmp", encoded(writeBmp, twoColours()));
+    // RGBA: a PNG with alpha turns the fill colour black.
+    test::PngHeader rgba;
+    rgba.width = 1;
+    rgba.colorType = 6;
+    save(folder / "alpha.png", test::makePng(rgba, {{200, 100, 50, 128}}));
+
+    Bitmap page;
+    AFAssign(page, "page.bmp", folder.path());
+    EXPECT_EQ(pixelColor(page, 1, 0), test::kBlue);
+    EXPECT_FALSE(page.hasSurface);
+
+    AFAssign(page, "page.png", folder.path() + "/");  // two separators in a row
+    EXPECT_EQ(page.width, 2);
+    EXPECT_EQ(pixelColor(page, 0, 0), test::kRed);
+    EXPECT_TRUE(page.hasSurface);
+    EXPECT_EQ(page.fillColor, kWhite);
+
+    AFAssign(page, "alpha.png", folder.path());
+    EXPECT_TRUE(page.alpha);
+    EXPECT_EQ(page.fillColor, kBlack);
+    // No later read sets the fill back.
+    AFAssign(page, "page.bmp", folder.path());
+    EXPECT_FALSE(page.alpha);
+    EXPECT_EQ(page.fillColor, kBlack);
+    EXPECT_TRUE(page.hasSurface);
+}
+
+TEST(AFAssign, OtherExtensionsLeaveThePageUntouchedWithoutOpeningAFile) {
+    for (const char* name : {"page.PNG", "page.jpeg", "page", "page.png.bak", "page.Bmp"}) {
+        Bitmap page = twoColours();
+        const std::uint8_t* pixels = page.pixels.get();
+        EXPECT_NO_THROW(AFAssign(page, name, "/no/such/folder")) << name;
+        EXPECT_EQ(page.pixels.get(), pixels) << name;
+        EXPECT_EQ(page.width, 2) << name;
+    }
+}
+
+TEST(AFAssign, FilesThatCannotBeReadFailAndLeaveThePageAsItWas) {
+    test::ScratchFolder folder;
+    save(folder / "bitmap.png",
+         encoded(writeBmp, twoColours()));  // the name decides, not the bytes
+    save(folder / "empty.png", {});
+    folder.folder("folder.png");
+    ASSERT_EQ(::mkfifo((folder / "fifo.bmp").c_str(), 0644), 0);
+    struct Case {
+        const char* name;
+        Reason reason;
+    };
+    const Case cases[] = {
+        {"missing.png", Reason::FileOpen},   {"folder.png", Reason::FileRead},
+        {"fifo.bmp", Reason::FileRead},      {"bitmap.png", Reason::BadSignature},
+        {"empty.png", Reason::BadSignature},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bitmap page = twoColours();
+        const std::uint8_t* pixels = page.pixels.get();
+        try {
+            AFAssign(page, c.name, folder.path());
+            ADD_FAILURE() << "no failure";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.reason(), c.reason) << f.message();
+        }
+        EXPECT_EQ(page.pixels.get(), pixels);
+        EXPECT_EQ(page.width, 2);
+        EXPECT_FALSE(page.hasSurface);
+    }
+}
+
+TEST(AFAssign, AnEmptyBmpFileIsAnEmptyPage) {
+    test::ScratchFolder folder;
+    save(folder / "empty.bmp", {});
+    Bitmap page = twoColours();
+    AFAssign(page, "empty.bmp", folder.path());
+    EXPECT_EQ(page.width, 0);
+    EXPECT_EQ(page.height, 0);
+}
+
+}  // namespace
+}  // namespace fv

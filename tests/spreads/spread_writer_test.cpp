@@ -1,0 +1,168 @@
+// Spread files: the output path, replacing an older file, and failures (missing folder,
+// read-only target, a write cut short, a sink that fails) that leave no partial or temporary
+// file and keep an older file of the name.
+#include "spreads/spread_writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/failure.h"
+#include "image/bitmap_maker.h"
+#include "image/png_writer.h"
+#include "platform/scratch_folder.h"
+
+namespace fv {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void save(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
+
+std::vector<std::string> names(const std::string& folder) {
+    std::vector<std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        all.push_back(e.path().filename().string());
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+Bitmap spread() {
+    Bitmap b = test::makeBitmap(3, 2, 24);
+    test::setRaw(b, 1, 1, test::bgr(test::kRed));
+    return b;
+}
+
+Bytes pngOf(const Bitmap& b) {
+    Bytes out;
+    writePng(b, [&out](const std::uint8_t* d, std::size_t n) { out.insert(out.end(), d, d + n); });
+    return out;
+}
+
+TEST(SpreadPath, AddsSeparatorNameAndTheFormatsExtension) {
+    EXPECT_EQ(spreadPath("/out", "1a", "PNG"), "/out/1a.png");
+    EXPECT_EQ(spreadPath("/out", "1a", "JPG"), "/out/1a.jpg");
+    EXPECT_EQ(spreadPath("/out", "1a", "BMP"), "/out/1a.bmp");
+    EXPECT_EQ(spreadPath("/out/", "p01b", "PNG"), "/out//p01b.png");
+    EXPECT_EQ(spreadPath("/out", "1a", "png"), "");
+    EXPECT_EQ(spreadPath("/out", "1a", "JPEG"), "");
+}
+
+TEST(WriteSpread, WritesAndReplacesTheFileLeavingNothingElse) {
+    test::ScratchFolder folder;
+    save(folder / "1a.png", "older spread");
+    writeSpread(spread(), folder.path(), "1a", "PNG");
+    EXPECT_EQ(load(folder / "1a.png"), pngOf(spread()));
+    writeSpread(spread(), folder.path() + "/", "1b", "BMP");  // doubled separator
+    EXPECT_EQ(names(folder.path()), (std::vector<std::string>{"1a.png", "1b.bmp"}));
+
+    // A name near the file system's limit still gets a temporary name that fits.
+    const std::string longName(250, 'n');
+    writeSpread(spread(), folder.path(), longName, "PNG");
+    EXPECT_EQ(load(folder / (longName + ".png")), pngOf(spread()));
+
+    writeSpread(spread(), folder.path(), "2a", "png");  // no such format: nothing written
+    EXPECT_EQ(names(folder.path()).size(), 3u);
+}
+
+// Runs `write` expecting a failure of `reason` whose message holds `text`, then checks that
+// the folder holds exactly the older file with its older content.
+void expectRefused(const std::function<void()>& write, Reason reason, const std::string& text,
+                   const test::ScratchFolder& folder) {
+    try {
+        write();
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.reason(), reason) << f.message();
+        EXPECT_NE(f.message().find(text), std::string::npos) << f.message();
+    }
+    EXPECT_EQ(names(folder.path()), std::vector<std::string>{"1a.png"});
+    const Bytes older = load(folder / "1a.png");
+    EXPECT_EQ(std::string(older.begin(), older.end()), "older spread");
+}
+
+TEST(WriteSpread, FailuresLeaveNoPartialFileAndKeepTheOlderOne) {
+    test::ScratchFolder folder;
+    save(folder / "1a.png", "older spread");
+    const std::string target = folder / "1a.png";
+
+    expectRefused([&] { writeSpread(spread(), folder / "missing", "1a", "PNG"); }, Reason::FileOpen,
+                  "cannot create " + folder / "missing/1a.png" + ": No such file or directory",
+                  folder);
+    expectRefused([&] { writeSpread(test::makeBitmap(0, 0, 24), folder.path(), "1a", "PNG"); },
+                  Reason::Unsupported, "PNG", folder);
+    expectRefused(
+        [&] {
+            writeFileAtomically(target, [](const ByteSink& sink) {
+                const std::uint8_t half[10] = {};
+                sink(half, sizeof half);
+                throw Failure(Reason::OutOfMemory, "encoder gave up");
+            });
+        },
+        Reason::OutOfMemory, "encoder gave up", folder);
+
+    // A write the file system cuts short: a file size limit below the spread's size.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 1 << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    expectRefused(
+        [&] {
+            writeFileAtomically(target, [](const ByteSink& sink) {
+                const std::vector<std::uint8_t> block(100000, 7);
+                for (int i = 0; i < 30; ++i) sink(block.data(), block.size());
+            });
+        },
+        Reason::FileWrite, "cannot write " + target + ": File too large", folder);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+
+    // Read-only: no write bit for anyone, refused although root could write it.
+    ::chmod(target.c_str(), 0444);
+    expectRefused([&] { writeSpread(spread(), folder.path(), "1a", "PNG"); }, Reason::FileWrite,
+                  "read-only", folder);
+}
+
+TEST(PendingSpread, AppearsOnlyWhenCommittedAndDiscardsCleanly) {
+    test::ScratchFolder folder;
+    save(folder / "1a.png", "older spread");
+    PendingFile pending = writeSpreadPending(spread(), folder.path(), "1a", "PNG");
+    EXPECT_EQ(pending.path, folder / "1a.png");
+    EXPECT_EQ(names(folder.path()).size(), 2u);
+    EXPECT_EQ(load(folder / "1a.png").size(), 12u);  // still the older file
+    commitPending(pending);
+    EXPECT_EQ(load(folder / "1a.png"), pngOf(spread()));
+    EXPECT_EQ(names(folder.path()), std::vector<std::string>{"1a.png"});
+
+    PendingFile dropped = writeSpreadPending(spread(), folder.path(), "1b", "PNG");
+    discardPending(dropped);
+    EXPECT_EQ(names(folder.path()), std::vector<std::string>{"1a.png"});
+
+    EXPECT_TRUE(writeSpreadPending(spread(), folder.path(), "1c", "GIF").tempPath.empty());
+
+    // A target made read-only between encoding and commit is still refused.
+    save(folder / "1a.png", "older spread");
+    PendingFile late = writeSpreadPending(spread(), folder.path(), "1a", "PNG");
+    ::chmod((folder / "1a.png").c_str(), 0400);
+    expectRefused([&] { commitPending(late); }, Reason::FileWrite, "read-only", folder);
+}
+
+}  // namespace
+}  // namespace fv
