@@ -118,9 +118,11 @@ QRect fitText(QLabel* label, QRect design) {
     return design;
 }
 
-// Typed text a digits-only box refuses: any printable character that is not 0 to 9. Control
-// characters (Backspace, Ctrl+V and the like) pass, so editing and pasting still work.
-bool refusedByDigitsOnly(const QString& typed) {
+// A key a digits-only box refuses: one that types a printable character other than 0 to 9.
+// Control characters (Backspace and the like) and shortcuts (Ctrl+V pastes unfiltered) pass.
+bool refusedByDigitsOnly(const QKeyEvent* key) {
+    if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;
+    const QString typed = key->text();
     return std::any_of(typed.begin(), typed.end(), [](QChar c) {
         return c.unicode() >= 0x20 && c.unicode() != 0x7f && (c < u'0' || c > u'9');
     });
@@ -371,7 +373,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::KeyPress:
             if ((watched == Edit_Keta || watched == Edit_Nodo) &&
-                refusedByDigitsOnly(static_cast<QKeyEvent*>(event)->text()))
+                refusedByDigitsOnly(static_cast<QKeyEvent*>(event)))
                 return true;
             break;
         case QEvent::DragEnter:

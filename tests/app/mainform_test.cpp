@@ -1,0 +1,685 @@
+// The window driven through its controls and events on the offscreen platform: initial state,
+// anchoring, tab order, the change and leave events, digits-only boxes, folder picking and
+// drops, a whole join, and the text rules of the message services. Message boxes are captured.
+#include "app/MainForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QUrl>
+#include <memory>
+
+#include "app/services.h"
+#include "common/failure.h"
+
+using fv::app::TForm1;
+
+namespace {
+
+const QString kNotFound = QStringLiteral("指定されたパスが見つかりません.");
+
+QStringList itemsOf(const QListWidget* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
+    return items;
+}
+
+// Writes `count` pages named p01.png ... each filled with its own grey (page n: 10 * n).
+void writePages(const QString& folder, int count, QSize size = {6, 4}) {
+    for (int page = 1; page <= count; ++page) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(10 * page, 10 * page, 10 * page));
+        QVERIFY(image.save(QStringLiteral("%1/p%2.png").arg(folder).arg(page, 2, 10, QChar(u'0'))));
+    }
+}
+
+// Sends a leave of `edit` as the window system would when the focus goes elsewhere.
+void leave(QLineEdit* edit, Qt::FocusReason reason) {
+    QFocusEvent out(QEvent::FocusOut, reason);
+    QApplication::sendEvent(edit, &out);
+}
+
+}  // namespace
+
+class MainFormTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> form;
+    QStringList messages;  // ShowMessage texts, in order
+    QStringList errors;    // default error display texts, in order
+    QStringList pickerInstructions;
+    std::optional<QString> pickerAnswer;
+
+    template <typename T>
+    T* control(const char* name) {
+        T* found = form->findChild<T*>(QString::fromLatin1(name));
+        if (!found) qFatal("no control %s", name);
+        return found;
+    }
+
+    void showForm() {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+  private slots:
+    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Folivane")); }
+
+    void init() {
+        messages.clear();
+        errors.clear();
+        pickerInstructions.clear();
+        pickerAnswer.reset();
+        form = std::make_unique<TForm1>();
+        form->messageBox = [this](const QString& text) { messages << text; };
+        form->errorBox = [this](const QString& text) { errors << text; };
+        form->folderPicker = [this](const QString& instruction) {
+            pickerInstructions << instruction;
+            return pickerAnswer;
+        };
+    }
+
+    void cleanup() { form.reset(); }
+
+    // ---- The window as built ---------------------------------------------------------------
+
+    void controlsAsBuilt_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<QString>("text");
+        const auto row = [](const char* name, const char* kind, QRect rect, const char* text) {
+            QTest::newRow(name) << QString::fromLatin1(kind) << rect << QString::fromUtf8(text);
+        };
+        row("Image1", "QLabel", {48, 8, 459, 47}, "");
+        row("Label2", "QLabel", {32, 61, 63, 19}, "元フォルダ");
+        row("Label_Version", "QLabel", {446, 53, 61, 19}, "Ver *.**");
+        row("Edit_Moto", "QLineEdit", {32, 80, 398, 27}, "");
+        row("Button1", "QPushButton", {436, 78, 75, 25}, "参照..");
+        row("Label3", "QLabel", {32, 111, 63, 19}, "先フォルダ");
+        row("Edit_Saki", "QLineEdit", {32, 130, 398, 27}, "");
+        row("Button2", "QPushButton", {436, 128, 75, 25}, "参照..");
+        row("Box_Name", "QCheckBox", {80, 181, 121, 17}, "固定ファイル名");
+        row("Edit_Name", "QLineEdit", {224, 176, 82, 27}, "");
+        row("Box_Zero", "QCheckBox", {80, 216, 129, 17}, "ゼロ埋め桁固定");
+        row("Edit_Keta", "QLineEdit", {224, 211, 24, 27}, "0");
+        row("Box_Nodo", "QCheckBox", {80, 250, 129, 17}, "ノドを入れる");
+        row("Edit_Nodo", "QLineEdit", {224, 245, 43, 27}, "0");
+        row("Label7", "QLabel", {273, 248, 33, 19}, "pixel");
+        row("Label1", "QLabel", {80, 281, 60, 19}, "綴じ方向");
+        row("Cmb_Toji", "QComboBox", {225, 278, 81, 27}, "右綴じ");
+        row("Label8", "QLabel", {80, 316, 64, 19}, "出力形式");
+        row("Cmb_Opt", "QComboBox", {225, 313, 81, 27}, "PNG");
+        row("Image2", "QLabel", {345, 168, 162, 217}, "");
+        row("Panel1", "QWidget", {26, 365, 487, 170}, "");
+        row("Label4", "QLabel", {40, 1, 141, 19}, "結合前ファイル名リスト");
+        row("Label6", "QLabel", {233, 0, 16, 19}, "→");
+        row("Label5", "QLabel", {301, 1, 141, 19}, "結合後ファイル名リスト");
+        row("List_B", "QListWidget", {0, 26, 220, 140}, "");
+        row("List_A", "QListWidget", {261, 26, 220, 140}, "");
+        row("Button3", "QPushButton", {367, 549, 144, 47}, "結合");
+        row("StatusBar1", "QWidget", {0, 608, 534, 24}, "");
+        row("ProgressBar1", "QProgressBar", {370, 3, 144, 18}, "");
+    }
+
+    void controlsAsBuilt() {
+        QFETCH(QString, kind);
+        QFETCH(QRect, rect);
+        QFETCH(QString, text);
+        QWidget* widget = control<QWidget>(QTest::currentDataTag());
+        QVERIFY(widget->inherits(kind.toLatin1()));
+        if (auto* label = qobject_cast<QLabel*>(widget); label && !text.isEmpty()) {
+            // Static texts keep their place and grow to the right when their text needs it.
+            QCOMPARE(widget->pos(), rect.topLeft());
+            QCOMPARE(widget->height(), rect.height());
+            QVERIFY(widget->width() >= rect.width());
+            QCOMPARE(label->text(), text);
+        } else {
+            QCOMPARE(widget->geometry(), rect);
+        }
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) QCOMPARE(edit->text(), text);
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) QCOMPARE(button->text(), text);
+        if (auto* box = qobject_cast<QCheckBox*>(widget)) QVERIFY(!box->isChecked());
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            QCOMPARE(combo->currentText(), text);
+            QVERIFY(!combo->isEditable());
+        }
+        if (auto* list = qobject_cast<QListWidget*>(widget)) QCOMPARE(list->count(), 0);
+        const int pixels = widget == form->Button3 ? 27 : 16;
+        if (widget != form->StatusBar1 && widget != form->ProgressBar1)
+            QCOMPARE(widget->font().pixelSize(), pixels);
+    }
+
+    void windowAsBuilt() {
+        QCOMPARE(form->windowTitle(), QStringLiteral("Folivane"));
+        QCOMPARE(form->size(), fv::app::kDesignClientSize);
+        const QList<QSize> iconSizes = form->windowIcon().availableSizes();
+        for (const int size : {16, 32, 48, 256}) QVERIFY(iconSizes.contains(QSize(size, size)));
+        QCOMPARE(form->Image1->pixmap().size(), QSize(448, 46));
+        QCOMPARE(form->Image2->pixmap().size(), QSize(153, 200));
+        QVERIFY(form->Image1->pixmap().hasAlphaChannel());
+        QCOMPARE(form->Cmb_Toji->count(), 2);
+        QCOMPARE(form->Cmb_Toji->itemText(1), QStringLiteral("左綴じ"));
+        QCOMPARE(form->Cmb_Opt->count(), 3);
+        QCOMPARE(form->Cmb_Opt->itemText(1), QStringLiteral("JPG"));
+        QCOMPARE(form->Cmb_Opt->itemText(2), QStringLiteral("BMP"));
+
+        // Status bar panels and the docked progress bar.
+        QCOMPARE(form->StatusBar1->panelCount(), 2);
+        QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("どうも"));
+        QCOMPARE(form->StatusBar1->panelText(1), QString());
+        QCOMPARE(form->StatusBar1->panelRect(0), QRect(0, 0, 50, 24));
+        QCOMPARE(form->StatusBar1->panelRect(1), QRect(50, 0, 484, 24));
+        QCOMPARE(form->ProgressBar1->parentWidget(), form->StatusBar1);
+        QCOMPARE(form->ProgressBar1->minimum(), 0);
+        QCOMPARE(form->ProgressBar1->maximum(), 100);
+        QCOMPARE(form->ProgressBar1->value(), 0);
+        QVERIFY(form->ProgressBar1->isHidden());
+        QVERIFY(messages.isEmpty() && errors.isEmpty());  // building fired no handler
+    }
+
+    void opening() {
+        showForm();
+        QCOMPARE(form->Label_Version->text(), QStringLiteral("Ver 1.01"));
+        // The outer size counts the frame; the width is held at the minimum.
+        QCOMPARE(form->frameGeometry().size(), QSize(550, 440));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(form->frameGeometry().topLeft(),
+                 QPoint((screen.width() - 550) / 2, (screen.height() - 440) / 2));
+        form->resize(300, 200);
+        QCOMPARE(form->frameGeometry().size(), QSize(550, 440));
+        QVERIFY(errors.isEmpty());
+    }
+
+    // Every anchored control at a client size, by the layout rules.
+    void anchoring_data() {
+        QTest::addColumn<QSize>("client");
+        QTest::newRow("design size") << QSize(534, 632);
+        QTest::newRow("minimum") << QSize(550, 440);
+        QTest::newRow("lists just visible") << QSize(600, 500);
+        QTest::newRow("large") << QSize(900, 800);
+    }
+
+    void anchoring() {
+        QFETCH(QSize, client);
+        showForm();
+        form->setMinimumSize(0, 0);  // the design width is below the frameless minimum
+        form->resize(client);
+        const int W = client.width(), H = client.height();
+        QCOMPARE(form->Button1->geometry(), QRect(W - 98, 78, 75, 25));
+        QCOMPARE(form->Button2->geometry(), QRect(W - 98, 128, 75, 25));
+        QCOMPARE(form->Edit_Moto->geometry(), QRect(32, 80, W - 136, 27));
+        QCOMPARE(form->Edit_Saki->geometry(), QRect(32, 130, W - 136, 27));
+        QCOMPARE(form->Button3->geometry(), QRect(W - 167, H - 83, 144, 47));
+        QCOMPARE(form->Panel1->geometry(), QRect(26, 365, 487, std::max(0, H - 462)));
+        QCOMPARE(form->StatusBar1->geometry(), QRect(0, H - 24, W, 24));
+        QCOMPARE(form->StatusBar1->panelRect(1), QRect(50, 0, W - 50, 24));
+        QCOMPARE(form->ProgressBar1->geometry(), QRect(W - 164, 3, 144, 18));
+        const int listHeight = std::max(0, H - 462 - 30);
+        QCOMPARE(form->List_B->geometry(), QRect(0, 26, 220, listHeight));
+        QCOMPARE(form->List_A->geometry(), QRect(261, 26, 220, listHeight));
+        QCOMPARE(form->Edit_Name->geometry(), QRect(224, 176, 82, 27));  // fixed
+        QCOMPARE(form->Image2->geometry(), QRect(345, 168, 162, 217));
+    }
+
+    void tabOrder() {
+        showForm();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCOMPARE(QApplication::focusWidget(), form->Button1);
+        const QStringList order = {"Button2",   "Edit_Moto", "Edit_Saki", "Button3",  "Box_Zero",
+                                   "Box_Name",  "Edit_Name", "Edit_Keta", "Cmb_Toji", "Box_Nodo",
+                                   "Edit_Nodo", "Cmb_Opt",   "List_B",    "List_A",   "Button1"};
+        for (const QString& name : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), name);
+        }
+    }
+
+    // ---- Events --------------------------------------------------------------------------
+
+    // Every keystroke relists; each intermediate text that is no folder shows one error and
+    // leaves the lists as the last good listing left them.
+    void typingRelistsOnEveryKeystroke() {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/pages");
+        QVERIFY(QDir().mkpath(folder));
+        writePages(folder, 4);
+        QStringList expectedErrors;
+        for (qsizetype n = 1; n <= folder.size(); ++n)
+            if (!QFileInfo(folder.left(n)).isDir()) expectedErrors << kNotFound;
+        QTest::keyClicks(form->Edit_Moto, folder);
+        QCOMPARE(errors, expectedErrors);
+        QCOMPARE(itemsOf(form->List_B), QStringList({"p01.png", "p02.png", "p03.png", "p04.png"}));
+        QCOMPARE(itemsOf(form->List_A), QStringList({"1a", "1b"}));
+
+        errors.clear();
+        form->Edit_Moto->setText(folder);  // the same text: no change, no listing
+        QVERIFY(errors.isEmpty());
+        form->Edit_Moto->clear();  // an empty text fails and keeps both lists
+        QCOMPARE(errors, QStringList{QStringLiteral("パスに無効な文字が含まれています.")});
+        QCOMPARE(form->List_B->count(), 4);
+        QCOMPARE(form->List_A->count(), 2);
+    }
+
+    void leaveTicksItsBox_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("ticked");
+        const int tab = Qt::TabFocusReason, mouse = Qt::MouseFocusReason;
+        QTest::newRow("name empty") << "Edit_Name"
+                                    << "Box_Name"
+                                    << "" << tab << false;
+        QTest::newRow("name text") << "Edit_Name"
+                                   << "Box_Name"
+                                   << "p_" << mouse << true;
+        QTest::newRow("digits 0") << "Edit_Keta"
+                                  << "Box_Zero"
+                                  << "0" << tab << false;
+        QTest::newRow("digits 3") << "Edit_Keta"
+                                  << "Box_Zero"
+                                  << "3" << tab << true;
+        QTest::newRow("digits emptied") << "Edit_Keta"
+                                        << "Box_Zero"
+                                        << "" << tab << true;
+        QTest::newRow("gutter 0") << "Edit_Nodo"
+                                  << "Box_Nodo"
+                                  << "0" << tab << false;
+        QTest::newRow("gutter emptied") << "Edit_Nodo"
+                                        << "Box_Nodo"
+                                        << "" << mouse << true;
+        QTest::newRow("gutter 12") << "Edit_Nodo"
+                                   << "Box_Nodo"
+                                   << "12" << tab << true;
+        QTest::newRow("other application") << "Edit_Nodo"
+                                           << "Box_Nodo"
+                                           << "12" << int(Qt::ActiveWindowFocusReason) << false;
+        QTest::newRow("popup") << "Edit_Name"
+                               << "Box_Name"
+                               << "p_" << int(Qt::PopupFocusReason) << false;
+    }
+
+    void leaveTicksItsBox() {
+        QFETCH(QString, field);
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        QFETCH(int, reason);
+        QFETCH(bool, ticked);
+        auto* edit = control<QLineEdit>(field.toLatin1());
+        auto* check = control<QCheckBox>(box.toLatin1());
+        form->List_B->addItems({"a.png", "b.png", "c.png", "d.png"});
+        edit->setText(text);
+        leave(edit, static_cast<Qt::FocusReason>(reason));
+        QCOMPARE(check->isChecked(), ticked);
+        // A tick replans through the box's click: with "3" digits the names get zeros.
+        if (ticked && field == QLatin1String("Edit_Keta") && text == QLatin1String("3"))
+            QCOMPARE(itemsOf(form->List_A), QStringList({"001a", "001b"}));
+        QVERIFY(errors.isEmpty());
+    }
+
+    // A real focus move: leaving by Tab and by a click on a button, the leave before the click.
+    void leaveBeforeClick() {
+        showForm();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->Edit_Name->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(form->Edit_Name, QStringLiteral("x"));
+        QTest::keyClick(form->Edit_Name, Qt::Key_Tab);
+        QVERIFY(form->Box_Name->isChecked());
+
+        form->Edit_Nodo->setFocus(Qt::TabFocusReason);
+        form->Edit_Nodo->clear();
+        bool tickedBeforeClick = false;
+        form->messageBox = [&](const QString& text) {
+            if (text == QStringLiteral("変換元フォルダにPNGファイルが存在しません"))
+                tickedBeforeClick = form->Box_Nodo->isChecked();
+        };
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QVERIFY(tickedBeforeClick);
+    }
+
+    void digitsOnlyRefusesTypedNonDigits() {
+        auto* edit = form->Edit_Keta;
+        QTest::keyClicks(edit, QStringLiteral("1a-2 x"));
+        QCOMPARE(edit->text(), QStringLiteral("012"));
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), QString());
+        QGuiApplication::clipboard()->setText(QStringLiteral("ab"));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("ab"));  // pasted text is not filtered
+        QTest::keyClicks(form->Edit_Name, QStringLiteral("a1"));
+        QCOMPARE(form->Edit_Name->text(), QStringLiteral("a1"));
+    }
+
+    void checkBoxFromCodeReplans() {
+        form->List_B->addItems({"a.png", "b.png", "c.png", "d.png"});
+        form->Edit_Name->setText(QStringLiteral("s_"));  // replans, box still unticked
+        QCOMPARE(itemsOf(form->List_A), QStringList({"1a", "1b"}));
+        form->Box_Name->setChecked(true);
+        QCOMPARE(itemsOf(form->List_A), QStringList({"s_1a", "s_1b"}));
+        form->Box_Zero->setChecked(true);
+        form->Edit_Keta->setText(QStringLiteral("x"));  // a failed plan leaves List_A empty
+        QCOMPARE(errors, QStringList{QStringLiteral("'x' は整数ではありません.")});
+        QCOMPARE(form->List_A->count(), 0);
+        QCOMPARE(form->List_B->count(), 4);
+    }
+
+    // ---- Folder boxes --------------------------------------------------------------------
+
+    void browseButtons_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("source chosen") << 1 << false;
+        QTest::newRow("source cancelled") << 1 << true;
+        QTest::newRow("destination chosen") << 2 << false;
+        QTest::newRow("destination cancelled") << 2 << true;
+    }
+
+    void browseButtons() {
+        QFETCH(int, button);
+        QFETCH(bool, cancel);
+        QTemporaryDir dir;
+        writePages(dir.path(), 4);
+        QLineEdit* edit = button == 1 ? form->Edit_Moto : form->Edit_Saki;
+        edit->setText(QStringLiteral("/"));
+        if (!cancel) pickerAnswer = dir.path();
+        QTest::mouseClick(button == 1 ? form->Button1 : form->Button2, Qt::LeftButton);
+        QCOMPARE(pickerInstructions, QStringList{button == 1 ? QStringLiteral("元フォルダの選択")
+                                                             : QStringLiteral("先フォルダの選択")});
+        QCOMPARE(edit->text(), cancel ? QStringLiteral("/") : dir.path());
+        QCOMPARE(form->List_B->count(), button == 1 && !cancel ? 4 : 0);
+        QVERIFY(errors.isEmpty());
+    }
+
+    // The picker itself: folders only, OK only with a folder selected, no typed path.
+    void folderPickerDialog_data() {
+        QTest::addColumn<bool>("root");
+        QTest::newRow("a folder") << false;
+        QTest::newRow("the root") << true;
+    }
+
+    void folderPickerDialog() {
+        QFETCH(bool, root);
+        QTemporaryDir dir;
+        const QString wanted = root ? QStringLiteral("/") : dir.path();
+        bool checked = false;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            QVERIFY(dialog->findChildren<QLineEdit*>().isEmpty());
+            const auto labels = dialog->findChildren<QLabel*>();
+            QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
+                return l->text() == QStringLiteral("元フォルダの選択");
+            }));
+            auto* tree = dialog->findChild<QTreeView*>();
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+            QCOMPARE(buttons->buttons().size(), 2);
+            QVERIFY(!tree->currentIndex().isValid());
+            QVERIFY(!ok->isEnabled());
+            auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+            tree->setCurrentIndex(model->index(wanted));
+            QVERIFY(ok->isEnabled());
+            checked = true;
+            ok->click();
+        });
+        const std::optional<QString> chosen =
+            fv::app::pickFolder(QStringLiteral("元フォルダの選択"), form.get());
+        QVERIFY(checked);
+        QCOMPARE(chosen, std::optional<QString>(wanted));
+    }
+
+    void folderPickerCancelled() {
+        QTimer::singleShot(0, this, [] { QApplication::activeModalWidget()->close(); });
+        QCOMPARE(fv::app::pickFolder(QStringLiteral("先フォルダの選択"), form.get()), std::nullopt);
+    }
+
+    void dropOnFolderBox_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QStringList>("dropped");  // relative to a scratch folder
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("source folder") << "Edit_Moto" << QStringList{"pages"} << true;
+        QTest::newRow("destination folder") << "Edit_Saki" << QStringList{"pages/"} << true;
+        QTest::newRow("a file") << "Edit_Moto" << QStringList{"pages/p01.png"} << false;
+        QTest::newRow("two folders") << "Edit_Saki" << QStringList{"pages", "other"} << false;
+    }
+
+    void dropOnFolderBox() {
+        QFETCH(QString, box);
+        QFETCH(QStringList, dropped);
+        QFETCH(bool, accepted);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("pages") && QDir(dir.path()).mkpath("other"));
+        writePages(dir.path() + "/pages", 4);
+        auto* edit = control<QLineEdit>(box.toLatin1());
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& path : dropped) urls << QUrl::fromLocalFile(dir.path() + "/" + path);
+        data.setUrls(urls);
+        const QPoint at = edit->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+        QCOMPARE(enter.isAccepted(), accepted);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &drop);
+        QCOMPARE(edit->text(), accepted ? dir.path() + "/pages" : QString());
+        QCOMPARE(form->List_B->count(), accepted && edit == form->Edit_Moto ? 4 : 0);
+    }
+
+    // ---- The join run from the window ----------------------------------------------------
+
+    void join_data() {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<bool>("destExists");
+        QTest::addColumn<QString>("gutter");  // empty: Box_Nodo unticked
+        QTest::addColumn<QString>("digits");  // Edit_Keta text with Box_Zero ticked; empty: not
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<QStringList>("files");
+        const QString done = QStringLiteral("完了しました");
+        const QString failed = QStringLiteral("ファイル出力に失敗しました。");
+        QTest::newRow("eight pages") << 8 << true << ""
+                                     << "" << QStringList{done} << QStringList{}
+                                     << QStringList{"1a.png", "1b.png", "2a.png", "2b.png"};
+        QTest::newRow("with gutter")
+            << 4 << true << "3"
+            << "" << QStringList{done} << QStringList{} << QStringList{"1a.png", "1b.png"};
+        QTest::newRow("no destination")
+            << 4 << false << ""
+            << "" << QStringList{failed, done} << QStringList{} << QStringList{};
+        QTest::newRow("no pages") << 0 << true << ""
+                                  << ""
+                                  << QStringList{QStringLiteral(
+                                         "変換元フォルダにPNGファイルが存在しません")}
+                                  << QStringList{} << QStringList{};
+        QTest::newRow("six pages")
+            << 6 << true << ""
+            << "" << QStringList{QStringLiteral("画像ファイルの枚数は4の倍数にしてください")}
+            << QStringList{} << QStringList{};
+        QTest::newRow("gutter not a number")
+            << 4 << true << "x"
+            << "" << QStringList{} << QStringList{QStringLiteral("'x' は整数ではありません.")}
+            << QStringList{};
+        QTest::newRow("failed name plan")
+            << 4 << true << ""
+            << "y" << QStringList{}
+            << QStringList{QStringLiteral("'y' は整数ではありません."),
+                           QStringLiteral("プロパティ TProgressBar が範囲外です.")}
+            << QStringList{};
+    }
+
+    void join() {
+        QFETCH(int, pages);
+        QFETCH(bool, destExists);
+        QFETCH(QString, gutter);
+        QFETCH(QString, digits);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, errors);
+        QFETCH(QStringList, files);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("src"));
+        if (destExists) QVERIFY(QDir(dir.path()).mkpath("out"));
+        writePages(dir.path() + "/src", pages);
+        showForm();
+        form->Edit_Moto->setText(dir.path() + "/src");
+        form->Edit_Saki->setText(dir.path() + "/out");
+        if (!gutter.isEmpty()) {
+            form->Box_Nodo->setChecked(true);
+            form->Edit_Nodo->setText(gutter);
+        }
+        if (!digits.isEmpty()) {
+            form->Box_Zero->setChecked(true);
+            form->Edit_Keta->setText(digits);
+        }
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(this->messages, messages);
+        QCOMPARE(this->errors, errors);
+        QCOMPARE(QDir(dir.path() + "/out").entryList(QDir::Files), files);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QVERIFY(form->ProgressBar1->isHidden());
+        const bool ran = messages.contains(QStringLiteral("完了しました"));
+        QCOMPARE(form->StatusBar1->panelText(0),
+                 ran ? QStringLiteral("処理完了！") : QStringLiteral("どうも"));
+        QCOMPARE(form->StatusBar1->panelText(1), QString());
+        if (files.isEmpty()) return;
+        // Right binding: spread 1a holds page 1 on the left and page 4 on the right.
+        const QImage spread(dir.path() + "/out/1a.png");
+        const int gap = gutter.isEmpty() ? 0 : gutter.toInt();
+        QCOMPARE(spread.size(), QSize(12 + gap, 4));
+        QCOMPARE(qGray(spread.pixel(0, 0)), 10);
+        QCOMPARE(qGray(spread.pixel(11 + gap, 0)), 40);
+    }
+
+    void progressBarRefusesNegativeMaximum() {
+        form->setProgressMax(5);
+        try {
+            form->setProgressMax(-1);
+            QFAIL("a negative maximum was taken");
+        } catch (const fv::Failure& failure) {
+            QCOMPARE(QString::fromStdString(failure.message()),
+                     QStringLiteral("プロパティ TProgressBar が範囲外です"));
+        }
+        QCOMPARE(form->ProgressBar1->maximum(), 5);
+    }
+
+    // ---- Services ------------------------------------------------------------------------
+
+    void errorDisplayText_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("ideographic full stop") << "失敗しました。"
+                                               << "失敗しました。.";
+        QTest::newRow("kana") << "見つかりません"
+                              << "見つかりません.";
+        QTest::newRow("letter") << "abc"
+                                << "abc.";
+        QTest::newRow("digit") << "x 0"
+                               << "x 0.";
+        QTest::newRow("exclamation") << "完了!"
+                                     << "完了!";
+        QTest::newRow("full-width exclamation") << "完了！"
+                                                << "完了！.";
+        QTest::newRow("space") << "end "
+                               << "end ";
+        QTest::newRow("comma") << "a,"
+                               << "a,";
+        QTest::newRow("hyphen") << "a-"
+                                << "a-";
+        QTest::newRow("slash") << "a/"
+                               << "a/.";
+        QTest::newRow("astral") << "x\U0001F600"
+                                << "x\U0001F600.";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void errorDisplayText() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(fv::app::errorDisplayText(message), shown);
+    }
+
+    void errorDisplayPrefersInnerMessage() {
+        try {
+            try {
+                throw fv::Failure(fv::Reason::FileRead, "inner");
+            } catch (...) {
+                std::throw_with_nested(std::runtime_error("outer"));
+            }
+        } catch (const std::exception& error) {
+            QCOMPARE(fv::app::errorMessageOf(error), QStringLiteral("inner"));
+            form->showErrorDisplay(error);
+        }
+        QCOMPARE(errors, QStringList{QStringLiteral("inner.")});
+    }
+
+    void applicationTitle_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("as built") << "/usr/bin/Folivane"
+                                  << "Folivane";
+        QTest::newRow("renamed") << "/opt/x/MY.TOOL.bin"
+                                 << "My";
+        QTest::newRow("lower first") << "folIVANE"
+                                     << "folivane";
+        QTest::newRow("dot first") << "/a/.hidden"
+                                   << "";
+        QTest::newRow("dotted folder") << "/a.b/Tool"
+                                       << "Tool";
+        QTest::newRow("non-ASCII") << "/x/ÉCRAN"
+                                   << "Écran";
+    }
+
+    void applicationTitle() {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(fv::app::applicationTitleFrom(path), title);
+    }
+
+    void messageBoxes_data() {
+        QTest::addColumn<bool>("error");
+        QTest::newRow("ShowMessage") << false;
+        QTest::newRow("error display") << true;
+    }
+
+    void messageBoxes() {
+        QFETCH(bool, error);
+        const QString text = QStringLiteral("<b>完了しました</b>");
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QCOMPARE(box->windowTitle(), QStringLiteral("Folivane"));
+            QCOMPARE(box->text(), text);
+            QCOMPARE(box->textFormat(), Qt::PlainText);
+            QCOMPARE(box->icon(), error ? QMessageBox::Critical : QMessageBox::NoIcon);
+            QCOMPARE(box->buttons().size(), 1);
+            seen = true;
+            box->accept();
+        });
+        error ? fv::app::showErrorBox(text) : fv::app::showMessageBox(text);
+        QVERIFY(seen);
+    }
+};
+
+QTEST_MAIN(MainFormTest)
+#include "mainform_test.moc"
