@@ -342,8 +342,8 @@ void TForm1::centreOnPrimaryScreen() {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (shown_) return;
-    shown_ = true;
+    if (opening_ != Opening::NotShown) return;
+    opening_ = Opening::AwaitingFrame;
     fitFrame();
     runHandler([this] { FormShow(this); });
     centreOnPrimaryScreen();
@@ -354,6 +354,8 @@ void TForm1::changeEvent(QEvent* event) {
     // Some window managers tell the frame's size only once the window is on screen: the first
     // activation then redoes the frame-dependent sizes with the frame now known.
     if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+    if (opening_ != Opening::AwaitingFrame) return;
+    opening_ = Opening::Done;
     if (frameMargins() == fittedFrame_) return;
     fitFrame();
     resize(width(), kOpeningOuterHeight - fittedFrame_.top() - fittedFrame_.bottom());

@@ -108,9 +108,13 @@ class TForm1 : public QWidget {
     void fitFrame();
     void centreOnPrimaryScreen();
 
+    // Where the window is in its first showing: the frame may become known only once it is on
+    // screen, and the first activation is the one chance to redo the frame-dependent sizes.
+    enum class Opening { NotShown, AwaitingFrame, Done };
+
     std::vector<Placement> placements_;
     QMargins fittedFrame_;
-    bool shown_ = false;
+    Opening opening_ = Opening::NotShown;
 };
 
 }  // namespace fv::app
