@@ -1,0 +1,72 @@
+// The floors the benchmarks compare our codecs with: the least work that each step must do,
+// written plainly over zlib and libjpeg (inflate and unfilter, deflate alone, libjpeg's own
+// decode and encode, a plain copy). Also the encoders that make the benchmark's page files.
+// Inputs are our own generated files, so errors end the program instead of being reported.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "image/bitmap.h"
+
+namespace fvbench {
+
+// Decoded samples as a floor leaves them: rows of `stride` bytes from `data + offset`.
+struct RawImage {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    int channels = 0;
+    std::size_t stride = 0;
+    std::size_t offset = 0;
+    std::unique_ptr<std::uint8_t[]> data;  // uninitialised on allocation, as a decoder's own
+};
+
+// PNG (8-bit samples, no interlace): walks the chunks checking their CRCs, inflates the IDAT
+// data straight into one buffer and unfilters the rows in place. No colour conversion.
+RawImage floorReadPng(std::span<const std::uint8_t> file);
+
+// The rows our PNG writer feeds to zlib: each row a Sub filter byte and the Sub-filtered
+// samples (red, green, blue for 24 bpp; indices for 8 bpp).
+std::vector<std::uint8_t> subFilteredRows(const fv::Bitmap& bitmap);
+
+// zlib deflate at level 7, window bits 15, memory level 8, default strategy, into a reused
+// 64 KiB buffer; returns the compressed size.
+std::size_t floorDeflate(std::span<const std::uint8_t> data);
+
+// A whole PNG (Sub filter, level 7) of a 24 bpp or 8 bpp bitmap; makes page files while our
+// writer is not there.
+std::vector<std::uint8_t> floorEncodePng(const fv::Bitmap& bitmap);
+
+// libjpeg's decode with our reader's settings: floating-point IDCT, fancy upsampling, block
+// smoothing; one component quantised to 236 greys with Floyd-Steinberg dithering.
+RawImage floorDecodeJpeg(std::span<const std::uint8_t> file);
+
+// Red, green, blue rows (width * 3 bytes each, no padding) of a 24 bpp or 8 bpp bitmap.
+std::vector<std::uint8_t> rgbRows(const fv::Bitmap& bitmap);
+
+// libjpeg's encode with our writer's settings (quality 90 forced baseline, floating-point DCT,
+// RGB in) into memory; returns the compressed size.
+std::size_t floorEncodeJpeg(const std::uint8_t* rgb, std::int32_t width, std::int32_t height);
+
+// A one-component JPEG at quality 90 of an 8 bpp grey bitmap (index = grey level): how a comic
+// page arrives from a scanner.
+std::vector<std::uint8_t> encodeGreyJpeg(const fv::Bitmap& grey);
+
+// A BMP file (info header, bottom-up) of a 24 bpp or 8 bpp bitmap, for page files while our
+// writer is not there.
+std::vector<std::uint8_t> floorEncodeBmp(const fv::Bitmap& bitmap);
+
+// The BMP floor: one buffer of the pixel data's size, filled by one copy.
+RawImage floorReadBmp(std::span<const std::uint8_t> file);
+
+// The composition floor: a buffer of the spread's size (no gutter, equal heights) that takes
+// both pages' rows by memcpy and replaces the left page's pixels, as composition in place does.
+void floorCompose(fv::Bitmap& left, const fv::Bitmap& right);
+
+// An independent deep copy of a bitmap (pixels and attributes).
+fv::Bitmap cloneBitmap(const fv::Bitmap& bitmap);
+
+}  // namespace fvbench
