@@ -96,7 +96,7 @@ QCheckBox* makeCheckBox(QWidget* parent, const QString& text) {
     return box;
 }
 
-QComboBox* makeList(QWidget* parent, const QStringList& items) {
+QComboBox* makeDropDown(QWidget* parent, const QStringList& items) {
     auto* combo = new QComboBox(parent);
     combo->setEditable(false);
     combo->addItems(items);
@@ -211,11 +211,12 @@ void TForm1::build() {
     place(Label7, "Label7", fitText(Label7, {273, 248, 33, 19}), kLeftTop);
     Label1 = makeLabel(this, QStringLiteral("綴じ方向"));
     place(Label1, "Label1", fitText(Label1, {80, 281, 60, 19}), kLeftTop);
-    Cmb_Toji = makeList(this, {QStringLiteral("右綴じ"), QStringLiteral("左綴じ")});
+    Cmb_Toji = makeDropDown(this, {QStringLiteral("右綴じ"), QStringLiteral("左綴じ")});
     place(Cmb_Toji, "Cmb_Toji", {225, 278, 81, 27}, kLeftTop);
     Label8 = makeLabel(this, QStringLiteral("出力形式"));
     place(Label8, "Label8", fitText(Label8, {80, 316, 64, 19}), kLeftTop);
-    Cmb_Opt = makeList(this, {QStringLiteral("PNG"), QStringLiteral("JPG"), QStringLiteral("BMP")});
+    Cmb_Opt =
+        makeDropDown(this, {QStringLiteral("PNG"), QStringLiteral("JPG"), QStringLiteral("BMP")});
     place(Cmb_Opt, "Cmb_Opt", {225, 313, 81, 27}, kLeftTop);
     Image2 = makePicture(this, QStringLiteral(":/folivane/figure.png"));
     place(Image2, "Image2", {345, 168, 162, 217}, kLeftTop);

@@ -106,6 +106,7 @@ std::optional<QString> pickFolder(const QString& instruction, QWidget* mainWindo
     tree->setHeaderHidden(true);
     for (int column = 1; column < model.columnCount(); ++column) tree->hideColumn(column);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->expand(model.index(QDir::rootPath()));  // opened, not selected
     layout->addWidget(tree);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);

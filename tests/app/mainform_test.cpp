@@ -151,7 +151,10 @@ class MainFormTest : public QObject {
         } else {
             QCOMPARE(widget->geometry(), rect);
         }
-        if (auto* edit = qobject_cast<QLineEdit*>(widget)) QCOMPARE(edit->text(), text);
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            QCOMPARE(edit->text(), text);
+            QVERIFY(edit->maxLength() > 32767);  // no length limit of our own
+        }
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) QCOMPARE(button->text(), text);
         if (auto* box = qobject_cast<QCheckBox*>(widget)) QVERIFY(!box->isChecked());
         if (auto* combo = qobject_cast<QComboBox*>(widget)) {
