@@ -91,6 +91,9 @@ Header readHeader(std::span<const std::uint8_t> bytes) {
     }
     if (planes != 1) fail(Reason::Corrupt, "planes is not 1");
     if (h.width < 0) fail(Reason::Corrupt, "negative width");
+    // Only a zero-length file is an empty page; a header of zero width or height is damaged
+    // (and a zero width would let a huge row count through the byte limit).
+    if (h.width == 0 || h.height == 0) fail(Reason::Corrupt, "zero width or height");
     if (h.height == INT32_MIN) fail(Reason::Corrupt, "bad height");
     if (h.height < 0) {
         h.topDown = true;

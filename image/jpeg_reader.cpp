@@ -36,6 +36,8 @@ struct Decoder {
     int maxScans;
     int code;
     char message[JMSG_LENGTH_MAX];
+    int greyCount;  // libjpeg's colour map, kept: finishing the decode frees it
+    std::uint8_t greys[256];
 };
 
 Decoder* decoderOf(j_common_ptr cinfo) {
@@ -100,6 +102,10 @@ bool decode(Decoder* d, long maxMemory, JSAMPROW* rows, JDIMENSION height) {
     jpeg_start_decompress(cinfo);
     while (cinfo->output_scanline < height)
         jpeg_read_scanlines(cinfo, rows + cinfo->output_scanline, height - cinfo->output_scanline);
+    if (cinfo->quantize_colors) {
+        d->greyCount = cinfo->actual_number_of_colors;
+        std::memcpy(d->greys, cinfo->colormap[0], static_cast<std::size_t>(d->greyCount));
+    }
     jpeg_finish_decompress(cinfo);
     return true;
 }
@@ -209,9 +215,9 @@ Bitmap readJpeg(std::span<const std::uint8_t> bytes, const JpegReadOptions& opti
         std::memset(row + used, 0, bitmap.stride - used);
     }
     if (bpp == 8) {
-        bitmap.colorTable.resize(static_cast<std::size_t>(cinfo.actual_number_of_colors));
-        for (int i = 0; i < cinfo.actual_number_of_colors; ++i) {
-            const std::uint8_t v = cinfo.colormap[0][i];
+        bitmap.colorTable.resize(static_cast<std::size_t>(d.greyCount));
+        for (int i = 0; i < d.greyCount; ++i) {
+            const std::uint8_t v = d.greys[i];
             bitmap.colorTable[i] = Rgb{v, v, v};
         }
     }

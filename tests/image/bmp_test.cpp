@@ -302,6 +302,8 @@ TEST(BmpRead, Refusals) {
          {.width = 1, .height = 1, .bpp = 8, .colorsUsed = 2, .table = greys(1)},
          Reason::Truncated},
         {"negative width", {.width = -1, .height = 1}, Reason::Corrupt},
+        {"zero width", {.width = 0, .height = 335544320}, Reason::Corrupt},
+        {"zero height", {.width = 1, .height = 0}, Reason::Corrupt},
         {"huge", {.width = 3000000, .height = 2000000}, Reason::TooLarge},
         {"header size 11", {.headerSize = 11, .width = 1, .height = 1}, Reason::Corrupt},
         {"header size 14", {.headerSize = 14, .width = 1, .height = 1}, Reason::Corrupt},
@@ -453,9 +455,18 @@ TEST(BmpRoundTrip, EveryDepthBothLayouts) {
             }
         }
     }
+}
+
+// The 0 x 0 page of a zero-length file is written as headers only; reading such a file back
+// fails, since only a zero-length file is an empty page.
+TEST(BmpWrite, EmptyPageIsHeadersOnly) {
     Bitmap empty;
     allocatePixels(empty, 0, 0, 24);
-    EXPECT_EQ(readBmp(written(empty)).width, 0);
+    const Bytes f = written(empty);
+    EXPECT_EQ(f.size(), 54u);
+    EXPECT_EQ(get32(f, 18), 0u);
+    EXPECT_EQ(get32(f, 22), 0u);
+    EXPECT_EQ(readFailure(f), Reason::Corrupt);
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+// Fuzz target of the BMP reader: any bytes must read or fail with a Failure; a page that reads
+// must be self-consistent, and writing it and reading it back must give the same pixels.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "common/failure.h"
+#include "image/bmp_reader.h"
+#include "image/bmp_writer.h"
+
+namespace {
+
+// Pages above this are refused in the fuzz build: a tiny file may declare a page of a gigabyte
+// whose missing rows are zero, which is right but too slow to fuzz.
+constexpr std::size_t kFuzzMaxPixelBytes = std::size_t{16} << 20;
+
+void checkPage(const fv::Bitmap& page) {
+    if (page.width < 0 || page.height < 0 || !page.pixels) std::abort();
+    if (page.stride != fv::rowStride(page.width, page.bpp)) std::abort();
+    if (page.bpp <= 8 && page.colorTable.size() > (std::size_t{1} << page.bpp)) std::abort();
+    if (page.bpp > 8 && !page.colorTable.empty()) std::abort();
+    if (page.ownPalette.size() > 256 || page.alpha || page.transparent) std::abort();
+}
+
+// The used bits of every row; padding may differ, the writer zeroes it.
+bool samePixels(const fv::Bitmap& a, const fv::Bitmap& b) {
+    if (a.width != b.width || a.height != b.height || a.bpp != b.bpp) return false;
+    const std::size_t bits = static_cast<std::size_t>(a.width) * a.bpp;
+    const std::size_t whole = bits / 8;
+    const auto mask = static_cast<std::uint8_t>(0xFF00 >> (bits % 8));
+    for (std::int32_t y = 0; y < a.height; ++y) {
+        if (std::memcmp(a.row(y), b.row(y), whole) != 0) return false;
+        if (bits % 8 && ((a.row(y)[whole] ^ b.row(y)[whole]) & mask)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fv::BmpReadOptions options;
+    options.maxPixelBytes = kFuzzMaxPixelBytes;
+    fv::Bitmap page;
+    try {
+        page = fv::readBmp({data, size}, options);
+    } catch (const fv::Failure&) {
+        return 0;
+    }
+    checkPage(page);
+    std::vector<std::uint8_t> file;
+    fv::writeBmp(page,
+                 [&](const std::uint8_t* d, std::size_t n) { file.insert(file.end(), d, d + n); });
+    if (!samePixels(page, fv::readBmp(file, options))) std::abort();
+    return 0;
+}

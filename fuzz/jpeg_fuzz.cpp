@@ -1,0 +1,47 @@
+// Fuzz target of the JPEG reader: any bytes must read or fail with a Failure, libjpeg's errors
+// included; a page that reads must be self-consistent, and small pages must encode again.
+#include <cstdint>
+#include <cstdlib>
+
+#include "common/failure.h"
+#include "image/jpeg_reader.h"
+#include "image/jpeg_writer.h"
+
+namespace {
+
+// Smaller limits than the product's keep each input fast: a few bytes may declare a page of
+// a gigabyte or thousands of scans.
+constexpr std::size_t kFuzzMaxPixelBytes = std::size_t{16} << 20;
+constexpr int kFuzzMaxScans = 100;
+// Pages up to this many pixels also go through the writer.
+constexpr std::int64_t kMaxPixelsToWrite = 256 * 256;
+
+void checkPage(const fv::Bitmap& page) {
+    if (page.width <= 0 || page.height <= 0 || !page.pixels) std::abort();
+    if (page.stride != fv::rowStride(page.width, page.bpp)) std::abort();
+    if (page.bpp != 8 && page.bpp != 24 && page.bpp != 32) std::abort();
+    if ((page.bpp == 8) != (page.colorTable.size() == 236)) std::abort();
+    // Reading every byte lets the sanitizers see any pixel left unwritten.
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < page.byteSize(); ++i) sum += page.pixels[i];
+    volatile unsigned sink = sum;
+    (void)sink;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fv::JpegReadOptions options;
+    options.maxPixelBytes = kFuzzMaxPixelBytes;
+    options.maxScans = kFuzzMaxScans;
+    try {
+        const fv::Bitmap page = fv::readJpeg({data, size}, options);
+        checkPage(page);
+        if (std::int64_t{page.width} * page.height <= kMaxPixelsToWrite)
+            fv::writeJpeg(page, [](const std::uint8_t*, std::size_t n) {
+                if (n == 0) std::abort();
+            });
+    } catch (const fv::Failure&) {
+    }
+    return 0;
+}
