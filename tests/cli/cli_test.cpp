@@ -30,6 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Colour;
+using test::makePages;
+using test::pageColour;
+using test::pageName;
 using test::TempDir;
 
 struct Result {
@@ -106,22 +109,6 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-Colour colourOf(int p) {
-    return Colour{std::uint8_t(20 + 10 * p), std::uint8_t(240 - 10 * p), std::uint8_t(7 * p)};
-}
-
-std::string pageName(int p) {
-    return std::string("p") + (p < 9 ? "0" : "") + std::to_string(p + 1) + ".png";
-}
-
-// Page p (from 0) is 3 + p pixels wide, 2 high, in a colour of its own.
-void makePages(const std::string& folder, int count) {
-    for (int p = 0; p < count; ++p) {
-        test::writeFile(fs::path(folder) / pageName(p),
-                        test::solidPng(static_cast<std::uint32_t>(3 + p), 2, colourOf(p)));
-    }
-}
-
 struct Folders {
     TempDir dir;
     std::string src = dir.sub("src");
@@ -182,7 +169,7 @@ TEST(Cli, JoinWritesTheSpreadsOfEitherBinding) {
             const Bitmap s =
                 readPng(test::readFile(fs::path(f.dest) / (std::string(names[n]) + ".png")));
             EXPECT_EQ(s.width, (3 + L) + 1 + (3 + R)) << names[n];
-            const Colour l = colourOf(L), rc = colourOf(R);
+            const Colour l = pageColour(L), rc = pageColour(R);
             EXPECT_EQ(pixelColor(s, 0, 0), (Rgb{l.r, l.g, l.b})) << names[n];
             EXPECT_EQ(pixelColor(s, s.width - 1, 1), (Rgb{rc.r, rc.g, rc.b})) << names[n];
         }

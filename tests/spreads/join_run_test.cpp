@@ -21,6 +21,8 @@ namespace fv {
 namespace {
 
 using test::Colour;
+using test::makePages;
+using test::pageColour;
 using test::TempDir;
 
 TEST(Imposition, BothBindingsForTwoSheets) {
@@ -29,11 +31,14 @@ TEST(Imposition, BothBindingsForTwoSheets) {
         int binding;
         std::int32_t left, right;
     };
+    // Sheet, side, binding index (any index but 0 is left binding), left page, right page.
+    // clang-format off
     const Case cases[] = {
-        {0, 0, 0, 0, 3}, {0, 1, 0, 2, 1}, {1, 0, 0, 4, 7}, {1, 1, 0, 6, 5},  {0, 0, 1, 3, 0},
-        {0, 1, 1, 1, 2}, {1, 0, 1, 7, 4}, {1, 1, 1, 5, 6}, {2, 0, 5, 11, 8},  // any index but 0 is
-                                                                              // left binding
+        {0, 0, 0, 0, 3}, {0, 1, 0, 2, 1}, {1, 0, 0, 4, 7}, {1, 1, 0, 6, 5},
+        {0, 0, 1, 3, 0}, {0, 1, 1, 1, 2}, {1, 0, 1, 7, 4}, {1, 1, 1, 5, 6},
+        {2, 0, 5, 11, 8}, {2, 1, 5, 9, 10},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const SpreadPages p = impose(c.i, c.j, c.binding);
         EXPECT_EQ(p.left, c.left) << c.i << "/" << c.j << "/" << c.binding;
@@ -41,33 +46,11 @@ TEST(Imposition, BothBindingsForTwoSheets) {
     }
 }
 
-// Page p (from 0) is 3 + p pixels wide unless said otherwise, 2 high, in a colour of its own.
-Colour colourOf(int p) {
-    return Colour{std::uint8_t(20 + 10 * p), std::uint8_t(240 - 10 * p), std::uint8_t(7 * p)};
-}
-
-std::string pageName(int p) {
-    return std::string("p") + (p < 9 ? "0" : "") + std::to_string(p + 1) + ".png";
-}
-
 std::vector<std::string> spreadNames(int pages) {
     std::vector<std::string> names;
     for (int n = 0; n < pages / 2; ++n)
         names.push_back(std::to_string(n / 2 + 1) + (n % 2 ? "b" : "a"));
     return names;
-}
-
-// Writes `count` pages into `folder`; `width(p)` gives each page's width.
-std::vector<std::string> makePages(const std::string& folder, int count,
-                                   const std::function<int(int)>& width = {}) {
-    std::vector<std::string> pages;
-    for (int p = 0; p < count; ++p) {
-        const auto w = static_cast<std::uint32_t>(width ? width(p) : 3 + p);
-        test::writeFile(std::filesystem::path(folder) / pageName(p),
-                        test::solidPng(w, 2, colourOf(p)));
-        pages.push_back(pageName(p));
-    }
-    return pages;
 }
 
 // A front end that writes down every call, one line each.
@@ -259,7 +242,7 @@ TEST(JoinRun, PagesArePairedByTheBindingWithTheGutterBetween) {
             SCOPED_TRACE(in.names[n] + " binding " + std::to_string(binding));
             EXPECT_EQ(s.width, (3 + L) + 2 + (3 + R));
             EXPECT_EQ(s.height, 2);
-            const Colour l = colourOf(L), rc = colourOf(R);
+            const Colour l = pageColour(L), rc = pageColour(R);
             EXPECT_EQ(pixelColor(s, 0, 1), (Rgb{l.r, l.g, l.b}));
             EXPECT_EQ(pixelColor(s, 3 + L, 0), kWhite);
             EXPECT_EQ(pixelColor(s, 3 + L + 1, 1), kWhite);
@@ -275,7 +258,7 @@ TEST(JoinRun, BlackFillOfATransparentPageHoldsForLaterSpreadsOfTheRunOnly) {
         auto pages = makePages(f.src, 8);
         // The left page of the first spread has an alpha channel; every later page is opaque.
         test::writeFile(std::filesystem::path(f.src) / pages[0],
-                        test::solidPng(3, 2, colourOf(0), true));
+                        test::solidPng(3, 2, pageColour(0), true));
         JoinInput in = f.input(pages, jobs);
         in.gutterEnabled = true;
         in.gutterText = "1";
@@ -330,7 +313,7 @@ TEST(JoinRun, FailureAtOneSpreadKeepsTheEarlierFilesOnly) {
                     // Large pages: the later spreads are done before this one fails.
                     for (int p : {5, 6}) {
                         test::writeFile(std::filesystem::path(f.src) / pages[p],
-                                        test::solidPng(600, 600, colourOf(p)));
+                                        test::solidPng(600, 600, pageColour(p)));
                     }
                     std::filesystem::create_directory(readOnly);
                     break;

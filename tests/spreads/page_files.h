@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -107,6 +108,28 @@ inline Bytes solidPng(std::uint32_t width, std::uint32_t height, Colour c, bool 
     chunk("IDAT", z);
     chunk("IEND", {});
     return png;
+}
+
+// Page p (from 0) of the fixtures: "p01.png", "p02.png", ..., each in a colour of its own.
+inline std::string pageName(int p) {
+    return std::string("p") + (p < 9 ? "0" : "") + std::to_string(p + 1) + ".png";
+}
+
+inline Colour pageColour(int p) {
+    return Colour{std::uint8_t(20 + 10 * p), std::uint8_t(240 - 10 * p), std::uint8_t(7 * p)};
+}
+
+// Writes `count` pages into `folder`, page p `width(p)` pixels wide (3 + p when no function is
+// given) and 2 high; returns their names in page order.
+inline std::vector<std::string> makePages(const std::string& folder, int count,
+                                          const std::function<int(int)>& width = {}) {
+    std::vector<std::string> pages;
+    for (int p = 0; p < count; ++p) {
+        const auto w = static_cast<std::uint32_t>(width ? width(p) : 3 + p);
+        writeFile(std::filesystem::path(folder) / pageName(p), solidPng(w, 2, pageColour(p)));
+        pages.push_back(pageName(p));
+    }
+    return pages;
 }
 
 }  // namespace fv::test
