@@ -30,7 +30,7 @@ constexpr int kExitInterrupted = 130;  // the shell's status for a run ended by 
 const char* const kFailedMessage = "ファイル出力に失敗しました。";
 const char* const kDoneMessage = "完了しました";  // the window's alone
 
-// Set by SIGINT and SIGTERM, read by the run between spreads.
+// Set by SIGINT, SIGTERM and SIGHUP, read by the run between spreads.
 volatile std::sig_atomic_t gStopRequested = 0;
 
 extern "C" void onStopSignal(int) {
@@ -38,7 +38,8 @@ extern "C" void onStopSignal(int) {
 }
 
 // SA_RESTART: a signal must not turn a page read or a file write into a failure of the run;
-// the run notices the flag between spreads and ends cleanly instead.
+// the run notices the flag between spreads and ends cleanly instead. A closed terminal (SIGHUP)
+// stops the run the same way, so that no temporary file is left behind.
 void installStopHandlers() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
@@ -46,6 +47,7 @@ void installStopHandlers() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 void printMessage(const std::string& text) {
@@ -91,6 +93,8 @@ int printPlan(const std::vector<std::string>& pages, const std::vector<std::stri
 
 int join(const std::vector<std::string>& pages, const std::vector<std::string>& names,
          const fv::cli::Options& o) {
+    // Progress sent to a reader that went away must not end the run halfway through a file.
+    signal(SIGPIPE, SIG_IGN);
     fv::cli::Progress progress(names, isatty(STDERR_FILENO) == 1, o.quiet);
     std::string failureLine;
 

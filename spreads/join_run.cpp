@@ -167,7 +167,9 @@ class SpreadWriters {
                 target = spreadPath(destFolder_, name, format_);
             } catch (...) {
             }
-            return "could not write " + target + ": " + describe(e);
+            const std::string why = describe(e);
+            if (why.find(target) != std::string::npos) return why;
+            return "could not write " + target + ": " + why;
         } catch (...) {
             return std::string();
         }
