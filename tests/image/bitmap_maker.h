@@ -1,5 +1,6 @@
-// Makes small page bitmaps in code for tests and reads and writes their pixels by the memory
-// layout alone, without the bitmap primitives under test. Test-only; it checks nothing.
+// Makes small page bitmaps in code for tests, reads and writes their pixels by the memory
+// layout alone (without the bitmap primitives under test), and gathers a writer's bytes.
+// Test-only; it checks nothing.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "image/bitmap.h"
+#include "image/sink.h"
 
 namespace fv::test {
 
@@ -63,6 +65,16 @@ inline void setRaw(Bitmap& b, std::int32_t x, std::int32_t y, std::uint32_t v) {
 // A colour as a 24 bpp or plain 32 bpp raw value (fourth byte `a`).
 inline std::uint32_t bgr(Rgb c, std::uint32_t a = 0) {
     return c.b | c.g << 8 | c.r << 16 | a << 24;
+}
+
+// What a writer (writePng, writeBmp, ...) gives for `b`, gathered in memory.
+template <typename Writer>
+std::vector<std::uint8_t> encodeToBytes(Writer writer, const Bitmap& b) {
+    std::vector<std::uint8_t> out;
+    writer(b, ByteSink([&out](const std::uint8_t* data, std::size_t size) {
+               out.insert(out.end(), data, data + size);
+           }));
+    return out;
 }
 
 }  // namespace fv::test

@@ -27,11 +27,7 @@ using test::rawPixel;
 using test::splitChunks;
 
 Bytes writeToMemory(const Bitmap& b) {
-    Bytes out;
-    writePng(b, [&out](const std::uint8_t* data, std::size_t size) {
-        out.insert(out.end(), data, data + size);
-    });
-    return out;
+    return test::encodeToBytes(writePng, b);
 }
 
 std::vector<std::string> chunkTypes(const Bytes& png) {

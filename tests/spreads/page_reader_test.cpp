@@ -28,12 +28,6 @@ void save(const std::string& path, const Bytes& bytes) {
                static_cast<std::streamsize>(bytes.size()));
 }
 
-Bytes encoded(void (*writer)(const Bitmap&, const ByteSink&), const Bitmap& b) {
-    Bytes out;
-    writer(b, [&out](const std::uint8_t* d, std::size_t n) { out.insert(out.end(), d, d + n); });
-    return out;
-}
-
 Bitmap twoColours() {
     Bitmap b = test::makeBitmap(2, 1, 24);
     test::setRaw(b, 0, 0, test::bgr(test::kRed));
@@ -49,8 +43,8 @@ TEST(PagePath, JoinsFolderSeparatorAndNameKeepingADoubledSeparator) {
 
 TEST(AFAssign, ReadsByExtensionAndSetsTheSurfaceForPngOnly) {
     test::ScratchFolder folder;
-    save(folder / "page.png", encoded(writePng, twoColours()));
-    save(folder / "page.bmp", encoded(writeBmp, twoColours()));
+    save(folder / "page.png", test::encodeToBytes(writePng, twoColours()));
+    save(folder / "page.bmp", test::encodeToBytes(writeBmp, twoColours()));
     // RGBA: a PNG with alpha turns the fill colour black.
     test::PngHeader rgba;
     rgba.width = 1;
@@ -91,7 +85,7 @@ TEST(AFAssign, OtherExtensionsLeaveThePageUntouchedWithoutOpeningAFile) {
 TEST(AFAssign, FilesThatCannotBeReadFailAndLeaveThePageAsItWas) {
     test::ScratchFolder folder;
     save(folder / "bitmap.png",
-         encoded(writeBmp, twoColours()));  // the name decides, not the bytes
+         test::encodeToBytes(writeBmp, twoColours()));  // the name decides, not the bytes
     save(folder / "empty.png", {});
     folder.folder("folder.png");
     ASSERT_EQ(::mkfifo((folder / "fifo.bmp").c_str(), 0644), 0);

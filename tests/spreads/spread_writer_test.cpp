@@ -50,9 +50,7 @@ Bitmap spread() {
 }
 
 Bytes pngOf(const Bitmap& b) {
-    Bytes out;
-    writePng(b, [&out](const std::uint8_t* d, std::size_t n) { out.insert(out.end(), d, d + n); });
-    return out;
+    return test::encodeToBytes(writePng, b);
 }
 
 TEST(SpreadPath, AddsSeparatorNameAndTheFormatsExtension) {
