@@ -52,11 +52,13 @@ void unfilterRow(std::uint8_t filter, std::uint8_t* cur, const std::uint8_t* pre
         case 0:
             return;
         case 1:
-            for (std::size_t i = bpp; i < n; ++i) cur[i] = static_cast<std::uint8_t>(cur[i] + cur[i - bpp]);
+            for (std::size_t i = bpp; i < n; ++i)
+                cur[i] = static_cast<std::uint8_t>(cur[i] + cur[i - bpp]);
             return;
         case 2:
             if (prev)
-                for (std::size_t i = 0; i < n; ++i) cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
+                for (std::size_t i = 0; i < n; ++i)
+                    cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
             return;
         case 3:
             for (std::size_t i = 0; i < n; ++i) {
@@ -68,7 +70,8 @@ void unfilterRow(std::uint8_t filter, std::uint8_t* cur, const std::uint8_t* pre
             for (std::size_t i = 0; i < n; ++i) {
                 const int a = i >= bpp ? cur[i - bpp] : 0, b = prev ? prev[i] : 0;
                 const int c = i >= bpp && prev ? prev[i - bpp] : 0;
-                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                          pc = std::abs(p - c);
                 const int pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
                 cur[i] = static_cast<std::uint8_t>(cur[i] + pred);
             }
@@ -268,7 +271,8 @@ std::vector<std::uint8_t> rgbRows(const fv::Bitmap& bitmap) {
         std::uint8_t* dst = out.data() + static_cast<std::size_t>(y) * w * 3;
         for (std::size_t x = 0; x < w; ++x) {
             if (bitmap.bpp == 24) {
-                dst[3 * x] = src[3 * x + 2], dst[3 * x + 1] = src[3 * x + 1], dst[3 * x + 2] = src[3 * x];
+                dst[3 * x] = src[3 * x + 2], dst[3 * x + 1] = src[3 * x + 1],
+                        dst[3 * x + 2] = src[3 * x];
             } else {
                 const fv::Rgb c = bitmap.colorTable[src[x]];
                 dst[3 * x] = c.r, dst[3 * x + 1] = c.g, dst[3 * x + 2] = c.b;
@@ -279,18 +283,52 @@ std::vector<std::uint8_t> rgbRows(const fv::Bitmap& bitmap) {
 }
 
 namespace {
+// The encode floor's destination: the stream in memory, as our writer must hold it, in one
+// buffer reserved at the stream's final size (known from an earlier encode), so that each of
+// its pages is touched once and nothing is copied. A larger stream grows it by realloc.
+struct MemoryDest : jpeg_destination_mgr {
+    unsigned char* data = nullptr;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+};
+void memoryInit(j_compress_ptr cinfo) {
+    auto* d = static_cast<MemoryDest*>(cinfo->dest);
+    d->next_output_byte = d->data;
+    d->free_in_buffer = d->capacity;
+}
+boolean memoryGrow(j_compress_ptr cinfo) {
+    auto* d = static_cast<MemoryDest*>(cinfo->dest);
+    const std::size_t old = d->capacity;
+    d->capacity *= 2;
+    d->data = static_cast<unsigned char*>(std::realloc(d->data, d->capacity));
+    if (!d->data) die("out of memory");
+    d->next_output_byte = d->data + old;
+    d->free_in_buffer = d->capacity - old;
+    return TRUE;
+}
+void memoryTerm(j_compress_ptr cinfo) {
+    auto* d = static_cast<MemoryDest*>(cinfo->dest);
+    d->size = d->capacity - d->free_in_buffer;
+}
+
 // Encodes rows of `components` samples each with the writer's settings; `rowAt(y)` gives row y.
+// The stream is built in memory (starting with `reserve` bytes) and kept in `keep` if given.
 template <typename RowAt>
 std::size_t encodeJpeg(std::int32_t width, std::int32_t height, int components, RowAt rowAt,
-                       std::vector<std::uint8_t>* keep) {
+                       std::size_t reserve, std::vector<std::uint8_t>* keep) {
     jpeg_compress_struct cinfo{};
     JpegError err;
     cinfo.err = jpeg_std_error(&err);
     err.error_exit = jpegErrorExit;
     jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&cinfo, &out, &outSize);
+    MemoryDest dest;
+    dest.capacity = std::max<std::size_t>(reserve, 1 << 16);
+    dest.data = static_cast<unsigned char*>(std::malloc(dest.capacity));
+    if (!dest.data) die("out of memory");
+    dest.init_destination = memoryInit;
+    dest.empty_output_buffer = memoryGrow;
+    dest.term_destination = memoryTerm;
+    cinfo.dest = &dest;
     cinfo.image_width = static_cast<JDIMENSION>(width);
     cinfo.image_height = static_cast<JDIMENSION>(height);
     cinfo.input_components = components;
@@ -307,18 +345,18 @@ std::size_t encodeJpeg(std::int32_t width, std::int32_t height, int components, 
         jpeg_write_scanlines(&cinfo, rows, n);
     }
     jpeg_finish_compress(&cinfo);
-    const std::size_t size = outSize;
-    if (keep) keep->assign(out, out + outSize);
-    std::free(out);
     jpeg_destroy_compress(&cinfo);
-    return size;
+    if (keep) keep->assign(dest.data, dest.data + dest.size);
+    std::free(dest.data);
+    return dest.size;
 }
 }  // namespace
 
-std::size_t floorEncodeJpeg(const std::uint8_t* rgb, std::int32_t width, std::int32_t height) {
+std::size_t floorEncodeJpeg(const std::uint8_t* rgb, std::int32_t width, std::int32_t height,
+                            std::size_t reserve) {
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
     return encodeJpeg(
-        width, height, 3, [&](JDIMENSION y) { return rgb + y * rowBytes; }, nullptr);
+        width, height, 3, [&](JDIMENSION y) { return rgb + y * rowBytes; }, reserve, nullptr);
 }
 
 std::vector<std::uint8_t> encodeGreyJpeg(const fv::Bitmap& grey) {
@@ -326,12 +364,13 @@ std::vector<std::uint8_t> encodeGreyJpeg(const fv::Bitmap& grey) {
     std::vector<std::uint8_t> out;
     encodeJpeg(
         grey.width, grey.height, 1,
-        [&](JDIMENSION y) { return grey.row(static_cast<std::int32_t>(y)); }, &out);
+        [&](JDIMENSION y) { return grey.row(static_cast<std::int32_t>(y)); }, 0, &out);
     return out;
 }
 
 std::vector<std::uint8_t> floorEncodeBmp(const fv::Bitmap& bitmap) {
-    const std::uint32_t colours = bitmap.bpp <= 8 ? static_cast<std::uint32_t>(bitmap.colorTable.size()) : 0;
+    const std::uint32_t colours =
+        bitmap.bpp <= 8 ? static_cast<std::uint32_t>(bitmap.colorTable.size()) : 0;
     const std::uint32_t offset = 14 + 40 + 4 * colours;
     const std::uint32_t imageSize = static_cast<std::uint32_t>(bitmap.byteSize());
     std::vector<std::uint8_t> out;
@@ -352,7 +391,8 @@ std::vector<std::uint8_t> floorEncodeBmp(const fv::Bitmap& bitmap) {
     putLe(out, colours, 4);
     putLe(out, 0, 4);
     for (std::uint32_t i = 0; i < colours; ++i)
-        out.insert(out.end(), {bitmap.colorTable[i].b, bitmap.colorTable[i].g, bitmap.colorTable[i].r, 0});
+        out.insert(out.end(),
+                   {bitmap.colorTable[i].b, bitmap.colorTable[i].g, bitmap.colorTable[i].r, 0});
     for (std::int32_t y = bitmap.height - 1; y >= 0; --y)
         out.insert(out.end(), bitmap.row(y), bitmap.row(y) + bitmap.stride);
     return out;

@@ -48,8 +48,10 @@ RawImage floorDecodeJpeg(std::span<const std::uint8_t> file);
 std::vector<std::uint8_t> rgbRows(const fv::Bitmap& bitmap);
 
 // libjpeg's encode with our writer's settings (quality 90 forced baseline, floating-point DCT,
-// RGB in) into memory; returns the compressed size.
-std::size_t floorEncodeJpeg(const std::uint8_t* rgb, std::int32_t width, std::int32_t height);
+// RGB in) into memory, as our writer must hold the stream: one buffer of `reserve` bytes (pass
+// the stream's size from an earlier call), grown only if the stream is larger. Returns the size.
+std::size_t floorEncodeJpeg(const std::uint8_t* rgb, std::int32_t width, std::int32_t height,
+                            std::size_t reserve = 0);
 
 // A one-component JPEG at quality 90 of an 8 bpp grey bitmap (index = grey level): how a comic
 // page arrives from a scanner.

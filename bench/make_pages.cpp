@@ -23,11 +23,13 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     std::string note;
     for (int i = 0; i < count; ++i) {
-        const auto bytes = encodePage(makePage(kind, static_cast<std::uint32_t>(i)), ext, kind, &note);
+        const auto bytes =
+            encodePage(makePage(kind, static_cast<std::uint32_t>(i)), ext, kind, &note);
         char name[32];
         std::snprintf(name, sizeof name, "page-%03d.%s", i + 1, ext.c_str());
         std::ofstream out(dir / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         if (!out) {
             std::fprintf(stderr, "cannot write %s\n", (dir / name).c_str());
             return 1;

@@ -13,11 +13,16 @@ std::vector<std::uint8_t> encodePage(const fv::Bitmap& page, const std::string& 
                                      std::string* note) {
     if (ext == "jpg" && kind == PageKind::Comic) return encodeGreyJpeg(page);
     std::vector<std::uint8_t> out;
-    const fv::ByteSink keep = [&](const std::uint8_t* p, std::size_t n) { out.insert(out.end(), p, p + n); };
+    const fv::ByteSink keep = [&](const std::uint8_t* p, std::size_t n) {
+        out.insert(out.end(), p, p + n);
+    };
     try {
-        if (ext == "png") fv::writePng(page, keep);
-        else if (ext == "jpg") fv::writeJpeg(page, keep);
-        else fv::writeBmp(page, keep);
+        if (ext == "png")
+            fv::writePng(page, keep);
+        else if (ext == "jpg")
+            fv::writeJpeg(page, keep);
+        else
+            fv::writeBmp(page, keep);
         return out;
     } catch (const fv::Failure& e) {
         if (ext == "jpg") throw;  // no floor encoder writes colour JPEG pages

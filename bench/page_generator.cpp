@@ -42,9 +42,13 @@ Point bezier(const Point p[4], double t) {
 
 // Coverage of a pixel centre at distance d from the centre of a disc of radius r: a one-pixel
 // ramp keeps edges soft, as a scanner's optics make them.
-inline double coverage(double d, double r) { return std::clamp(r + 0.5 - d, 0.0, 1.0); }
+inline double coverage(double d, double r) {
+    return std::clamp(r + 0.5 - d, 0.0, 1.0);
+}
 
-inline std::uint8_t clampByte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
+inline std::uint8_t clampByte(int v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Grey drawing (comic page). Ink is composed by "darkest wins", as ink on paper does.
@@ -102,8 +106,10 @@ void greyStroke(Grey g, const Point p[4], double w0, double wMid, double w1, std
 }
 
 void greyLine(Grey g, double x0, double y0, double x1, double y1, double w, std::uint8_t ink) {
-    const Point p[4] = {{x0, y0}, {x0 + (x1 - x0) / 3, y0 + (y1 - y0) / 3},
-                        {x0 + 2 * (x1 - x0) / 3, y0 + 2 * (y1 - y0) / 3}, {x1, y1}};
+    const Point p[4] = {{x0, y0},
+                        {x0 + (x1 - x0) / 3, y0 + (y1 - y0) / 3},
+                        {x0 + 2 * (x1 - x0) / 3, y0 + 2 * (y1 - y0) / 3},
+                        {x1, y1}};
     greyStroke(g, p, w, w, w, ink);
 }
 
@@ -167,7 +173,8 @@ void greyBalloon(Grey g, Rng& rng, double cx, double cy, double rx, double ry) {
             const double gy = cy - span / 2 + k * glyph * 1.1;
             const int strokes = rng.range(3, 6);
             for (int s = 0; s < strokes; ++s) {
-                const double ax = gx + rng.real(-0.5, 0.5) * glyph, ay = gy + rng.real(0, 1) * glyph;
+                const double ax = gx + rng.real(-0.5, 0.5) * glyph,
+                             ay = gy + rng.real(0, 1) * glyph;
                 const bool across = rng.range(0, 2) != 0;
                 const double bx = across ? gx + rng.real(-0.5, 0.5) * glyph : ax + rng.real(-6, 6);
                 const double by = across ? ay + rng.real(-4, 4) : gy + rng.real(0, 1) * glyph;
@@ -207,7 +214,7 @@ void greyPanelArt(Grey g, Rng& rng, int x0, int y0, int x1, int y1) {
             for (auto& q : p)
                 q = {std::clamp(fx + rng.real(-1, 1) * size, x0 + 8.0, x1 - 8.0),
                      std::clamp(fy + rng.real(-1, 1) * size, y0 + 8.0, y1 - 8.0)};
-            greyStroke(g, p, rng.real(1.0, 2.5), rng.real(3.0, 11.0), rng.real(1.0, 2.5), 0);
+            greyStroke(g, p, rng.real(1.6, 2.8), rng.real(3.0, 11.0), rng.real(1.6, 2.8), 0);
         }
     }
     // Hatching or speed lines.
@@ -222,7 +229,7 @@ void greyPanelArt(Grey g, Rng& rng, int x0, int y0, int x1, int y1) {
             const double sx = std::clamp(hx - dy * off, x0 + 4.0, x1 - 4.0);
             const double sy = std::clamp(hy + dx * off, y0 + 4.0, y1 - 4.0);
             greyLine(g, sx, sy, std::clamp(sx + dx * len, x0 + 4.0, x1 - 4.0),
-                     std::clamp(sy + dy * len, y0 + 4.0, y1 - 4.0), rng.real(1.2, 2.4), 0);
+                     std::clamp(sy + dy * len, y0 + 4.0, y1 - 4.0), rng.real(1.6, 2.6), 0);
         }
     }
 }
@@ -316,9 +323,11 @@ void colourTextBlock(fv::Bitmap& bm, Rng& rng, int x0, int y0, int x1, int y1, c
             for (int k = 0; k < word && gx + glyph < lineEnd; ++k, gx += glyph * 0.9) {
                 const int strokes = rng.range(2, 4);
                 for (int s = 0; s < strokes; ++s) {
-                    const double ax = gx + rng.real(0, 0.8) * glyph, ay = ly + rng.real(0, 1) * glyph;
+                    const double ax = gx + rng.real(0, 0.8) * glyph,
+                                 ay = ly + rng.real(0, 1) * glyph;
                     const bool vertical = rng.range(0, 1);
-                    const double bx = vertical ? ax + rng.real(-2, 2) : gx + rng.real(0, 0.8) * glyph;
+                    const double bx =
+                        vertical ? ax + rng.real(-2, 2) : gx + rng.real(0, 0.8) * glyph;
                     const double by = vertical ? ly + rng.real(0, 1) * glyph : ay + rng.real(-2, 2);
                     colourLine(bm, ax, ay, bx, by, rng.real(2.0, 3.0), ink);
                 }
@@ -390,8 +399,8 @@ fv::Bitmap makeColourPage(std::uint32_t seed) {
     }
     // A column or two of text on a pale band.
     const int tx = rng.range(90, 160), ty = rng.range(h / 2, h * 3 / 4);
-    colourGradientRect(bm, tx - 30, ty - 30, w - tx + 30, ty + 560, {250, 248, 240}, {240, 238, 230},
-                       0.85);
+    colourGradientRect(bm, tx - 30, ty - 30, w - tx + 30, ty + 560, {250, 248, 240},
+                       {240, 238, 230}, 0.85);
     colourTextBlock(bm, rng, tx, ty, w - tx, ty + 520, {25, 25, 35});
     colourTextBlock(bm, rng, tx, 80, w / 2, 80 + 200, {40, 20, 20});
 
@@ -436,8 +445,9 @@ fv::Bitmap makeComicPage(std::uint32_t seed) {
     const int areaH = h - marginTop - marginBottom;
     int ty = marginTop;
     for (int t = 0; t < tiers; ++t) {
-        const int th = t == tiers - 1 ? marginTop + areaH - ty
-                                      : (areaH - gutterY * (tiers - 1)) / tiers + rng.range(-150, 150);
+        const int th = t == tiers - 1
+                           ? marginTop + areaH - ty
+                           : (areaH - gutterY * (tiers - 1)) / tiers + rng.range(-150, 150);
         const int panels = rng.range(1, 3);
         int px = marginX;
         const int areaW = w - 2 * marginX - gutterX * (panels - 1);
@@ -485,6 +495,8 @@ fv::Bitmap makePage(PageKind kind, std::uint32_t seed) {
     return kind == PageKind::Colour ? makeColourPage(seed) : makeComicPage(seed);
 }
 
-const char* kindName(PageKind kind) { return kind == PageKind::Colour ? "colour" : "comic"; }
+const char* kindName(PageKind kind) {
+    return kind == PageKind::Colour ? "colour" : "comic";
+}
 
 }  // namespace fvbench

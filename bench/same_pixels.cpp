@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
                         a.bpp, b.width, b.height, b.bpp);
             return 1;
         }
-        const std::size_t rowBytes = static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.bpp / 8);
+        const std::size_t rowBytes =
+            static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.bpp / 8);
         for (std::int32_t y = 0; y < a.height; ++y) {
             if (std::memcmp(a.row(y), b.row(y), rowBytes) != 0) {
                 std::printf("differ: first in row %d\n", y);

@@ -31,6 +31,8 @@
 #include "image/png_reader.h"
 #include "image/png_writer.h"
 #include "spreads/compose.h"
+#include "spreads/page_reader.h"
+#include "spreads/spread_writer.h"
 
 namespace fs = std::filesystem;
 using namespace fvbench;
@@ -46,6 +48,9 @@ constexpr std::size_t kMemorySlack = std::size_t{8} << 20;
 // threshold after the first free and later buffers come back already paged in, so a step's
 // time would depend on what ran before it.
 constexpr int kMmapThreshold = 1 << 20;
+// Steps of a few tens of ms (BMP, composition) get this many samples per run: their medians
+// move with every neighbour on the machine.
+constexpr int kCheapRepeat = 3;
 
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
@@ -73,7 +78,9 @@ Sample measure(const std::function<void()>& f) {
     return {cpuNowMs() - c0, std::chrono::duration<double, std::milli>(Clock::now() - t0).count()};
 }
 
-double timeMs(const std::function<void()>& f) { return measure(f).cpu; }
+double timeMs(const std::function<void()>& f) {
+    return measure(f).cpu;
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -90,16 +97,21 @@ Sample median(const std::vector<Sample>& v) {
 
 Bytes readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "cannot open %s\n", path.c_str());
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    Bytes bytes(ec ? 0 : size);
+    if (!in || ec ||
+        !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
         std::exit(2);
     }
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return bytes;
 }
 
 void writeFile(const fs::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(2);
@@ -120,23 +132,33 @@ struct FdSink {
 
 // One format's reader and writer as the benchmark calls them.
 enum class Format { Png, Jpeg, Bmp };
-const char* formatName(Format f) { return f == Format::Png ? "PNG" : f == Format::Jpeg ? "JPEG" : "BMP"; }
-const char* formatExt(Format f) { return f == Format::Png ? "png" : f == Format::Jpeg ? "jpg" : "bmp"; }
+const char* formatName(Format f) {
+    return f == Format::Png ? "PNG" : f == Format::Jpeg ? "JPEG" : "BMP";
+}
+const char* formatExt(Format f) {
+    return f == Format::Png ? "png" : f == Format::Jpeg ? "jpg" : "bmp";
+}
 
 fv::Bitmap ourRead(Format f, std::span<const std::uint8_t> bytes) {
     switch (f) {
-        case Format::Png: return fv::readPng(bytes);
-        case Format::Jpeg: return fv::readJpeg(bytes);
-        case Format::Bmp: return fv::readBmp(bytes);
+        case Format::Png:
+            return fv::readPng(bytes);
+        case Format::Jpeg:
+            return fv::readJpeg(bytes);
+        case Format::Bmp:
+            return fv::readBmp(bytes);
     }
     return {};
 }
 
 void ourWrite(Format f, const fv::Bitmap& spread, const fv::ByteSink& sink) {
     switch (f) {
-        case Format::Png: return fv::writePng(spread, sink);
-        case Format::Jpeg: return fv::writeJpeg(spread, sink);
-        case Format::Bmp: return fv::writeBmp(spread, sink);
+        case Format::Png:
+            return fv::writePng(spread, sink);
+        case Format::Jpeg:
+            return fv::writeJpeg(spread, sink);
+        case Format::Bmp:
+            return fv::writeBmp(spread, sink);
     }
 }
 
@@ -157,7 +179,8 @@ struct Row {
 };
 
 void printTable(const std::vector<Row>& rows, int runs) {
-    std::printf("| step | ours (ms) | floor (ms) | ratio | target | result | wall: ours / floor (ms) |\n");
+    std::printf(
+        "| step | ours (ms) | floor (ms) | ratio | target | result | wall: ours / floor (ms) |\n");
     std::printf("|---|---:|---:|---:|---:|---|---:|\n");
     for (const Row& r : rows) {
         const Sample f = median(r.floor);
@@ -168,35 +191,29 @@ void printTable(const std::vector<Row>& rows, int runs) {
         }
         const Sample o = median(r.ours);
         const double ratio = o.cpu / f.cpu;
-        std::printf("| %s | %.1f | %.1f | %.2f | %.2f | %s | %.1f / %.1f |\n", r.step.c_str(), o.cpu,
-                    f.cpu, ratio, kTarget, ratio <= kTarget ? "pass" : "FAIL", o.wall, f.wall);
+        std::printf("| %s | %.1f | %.1f | %.2f | %.2f | %s | %.1f / %.1f |\n", r.step.c_str(),
+                    o.cpu, f.cpu, ratio, kTarget, ratio <= kTarget ? "pass" : "FAIL", o.wall,
+                    f.wall);
     }
-    std::printf("\nms: processor time of the step (median of %d runs, mean over the spreads); reading\n"
-                "covers both pages of the spread\n", runs);
+    std::printf(
+        "\nms: processor time of the step (median of %d runs, mean over the spreads); reading\n"
+        "covers both pages of the spread\n",
+        runs);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Peak memory of one spread, in a fresh process: read L, read R, compose, write.
 
-int peakChild(Format in, std::optional<Format> out, const char* left, const char* right,
-              const char* target) {
+// One spread of the join run as the run does it: AFAssign reads L.ext and R.ext from `folder`,
+// composition, writeSpread writes out.ext there.
+int peakChild(const std::string& folder, const std::string& ext) {
     try {
         fv::Bitmap l, r;
-        {
-            const Bytes b = readFile(left);
-            l = ourRead(in, b);
-        }
-        {
-            const Bytes b = readFile(right);
-            r = ourRead(in, b);
-        }
+        fv::AFAssign(l, "L." + ext, folder);
+        fv::AFAssign(r, "R." + ext, folder);
         fv::composeSpread(l, r, 0);
-        if (out) {
-            const int fd = ::open(target, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0) throw fv::Failure(fv::Reason::FileOpen, "cannot create output");
-            ourWrite(*out, l, FdSink{fd});
-            ::close(fd);
-        }
+        const std::string format = ext == "png" ? "PNG" : ext == "jpg" ? "JPG" : "BMP";
+        fv::writeSpread(l, folder, "out", format);
     } catch (const fv::Failure& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 3;
@@ -222,7 +239,8 @@ std::optional<std::size_t> peakOf(const std::vector<std::string>& args, std::str
     ::close(pipeFd[1]);
     std::string text;
     char buf[256];
-    for (ssize_t n; (n = ::read(pipeFd[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipeFd[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<std::size_t>(n));
     ::close(pipeFd[0]);
     int status = 0;
     rusage usage{};
@@ -235,7 +253,9 @@ std::optional<std::size_t> peakOf(const std::vector<std::string>& args, std::str
     return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
 }
 
-double mib(std::size_t bytes) { return static_cast<double>(bytes) / (1 << 20); }
+double mib(std::size_t bytes) {
+    return static_cast<double>(bytes) / (1 << 20);
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -294,44 +314,53 @@ void benchKind(PageKind kind, int runs, int spreads, bool memory) {
         Row r[kRows];
         fv::Bitmap spread;
         Bytes filtered, rgb, bmpBytes;
-        const fs::path bmpTarget = fs::temp_directory_path() / "folivane-step-bench.bmp";
-        auto writeThrough = [&](const std::function<void(int)>& body) {
-            const int fd = ::open(bmpTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            body(fd);
-            ::close(fd);
-        };
+        std::size_t jpegSize = 0;
+        // BMP spreads go to a file: ours through the run's own spread writer (temporary file,
+        // buffered writes, rename), the floor as one write() of the same bytes.
+        const fs::path bmpDir = fs::temp_directory_path();
+        const fs::path bmpTarget = bmpDir / "folivane-step-bench.bmp";
+        const fs::path floorTarget = bmpDir / "folivane-step-bench-floor.bmp";
         for (int run = 0; run < runs; ++run) {
             // Reading: both pages, ours then the floor.
             for (int i = 0; i < 2; ++i) {
-                Row& row = r[kReadNative + i];
-                const Bytes* file[2] = {&pages[0].file[static_cast<int>(formats[i])],
-                                        &pages[1].file[static_cast<int>(formats[i])]};
-                row.addOurs([&] {
-                    for (const Bytes* b : file) ourRead(formats[i], *b);
-                });
-                row.floor.push_back(measure([&] {
-                    for (const Bytes* b : file) {
-                        if (formats[i] == Format::Png) floorReadPng(*b);
-                        else if (formats[i] == Format::Jpeg) floorDecodeJpeg(*b);
-                        else floorReadBmp(*b);
-                    }
-                }));
+                for (int rep = 0; rep < (formats[i] == Format::Bmp ? kCheapRepeat : 1); ++rep) {
+                    Row& row = r[kReadNative + i];
+                    const Bytes* file[2] = {&pages[0].file[static_cast<int>(formats[i])],
+                                            &pages[1].file[static_cast<int>(formats[i])]};
+                    row.addOurs([&] {
+                        for (const Bytes* b : file) ourRead(formats[i], *b);
+                    });
+                    row.floor.push_back(measure([&] {
+                        for (const Bytes* b : file) {
+                            if (formats[i] == Format::Png)
+                                floorReadPng(*b);
+                            else if (formats[i] == Format::Jpeg)
+                                floorDecodeJpeg(*b);
+                            else
+                                floorReadBmp(*b);
+                        }
+                    }));
+                }
             }
 
-            fv::Bitmap left = cloneBitmap(asRead[0]);
-            r[kCompose].addOurs([&] { fv::composeSpread(left, asRead[1], 0); });
-            fv::Bitmap floorLeft = cloneBitmap(asRead[0]);
-            r[kCompose].floor.push_back(measure([&] { floorCompose(floorLeft, asRead[1]); }));
-            if (run == 0) {
-                spread = r[kCompose].oursError.empty() ? std::move(left) : std::move(floorLeft);
-                filtered = subFilteredRows(spread);
-                rgb = rgbRows(spread);
-                try {
-                    fv::writeBmp(spread, [&](const std::uint8_t* p, std::size_t n) {
-                        bmpBytes.insert(bmpBytes.end(), p, p + n);
-                    });
-                } catch (const fv::Failure&) {
-                    bmpBytes = floorEncodeBmp(spread);
+            for (int rep = 0; rep < kCheapRepeat; ++rep) {
+                fv::Bitmap left = cloneBitmap(asRead[0]);
+                r[kCompose].addOurs([&] { fv::composeSpread(left, asRead[1], 0); });
+                fv::Bitmap floorLeft = cloneBitmap(asRead[0]);
+                r[kCompose].floor.push_back(measure([&] { floorCompose(floorLeft, asRead[1]); }));
+                if (run == 0 && rep == 0) {
+                    spread = r[kCompose].oursError.empty() ? std::move(left) : std::move(floorLeft);
+                    filtered = subFilteredRows(spread);
+                    rgb = rgbRows(spread);
+                    if (native == Format::Jpeg)
+                        jpegSize = floorEncodeJpeg(rgb.data(), spread.width, spread.height);
+                    try {
+                        fv::writeBmp(spread, [&](const std::uint8_t* p, std::size_t n) {
+                            bmpBytes.insert(bmpBytes.end(), p, p + n);
+                        });
+                    } catch (const fv::Failure&) {
+                        bmpBytes = floorEncodeBmp(spread);
+                    }
                 }
             }
 
@@ -341,15 +370,23 @@ void benchKind(PageKind kind, int runs, int spreads, bool memory) {
             const fv::ByteSink counting = [&](const std::uint8_t*, std::size_t n) { written += n; };
             r[kWriteNative].addOurs([&] { ourWrite(native, spread, counting); });
             r[kWriteNative].floor.push_back(measure([&] {
-                if (native == Format::Png) floorDeflate(filtered);
-                else floorEncodeJpeg(rgb.data(), spread.width, spread.height);
+                if (native == Format::Png)
+                    floorDeflate(filtered);
+                else
+                    floorEncodeJpeg(rgb.data(), spread.width, spread.height, jpegSize);
             }));
-            r[kWriteBmp].addOurs([&] { writeThrough([&](int fd) { fv::writeBmp(spread, FdSink{fd}); }); });
-            fs::remove(bmpTarget);
-            r[kWriteBmp].floor.push_back(measure([&] {
-                writeThrough([&](int fd) { FdSink{fd}(bmpBytes.data(), bmpBytes.size()); });
-            }));
-            fs::remove(bmpTarget);
+            for (int rep = 0; rep < kCheapRepeat; ++rep) {
+                r[kWriteBmp].addOurs([&] {
+                    fv::writeSpread(spread, bmpDir.string(), "folivane-step-bench", "BMP");
+                });
+                fs::remove(bmpTarget);
+                r[kWriteBmp].floor.push_back(measure([&] {
+                    const int fd = ::open(floorTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                    FdSink{fd}(bmpBytes.data(), bmpBytes.size());
+                    ::close(fd);
+                }));
+                fs::remove(floorTarget);
+            }
         }
         for (int k = 0; k < kRows; ++k) {
             if (!r[k].oursError.empty()) total[k].oursError = r[k].oursError;
@@ -359,7 +396,8 @@ void benchKind(PageKind kind, int runs, int spreads, bool memory) {
 
         // Peak memory on the first spread's files, in fresh processes.
         if (memory && s == 0) {
-            memDir = fs::temp_directory_path() / ("folivane-step-bench-" + std::to_string(::getpid()));
+            memDir =
+                fs::temp_directory_path() / ("folivane-step-bench-" + std::to_string(::getpid()));
             fs::create_directories(memDir);
             for (int side = 0; side < 2; ++side)
                 for (Format f : formats)
@@ -385,7 +423,8 @@ void benchKind(PageKind kind, int runs, int spreads, bool memory) {
     std::printf("\n### %s pages: %d x %d at %d bpp as read; spread %d x %d; %d spread(s)\n\n",
                 kindName(kind), pageW, pageH, bpp, spreadW, spreadH, spreads);
     std::printf("page files: %s %.1f MiB, %s %.1f MiB per page (mean)\n", formatName(formats[0]),
-                mib(fileBytes[0]) / (2 * spreads), formatName(formats[1]), mib(fileBytes[1]) / (2 * spreads));
+                mib(fileBytes[0]) / (2 * spreads), formatName(formats[1]),
+                mib(fileBytes[1]) / (2 * spreads));
     if (!note.empty()) std::printf("note: %s\n", note.c_str());
     std::printf("\n");
     printTable(table, runs);
@@ -394,22 +433,22 @@ void benchKind(PageKind kind, int runs, int spreads, bool memory) {
     const std::size_t budget = 2 * pageBytes + spreadBytes + kMemorySlack;
     std::string error;
     const auto base = peakOf({"step_bench", "--peak-child", "none"}, &error);
-    std::printf("\npeak memory of one spread in a fresh process (read L, read R, compose, write); "
-                "budget = two pages + one spread + 8 MiB = %.1f MiB; the process alone: %.1f MiB\n\n",
-                mib(budget), base ? mib(*base) : 0.0);
+    std::printf(
+        "\npeak memory of one spread in a fresh process (read L, read R, compose, write); "
+        "budget = two pages + one spread + 8 MiB = %.1f MiB; the process alone: %.1f MiB\n\n",
+        mib(budget), base ? mib(*base) : 0.0);
     std::printf("| spread | peak (MiB) | budget (MiB) | result |\n|---|---:|---:|---|\n");
     for (Format f : formats) {
         const std::string ext = formatExt(f);
         error.clear();
-        const auto peak = peakOf({"step_bench", "--peak-child", ext, ext, (memDir / ("L." + ext)).string(),
-                                  (memDir / ("R." + ext)).string(), (memDir / ("out." + ext)).string()},
-                                 &error);
+        const auto peak = peakOf({"step_bench", "--peak-child", memDir.string(), ext}, &error);
         const std::string label = std::string(formatName(f)) + " in, " + formatName(f) + " out";
         if (peak)
             std::printf("| %s | %.1f | %.1f | %s |\n", label.c_str(), mib(*peak), mib(budget),
                         *peak <= budget ? "pass" : "FAIL");
         else
-            std::printf("| %s | - | %.1f | not measured: %s |\n", label.c_str(), mib(budget), error.c_str());
+            std::printf("| %s | - | %.1f | not measured: %s |\n", label.c_str(), mib(budget),
+                        error.c_str());
     }
     fs::remove_all(memDir);
 }
@@ -426,7 +465,8 @@ int bookFloor(const fs::path& dir) {
     }
     std::sort(files.begin(), files.end());
     if (files.empty() || files.size() % 2 != 0) {
-        std::fprintf(stderr, "book floor: need an even number of .png or .jpg pages in %s\n", dir.c_str());
+        std::fprintf(stderr, "book floor: need an even number of .png or .jpg pages in %s\n",
+                     dir.c_str());
         return 2;
     }
     double readMs = 0, composeMs = 0, writeMs = 0;
@@ -442,11 +482,13 @@ int bookFloor(const fs::path& dir) {
             fv::Bitmap& b = page[side];
             fv::allocatePixels(b, raw.width, raw.height, raw.channels == 3 ? 24 : 8);
             for (std::int32_t y = 0; y < raw.height; ++y) {
-                const std::uint8_t* src = raw.data.get() + raw.offset + static_cast<std::size_t>(y) * raw.stride;
+                const std::uint8_t* src =
+                    raw.data.get() + raw.offset + static_cast<std::size_t>(y) * raw.stride;
                 std::uint8_t* dst = b.row(y);
                 if (raw.channels == 3) {
                     for (std::int32_t x = 0; x < raw.width; ++x)
-                        dst[3 * x] = src[3 * x + 2], dst[3 * x + 1] = src[3 * x + 1], dst[3 * x + 2] = src[3 * x];
+                        dst[3 * x] = src[3 * x + 2], dst[3 * x + 1] = src[3 * x + 1],
+                                dst[3 * x + 2] = src[3 * x];
                 } else {
                     std::memcpy(dst, src, static_cast<std::size_t>(raw.width));
                 }
@@ -464,12 +506,15 @@ int bookFloor(const fs::path& dir) {
             writeMs += timeMs([&] { floorDeflate(filtered); });
         } else {
             const Bytes rgb = rgbRows(page[0]);
-            writeMs += timeMs([&] { floorEncodeJpeg(rgb.data(), page[0].width, page[0].height); });
+            const std::size_t size = floorEncodeJpeg(rgb.data(), page[0].width, page[0].height);
+            writeMs +=
+                timeMs([&] { floorEncodeJpeg(rgb.data(), page[0].width, page[0].height, size); });
         }
     }
     const double total = (readMs + composeMs + writeMs) / 1000;
-    std::printf("book floor over %zu pages: read %.2f s, compose %.2f s, write %.2f s, total %.2f s\n",
-                files.size(), readMs / 1000, composeMs / 1000, writeMs / 1000, total);
+    std::printf(
+        "book floor over %zu pages: read %.2f s, compose %.2f s, write %.2f s, total %.2f s\n",
+        files.size(), readMs / 1000, composeMs / 1000, writeMs / 1000, total);
     std::printf("two_core_floor_s=%.2f\n", total / 2);
     return 0;
 }
@@ -482,9 +527,10 @@ std::optional<Format> parseFormat(const std::string& s) {
 }
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: step_bench [--kind colour|comic|both] [--runs N] [--spreads N] [--no-memory]\n"
-                 "       step_bench --book-floor DIR\n");
+    std::fprintf(
+        stderr,
+        "usage: step_bench [--kind colour|comic|both] [--runs N] [--spreads N] [--no-memory]\n"
+        "       step_bench --book-floor DIR\n");
     return 2;
 }
 
@@ -494,12 +540,12 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "--peak-child") {
         if (args.size() == 2 && args[1] == "none") return 0;
-        const auto in = parseFormat(args.size() > 1 ? args[1] : "");
-        if (args.size() != 6 || !in) return usage();
-        return peakChild(*in, parseFormat(args[2]), args[3].c_str(), args[4].c_str(), args[5].c_str());
+        if (args.size() != 3 || !parseFormat(args[2])) return usage();
+        return peakChild(args[1], args[2]);
     }
     mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
-    if (!args.empty() && args[0] == "--book-floor") return args.size() == 2 ? bookFloor(args[1]) : usage();
+    if (!args.empty() && args[0] == "--book-floor")
+        return args.size() == 2 ? bookFloor(args[1]) : usage();
 
     std::vector<PageKind> kinds = {PageKind::Colour, PageKind::Comic};
     int runs = 5, spreads = 1;
@@ -509,9 +555,12 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < args.size();
         if (a == "--kind" && hasValue) {
             const std::string k = args[++i];
-            if (k == "colour") kinds = {PageKind::Colour};
-            else if (k == "comic") kinds = {PageKind::Comic};
-            else if (k != "both") return usage();
+            if (k == "colour")
+                kinds = {PageKind::Colour};
+            else if (k == "comic")
+                kinds = {PageKind::Comic};
+            else if (k != "both")
+                return usage();
         } else if (a == "--runs" && hasValue) {
             runs = std::max(1, std::atoi(args[++i].c_str()));
         } else if (a == "--spreads" && hasValue) {
@@ -522,7 +571,8 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    std::printf("step_bench: %d run(s) per step, target: every step within %.2fx its floor\n", runs, kTarget);
+    std::printf("step_bench: %d run(s) per step, target: every step within %.2fx its floor\n", runs,
+                kTarget);
     for (PageKind k : kinds) benchKind(k, runs, spreads, memory);
     return 0;
 }
