@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +46,9 @@ constexpr double kDisplayGamma = 2.2;
 std::uint32_t be32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
 }
-std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
+std::uint16_t be16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+}
 
 constexpr std::uint32_t typeCode(const char (&s)[5]) {
     return std::uint32_t(std::uint8_t(s[0])) << 24 | std::uint32_t(std::uint8_t(s[1])) << 16 |
@@ -60,7 +63,9 @@ std::string typeName(std::uint32_t type) {
     return {char(type >> 24), char(type >> 16 & 0xFF), char(type >> 8 & 0xFF), char(type & 0xFF)};
 }
 
-bool isLetter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isLetter(std::uint8_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 struct Chunk {
     std::uint32_t type = 0;
@@ -115,19 +120,28 @@ Header parseHeader(const Chunk& chunk) {
     if (d[12] > 1) fail(Reason::Corrupt, "unknown interlace method");
     h.interlaced = d[12] == 1;
 
-    const bool depthValid = h.depth == 1 || h.depth == 2 || h.depth == 4 || h.depth == 8 ||
-                            h.depth == 16;
+    const bool depthValid =
+        h.depth == 1 || h.depth == 2 || h.depth == 4 || h.depth == 8 || h.depth == 16;
     if (!depthValid) fail(Reason::Corrupt, "invalid bit depth");
     switch (h.colorType) {
-        case 0: h.channels = 1; break;
+        case 0:
+            h.channels = 1;
+            break;
         case 3:
             if (h.depth == 16) fail(Reason::Corrupt, "palette image with 16-bit samples");
             h.channels = 1;
             break;
-        case 2: h.channels = 3; break;
-        case 4: h.channels = 2; break;
-        case 6: h.channels = 4; break;
-        default: fail(Reason::Corrupt, "invalid colour type");
+        case 2:
+            h.channels = 3;
+            break;
+        case 4:
+            h.channels = 2;
+            break;
+        case 6:
+            h.channels = 4;
+            break;
+        default:
+            fail(Reason::Corrupt, "invalid colour type");
     }
     if (h.channels > 1 && h.depth < 8) fail(Reason::Corrupt, "invalid bit depth for colour type");
     h.bitsPerPixel = h.channels * h.depth;
@@ -174,12 +188,15 @@ std::uint8_t paeth(int a, int b, int c) {
 template <int B>
 void unfilterAs(std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, int filter) {
     switch (filter) {
-        case 0: return;
+        case 0:
+            return;
         case 1:
-            for (std::size_t i = B; i < n; ++i) cur[i] = static_cast<std::uint8_t>(cur[i] + cur[i - B]);
+            for (std::size_t i = B; i < n; ++i)
+                cur[i] = static_cast<std::uint8_t>(cur[i] + cur[i - B]);
             return;
         case 2:
-            for (std::size_t i = 0; i < n; ++i) cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
+            for (std::size_t i = 0; i < n; ++i)
+                cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
             return;
         case 3:
             for (std::size_t i = 0; i < B && i < n; ++i)
@@ -191,20 +208,29 @@ void unfilterAs(std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, int 
             for (std::size_t i = 0; i < B && i < n; ++i)
                 cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
             for (std::size_t i = B; i < n; ++i)
-                cur[i] = static_cast<std::uint8_t>(cur[i] + paeth(cur[i - B], prev[i], prev[i - B]));
+                cur[i] =
+                    static_cast<std::uint8_t>(cur[i] + paeth(cur[i - B], prev[i], prev[i - B]));
             return;
-        default: fail(Reason::Corrupt, "filter type above 4");
+        default:
+            fail(Reason::Corrupt, "filter type above 4");
     }
 }
 
-void unfilter(int distance, std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, int filter) {
+void unfilter(int distance, std::uint8_t* cur, const std::uint8_t* prev, std::size_t n,
+              int filter) {
     switch (distance) {
-        case 1: return unfilterAs<1>(cur, prev, n, filter);
-        case 2: return unfilterAs<2>(cur, prev, n, filter);
-        case 3: return unfilterAs<3>(cur, prev, n, filter);
-        case 4: return unfilterAs<4>(cur, prev, n, filter);
-        case 6: return unfilterAs<6>(cur, prev, n, filter);
-        default: return unfilterAs<8>(cur, prev, n, filter);
+        case 1:
+            return unfilterAs<1>(cur, prev, n, filter);
+        case 2:
+            return unfilterAs<2>(cur, prev, n, filter);
+        case 3:
+            return unfilterAs<3>(cur, prev, n, filter);
+        case 4:
+            return unfilterAs<4>(cur, prev, n, filter);
+        case 6:
+            return unfilterAs<6>(cur, prev, n, filter);
+        default:
+            return unfilterAs<8>(cur, prev, n, filter);
     }
 }
 
@@ -229,7 +255,8 @@ bool copyRow(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width, co
     return true;
 }
 
-bool twoBitRow(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width, const RowTables& t) {
+bool twoBitRow(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width,
+               const RowTables& t) {
     const std::size_t n = (std::size_t{width} + 3) / 4;
     for (std::size_t i = 0; i < n; ++i) {
         dst[2 * i] = t.twoBit[src[i]][0];
@@ -238,10 +265,17 @@ bool twoBitRow(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width, 
     return true;
 }
 
-template <int Step>  // 1 for 8-bit samples, 2 for 16-bit (high byte first)
+// Step is 1 for 8-bit samples, 2 for 16-bit (high byte first); Gamma false skips the lookup
+// when the table is the identity.
+template <bool Gamma>
+inline std::uint8_t tone(const RowTables& t, std::uint8_t v) {
+    return Gamma ? t.g[v] : v;
+}
+
+template <int Step, bool Gamma>
 bool greyRow(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width, const RowTables& t) {
     for (std::uint32_t x = 0; x < width; ++x, src += Step, dst += 3) {
-        const std::uint8_t v = t.g[src[0]];
+        const std::uint8_t v = tone<Gamma>(t, src[0]);
         dst[0] = v;
         dst[1] = v;
         dst[2] = v;
@@ -249,12 +283,34 @@ bool greyRow(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width, co
     return true;
 }
 
-template <int Step>
+template <int Step, bool Gamma>
 bool rgbRow(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width, const RowTables& t) {
     for (std::uint32_t x = 0; x < width; ++x, src += 3 * Step, dst += 3) {
-        dst[0] = t.g[src[2 * Step]];
-        dst[1] = t.g[src[Step]];
-        dst[2] = t.g[src[0]];
+        dst[0] = tone<Gamma>(t, src[2 * Step]);
+        dst[1] = tone<Gamma>(t, src[Step]);
+        dst[2] = tone<Gamma>(t, src[0]);
+    }
+    return true;
+}
+
+// 8-bit RGB without gamma, the commonest page: each pixel is one 4-byte load, a byte swap and
+// a 4-byte store whose last byte the next pixel overwrites; the last pixel goes byte by byte.
+template <>
+bool rgbRow<1, false>(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width,
+                      const RowTables&) {
+    std::uint32_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 1 < width; ++x, src += 3, dst += 3) {
+            std::uint32_t v;
+            std::memcpy(&v, src, 4);
+            v = __builtin_bswap32(v) >> 8;
+            std::memcpy(dst, &v, 4);
+        }
+    }
+    for (; x < width; ++x, src += 3, dst += 3) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
     }
     return true;
 }
@@ -279,13 +335,13 @@ bool greyAlphaRow(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t widt
     return true;
 }
 
-template <int Step>
+template <int Step, bool Gamma>
 bool rgbaRow(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width, const RowTables& t) {
     for (std::uint32_t x = 0; x < width; ++x, src += 4 * Step, dst += 4) {
         const unsigned a = src[3 * Step];
-        dst[0] = overBlack(t.g[src[2 * Step]], a);
-        dst[1] = overBlack(t.g[src[Step]], a);
-        dst[2] = overBlack(t.g[src[0]], a);
+        dst[0] = overBlack(tone<Gamma>(t, src[2 * Step]), a);
+        dst[1] = overBlack(tone<Gamma>(t, src[Step]), a);
+        dst[2] = overBlack(tone<Gamma>(t, src[0]), a);
         dst[3] = static_cast<std::uint8_t>(a);
     }
     return true;
@@ -311,8 +367,8 @@ TransparencyMode transparencyMode(const Header& h, const Ancillary& a) {
     if (h.colorType == 4 || h.colorType == 6) return ptmPartial;
     if (!a.hasTrns) return ptmNone;
     if (h.colorType != 3) return ptmBit;
-    const auto notOpaque = std::count_if(a.trns.begin(), a.trns.end(),
-                                         [](std::uint8_t v) { return v != 255; });
+    const auto notOpaque =
+        std::count_if(a.trns.begin(), a.trns.end(), [](std::uint8_t v) { return v != 255; });
     return notOpaque == 1 ? ptmBit : ptmPartial;
 }
 
@@ -363,25 +419,45 @@ std::array<std::array<std::uint8_t, 2>, 256> twoBitTable(unsigned multiplier) {
     return table;
 }
 
-ConvertRow converterFor(const Header& h, TransparencyMode mode) {
-    const bool wide = h.depth == 16;
-    switch (h.colorType) {
+// Picks the row converter of a colour type and depth, with or without the gamma lookup.
+template <int Step, bool Gamma>
+ConvertRow trueColorConverter(int colorType) {
+    switch (colorType) {
         case 0:
-            if (h.depth == 1) return copyRow<1>;
-            if (h.depth == 2) return twoBitRow;
-            if (h.depth == 4) return copyRow<4>;
-            return wide ? greyRow<2> : greyRow<1>;
-        case 2: return wide ? rgbRow<2> : rgbRow<1>;
-        case 4: return wide ? greyAlphaRow<2> : greyAlphaRow<1>;
-        case 6: return wide ? rgbaRow<2> : rgbaRow<1>;
-        default: break;
+            return greyRow<Step, Gamma>;
+        case 2:
+            return rgbRow<Step, Gamma>;
+        case 4:
+            return greyAlphaRow<Step>;
+        default:
+            return rgbaRow<Step, Gamma>;
+    }
+}
+
+ConvertRow converterFor(const Header& h, TransparencyMode mode, const GammaTable& g) {
+    if (h.colorType != 3 && h.depth >= 8) {
+        const bool gamma = g != identityGamma();
+        if (h.depth == 16)
+            return gamma ? trueColorConverter<2, true>(h.colorType)
+                         : trueColorConverter<2, false>(h.colorType);
+        return gamma ? trueColorConverter<1, true>(h.colorType)
+                     : trueColorConverter<1, false>(h.colorType);
+    }
+    if (h.colorType == 0) {
+        if (h.depth == 1) return copyRow<1>;
+        if (h.depth == 2) return twoBitRow;
+        return copyRow<4>;
     }
     if (mode == ptmPartial) {
         switch (h.depth) {
-            case 1: return blendedPaletteRow<1>;
-            case 2: return blendedPaletteRow<2>;
-            case 4: return blendedPaletteRow<4>;
-            default: return blendedPaletteRow<8>;
+            case 1:
+                return blendedPaletteRow<1>;
+            case 2:
+                return blendedPaletteRow<2>;
+            case 4:
+                return blendedPaletteRow<4>;
+            default:
+                return blendedPaletteRow<8>;
         }
     }
     if (h.depth == 1) return copyRow<1>;
@@ -409,17 +485,21 @@ void planPage(const Header& h, const Ancillary& a, TransparencyMode mode, Bitmap
         if (h.colorType == 0)
             page.colorTable = h.depth == 1 ? std::vector<Rgb>{kBlack, kWhite} : greys(a.g, 16, 17);
         else
-            page.colorTable.assign(a.palette.begin(),
-                                   a.palette.begin() + std::min(a.palette.size(), std::size_t{1} << h.depth));
+            page.colorTable.assign(
+                a.palette.begin(),
+                a.palette.begin() + std::min(a.palette.size(), std::size_t{1} << h.depth));
     }
-    if ((h.colorType == 0 && h.depth >= 8) || h.colorType == 4) page.ownPalette = greys(a.g, 256, 1);
+    if ((h.colorType == 0 && h.depth >= 8) || h.colorType == 4)
+        page.ownPalette = greys(a.g, 256, 1);
     if (h.colorType == 3 && mode == ptmPartial) {
         page.ownPalette = a.palette;
         for (std::size_t i = 0; i < a.palette.size(); ++i) {
             // Palette entries past the end of tRNS are opaque.
             const unsigned alpha = i < a.trns.size() ? a.trns[i] : 255;
             const Rgb c = a.palette[i];
-            auto blend = [alpha](unsigned v) { return static_cast<std::uint8_t>((alpha * v + 255) / 256); };
+            auto blend = [alpha](unsigned v) {
+                return static_cast<std::uint8_t>((alpha * v + 255) / 256);
+            };
             t.blended[i] = {blend(c.b), blend(c.g), blend(c.r), 0};
             t.missing[i] = 0;
         }
@@ -444,11 +524,12 @@ std::vector<Pass> passesOf(const Header& h) {
                                                    {0, 1, 1, 2}};
     static constexpr std::uint32_t kWhole[1][4] = {{0, 0, 1, 1}};
     std::vector<Pass> passes;
-    const auto add = [&](const std::uint32_t (&p)[4]) {
+    const auto add = [&](const std::uint32_t(&p)[4]) {
         if (p[0] >= h.width || p[1] >= h.height) return;  // an empty pass has no scanlines
         const std::uint32_t w = (h.width - p[0] + p[2] - 1) / p[2];
         const std::uint32_t rows = (h.height - p[1] + p[3] - 1) / p[3];
-        passes.push_back({p[0], p[1], p[2], p[3], w, rows, (std::size_t{w} * h.bitsPerPixel + 7) / 8});
+        passes.push_back(
+            {p[0], p[1], p[2], p[3], w, rows, (std::size_t{w} * h.bitsPerPixel + 7) / 8});
     };
     if (h.interlaced)
         for (const auto& p : kAdam7) add(p);
@@ -606,7 +687,8 @@ void startImage(ImageStream& s, const Header& h, const Ancillary& a, Bitmap& pag
     std::size_t imageBytes = 0, windowBytes = 0;
     for (const Pass& p : s.passes) {
         imageBytes = checkedAdd(imageBytes, checkedMul(p.rowBytes + 1, p.height));
-        const std::size_t slots = std::clamp<std::size_t>(kWindowBytes / (p.rowBytes + 1), 1, p.height);
+        const std::size_t slots =
+            std::clamp<std::size_t>(kWindowBytes / (p.rowBytes + 1), 1, p.height);
         windowBytes = std::max(windowBytes, checkedMul(slots + 1, p.rowBytes + 1));
     }
     if (imageBytes / kMaxDeflateRatio > bytesLeft)
@@ -616,7 +698,7 @@ void startImage(ImageStream& s, const Header& h, const Ancillary& a, Bitmap& pag
     if (h.interlaced) std::memset(page.pixels.get(), 0, page.byteSize());
     planPage(h, a, mode, page, s.tables);
     s.page = &page;
-    s.convert = converterFor(h, mode);
+    s.convert = converterFor(h, mode, a.g);
     s.distance = std::max(1, h.bitsPerPixel / 8);
     s.window.assign(windowBytes, 0);
     if (h.interlaced) s.passRow.assign(rowStride(std::int32_t(h.width), bpp), 0);
@@ -628,7 +710,8 @@ void startImage(ImageStream& s, const Header& h, const Ancillary& a, Bitmap& pag
 }
 
 Bitmap decode(std::span<const std::uint8_t> bytes, const PngReadOptions& options) {
-    if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature))
+    if (bytes.size() < sizeof kSignature ||
+        std::memcmp(bytes.data(), kSignature, sizeof kSignature))
         fail(Reason::BadSignature, "not a PNG signature");
     std::size_t pos = sizeof kSignature;
 
