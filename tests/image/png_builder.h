@@ -75,14 +75,20 @@ struct PngHeader {
 
     int channels() const {
         switch (colorType) {
-            case 2: return 3;
-            case 4: return 2;
-            case 6: return 4;
-            default: return 1;
+            case 2:
+                return 3;
+            case 4:
+                return 2;
+            case 6:
+                return 4;
+            default:
+                return 1;
         }
     }
     int bitsPerPixel() const { return channels() * depth; }
-    std::size_t rowBytes(std::uint32_t w) const { return (std::size_t{w} * bitsPerPixel() + 7) / 8; }
+    std::size_t rowBytes(std::uint32_t w) const {
+        return (std::size_t{w} * bitsPerPixel() + 7) / 8;
+    }
     std::size_t rowBytes() const { return rowBytes(width); }
     Bytes data() const {
         Bytes d;
@@ -137,16 +143,23 @@ inline Bytes filterRow(const Bytes& row, const Bytes& prev, int distance, std::u
         const int c = (prev.empty() || i < std::size_t(distance)) ? 0 : prev[i - distance];
         int predictor = 0;
         switch (type) {
-            case 1: predictor = a; break;
-            case 2: predictor = b; break;
-            case 3: predictor = (a + b) / 2; break;
+            case 1:
+                predictor = a;
+                break;
+            case 2:
+                predictor = b;
+                break;
+            case 3:
+                predictor = (a + b) / 2;
+                break;
             case 4: {
                 const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
                           pc = std::abs(p - c);
                 predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         out.push_back(static_cast<std::uint8_t>(row[i] - predictor));
     }
@@ -201,7 +214,8 @@ inline Bytes scanlines(const PngHeader& h, const std::vector<Bytes>& rows,
         for (std::uint32_t y = p[1]; y < h.height; y += p[3]) {
             Bytes row(h.rowBytes(w), 0);
             for (std::uint32_t i = 0; i < w; ++i)
-                putPixel(row, i, h.bitsPerPixel(), pixelAt(rows[y], p[0] + i * p[2], h.bitsPerPixel()));
+                putPixel(row, i, h.bitsPerPixel(),
+                         pixelAt(rows[y], p[0] + i * p[2], h.bitsPerPixel()));
             passRows.push_back(row);
         }
         const Bytes pass = filterRows(passRows, h.bitsPerPixel(), filters);

@@ -23,13 +23,20 @@ namespace fs = std::filesystem;
 
 const char* reasonName(Reason r) {
     switch (r) {
-        case Reason::BadSignature: return "BadSignature";
-        case Reason::Truncated: return "Truncated";
-        case Reason::Corrupt: return "Corrupt";
-        case Reason::Unsupported: return "Unsupported";
-        case Reason::TooLarge: return "TooLarge";
-        case Reason::OutOfMemory: return "OutOfMemory";
-        default: return "Other";
+        case Reason::BadSignature:
+            return "BadSignature";
+        case Reason::Truncated:
+            return "Truncated";
+        case Reason::Corrupt:
+            return "Corrupt";
+        case Reason::Unsupported:
+            return "Unsupported";
+        case Reason::TooLarge:
+            return "TooLarge";
+        case Reason::OutOfMemory:
+            return "OutOfMemory";
+        default:
+            return "Other";
     }
 }
 

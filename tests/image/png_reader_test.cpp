@@ -40,17 +40,24 @@ Bytes be32(std::uint32_t v) {
     return b;
 }
 
-Bytes gama(std::uint32_t v) { return be32(v); }
+Bytes gama(std::uint32_t v) {
+    return be32(v);
+}
 
 // Colour of a pixel as the page shows it (32 bpp: the stored, premultiplied bytes).
 Rgb colorAt(const Bitmap& page, int x, int y = 0) {
     const std::uint8_t* row = page.row(y);
     switch (page.bpp) {
-        case 1: return page.colorTable.at((row[x / 8] >> (7 - x % 8)) & 1);
-        case 4: return page.colorTable.at((row[x / 2] >> (x % 2 ? 0 : 4)) & 15);
-        case 8: return page.colorTable.at(row[x]);
-        case 24: return {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
-        default: return {row[4 * x + 2], row[4 * x + 1], row[4 * x]};
+        case 1:
+            return page.colorTable.at((row[x / 8] >> (7 - x % 8)) & 1);
+        case 4:
+            return page.colorTable.at((row[x / 2] >> (x % 2 ? 0 : 4)) & 15);
+        case 8:
+            return page.colorTable.at(row[x]);
+        case 24:
+            return {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
+        default:
+            return {row[4 * x + 2], row[4 * x + 1], row[4 * x]};
     }
 }
 
@@ -164,60 +171,150 @@ struct PixelCase {
 
 TEST(PngReader, PixelValues) {
     const PixelCase cases[] = {
-        {"2-bit grey: v is grey 85 v, sample 3 is 255 everywhere", {8, 1, 2, 0}, {},
-         {0x1B, 0xFF}, {{0, 0, 0}, {85, 85, 85}, {170, 170, 170}, {255, 255, 255},
-                        {255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}}, {}},
-        {"1-bit grey is black and white", {3, 1, 1, 0}, {}, {0xA0},
-         {{255, 255, 255}, {0, 0, 0}, {255, 255, 255}}, {}},
+        {"2-bit grey: v is grey 85 v, sample 3 is 255 everywhere",
+         {8, 1, 2, 0},
+         {},
+         {0x1B, 0xFF},
+         {{0, 0, 0},
+          {85, 85, 85},
+          {170, 170, 170},
+          {255, 255, 255},
+          {255, 255, 255},
+          {255, 255, 255},
+          {255, 255, 255},
+          {255, 255, 255}},
+         {}},
+        {"1-bit grey is black and white",
+         {3, 1, 1, 0},
+         {},
+         {0xA0},
+         {{255, 255, 255}, {0, 0, 0}, {255, 255, 255}},
+         {}},
         {"4-bit grey", {2, 1, 4, 0}, {}, {0x0F}, {{0, 0, 0}, {255, 255, 255}}, {}},
-        {"gAMA 100000 reads 128 as 186", {2, 1, 8, 0}, {{"gAMA", gama(100000)}}, {128, 255},
-         {{186, 186, 186}, {255, 255, 255}}, {}},
+        {"gAMA 100000 reads 128 as 186",
+         {2, 1, 8, 0},
+         {{"gAMA", gama(100000)}},
+         {128, 255},
+         {{186, 186, 186}, {255, 255, 255}},
+         {}},
         {"gAMA 0 changes nothing", {1, 1, 8, 0}, {{"gAMA", gama(0)}}, {128}, {{128, 128, 128}}, {}},
-        {"gAMA of the wrong length is ignored", {1, 1, 8, 0}, {{"gAMA", Bytes{0, 1, 0x86, 0xA0, 0}}},
-         {128}, {{128, 128, 128}}, {}},
-        {"gAMA acts on 4-bit grey's table", {1, 1, 4, 0}, {{"gAMA", gama(100000)}}, {0x80},
-         {{192, 192, 192}}, {}},  // sample 8: grey g(17 * 8) = g(136)
-        {"16-bit grey keeps the high byte", {1, 1, 16, 0}, {}, {0x12, 0xFF}, {{0x12, 0x12, 0x12}}, {}},
-        {"16-bit RGB keeps the high bytes", {1, 1, 16, 2}, {}, {0x12, 0xFF, 0x34, 0x00, 0xFF, 0xFF},
-         {{0x12, 0x34, 0xFF}}, {}},
-        {"RGB through gamma", {1, 1, 8, 2}, {{"gAMA", gama(100000)}}, {128, 0, 255},
-         {{186, 0, 255}}, {}},
-        {"RGBA over black", {3, 1, 8, 6}, {}, {200, 100, 50, 128, 9, 8, 7, 0, 9, 8, 7, 255},
-         {{100, 50, 25}, {0, 0, 0}, {9, 8, 7}}, {128, 0, 255}},
-        {"16-bit RGBA over black", {1, 1, 16, 6}, {}, {200, 0xFF, 100, 0xFF, 50, 0xFF, 128, 0xFF},
-         {{100, 50, 25}}, {128}},
-        {"RGBA colour through gamma, then blended", {1, 1, 8, 6}, {{"gAMA", gama(100000)}},
-         {128, 128, 128, 255}, {{186, 186, 186}}, {255}},
+        {"gAMA of the wrong length is ignored",
+         {1, 1, 8, 0},
+         {{"gAMA", Bytes{0, 1, 0x86, 0xA0, 0}}},
+         {128},
+         {{128, 128, 128}},
+         {}},
+        {"gAMA acts on 4-bit grey's table",
+         {1, 1, 4, 0},
+         {{"gAMA", gama(100000)}},
+         {0x80},
+         {{192, 192, 192}},
+         {}},  // sample 8: grey g(17 * 8) = g(136)
+        {"16-bit grey keeps the high byte",
+         {1, 1, 16, 0},
+         {},
+         {0x12, 0xFF},
+         {{0x12, 0x12, 0x12}},
+         {}},
+        {"16-bit RGB keeps the high bytes",
+         {1, 1, 16, 2},
+         {},
+         {0x12, 0xFF, 0x34, 0x00, 0xFF, 0xFF},
+         {{0x12, 0x34, 0xFF}},
+         {}},
+        {"RGB through gamma",
+         {1, 1, 8, 2},
+         {{"gAMA", gama(100000)}},
+         {128, 0, 255},
+         {{186, 0, 255}},
+         {}},
+        {"RGBA over black",
+         {3, 1, 8, 6},
+         {},
+         {200, 100, 50, 128, 9, 8, 7, 0, 9, 8, 7, 255},
+         {{100, 50, 25}, {0, 0, 0}, {9, 8, 7}},
+         {128, 0, 255}},
+        {"16-bit RGBA over black",
+         {1, 1, 16, 6},
+         {},
+         {200, 0xFF, 100, 0xFF, 50, 0xFF, 128, 0xFF},
+         {{100, 50, 25}},
+         {128}},
+        {"RGBA colour through gamma, then blended",
+         {1, 1, 8, 6},
+         {{"gAMA", gama(100000)}},
+         {128, 128, 128, 255},
+         {{186, 186, 186}},
+         {255}},
         {"grey alpha 2 at 129 reads 1", {1, 1, 8, 4}, {}, {2, 129}, {{1, 1, 1}}, {129}},
-        {"grey alpha ignores gamma", {1, 1, 16, 4}, {{"gAMA", gama(100000)}}, {128, 0, 255, 0},
-         {{128, 128, 128}}, {255}},
-        {"palette 2 at tRNS 129 reads 2, fourth byte 0", {2, 1, 8, 3},
-         {{"PLTE", {2, 2, 2, 200, 100, 50}}, {"tRNS", {129, 0}}}, {0, 1},
-         {{2, 2, 2}, {0, 0, 0}}, {0, 0}},
-        {"palette with tRNS all 255 keeps its colours", {3, 1, 2, 3},
-         {{"PLTE", {10, 20, 30, 255, 255, 255, 0, 1, 2}}, {"tRNS", {255}}}, {0x24},
-         {{10, 20, 30}, {0, 1, 2}, {255, 255, 255}}, {0, 0, 0}},
-        {"palette through gamma", {1, 1, 1, 3}, {{"gAMA", gama(100000)}, {"PLTE", {128, 0, 255}}},
-         {0x00}, {{186, 0, 255}}, {}},
-        {"grey tRNS: transparent grey through the table", {1, 1, 8, 0},
-         {{"gAMA", gama(100000)}, {"tRNS", {0, 128}}}, {128}, {{186, 186, 186}}, {},
+        {"grey alpha ignores gamma",
+         {1, 1, 16, 4},
+         {{"gAMA", gama(100000)}},
+         {128, 0, 255, 0},
+         {{128, 128, 128}},
+         {255}},
+        {"palette 2 at tRNS 129 reads 2, fourth byte 0",
+         {2, 1, 8, 3},
+         {{"PLTE", {2, 2, 2, 200, 100, 50}}, {"tRNS", {129, 0}}},
+         {0, 1},
+         {{2, 2, 2}, {0, 0, 0}},
+         {0, 0}},
+        {"palette with tRNS all 255 keeps its colours",
+         {3, 1, 2, 3},
+         {{"PLTE", {10, 20, 30, 255, 255, 255, 0, 1, 2}}, {"tRNS", {255}}},
+         {0x24},
+         {{10, 20, 30}, {0, 1, 2}, {255, 255, 255}},
+         {0, 0, 0}},
+        {"palette through gamma",
+         {1, 1, 1, 3},
+         {{"gAMA", gama(100000)}, {"PLTE", {128, 0, 255}}},
+         {0x00},
+         {{186, 0, 255}},
+         {}},
+        {"grey tRNS: transparent grey through the table",
+         {1, 1, 8, 0},
+         {{"gAMA", gama(100000)}, {"tRNS", {0, 128}}},
+         {128},
+         {{186, 186, 186}},
+         {},
          Rgb{186, 186, 186}},
-        {"2-bit grey tRNS", {1, 1, 2, 0}, {{"tRNS", {0, 2}}}, {0x80}, {{170, 170, 170}}, {},
+        {"2-bit grey tRNS",
+         {1, 1, 2, 0},
+         {{"tRNS", {0, 2}}},
+         {0x80},
+         {{170, 170, 170}},
+         {},
          Rgb{170, 170, 170}},
-        {"16-bit RGB tRNS by high bytes", {1, 1, 16, 2}, {{"tRNS", {1, 2, 3, 4, 5, 6}}},
-         {0, 0, 0, 0, 0, 0}, {{0, 0, 0}}, {}, Rgb{1, 3, 5}},
-        {"palette tRNS 0: that entry's colour", {2, 1, 8, 3},
-         {{"gAMA", gama(100000)}, {"PLTE", {1, 2, 3, 128, 0, 255}}, {"tRNS", {255, 0}}}, {0, 1},
-         {{21, 28, 34}, {186, 0, 255}}, {}, Rgb{186, 0, 255}},
-        {"palette, single tRNS entry not 0: black", {1, 1, 8, 3},
-         {{"PLTE", {1, 2, 3, 4, 5, 6}}, {"tRNS", {255, 7}}}, {0}, {{1, 2, 3}}, {}, kBlack},
+        {"16-bit RGB tRNS by high bytes",
+         {1, 1, 16, 2},
+         {{"tRNS", {1, 2, 3, 4, 5, 6}}},
+         {0, 0, 0, 0, 0, 0},
+         {{0, 0, 0}},
+         {},
+         Rgb{1, 3, 5}},
+        {"palette tRNS 0: that entry's colour",
+         {2, 1, 8, 3},
+         {{"gAMA", gama(100000)}, {"PLTE", {1, 2, 3, 128, 0, 255}}, {"tRNS", {255, 0}}},
+         {0, 1},
+         {{21, 28, 34}, {186, 0, 255}},
+         {},
+         Rgb{186, 0, 255}},
+        {"palette, single tRNS entry not 0: black",
+         {1, 1, 8, 3},
+         {{"PLTE", {1, 2, 3, 4, 5, 6}}, {"tRNS", {255, 7}}},
+         {0},
+         {{1, 2, 3}},
+         {},
+         kBlack},
     };
     for (const PixelCase& c : cases) {
         SCOPED_TRACE(c.name);
         const Bitmap page = readPng(makePng(c.header, {c.row}, c.chunks));
         ASSERT_EQ(page.width, static_cast<int>(c.header.width));
-        for (std::size_t x = 0; x < c.colors.size(); ++x) EXPECT_EQ(colorAt(page, int(x)), c.colors[x]) << x;
-        for (std::size_t x = 0; x < c.fourth.size(); ++x) EXPECT_EQ(page.row(0)[4 * x + 3], c.fourth[x]) << x;
+        for (std::size_t x = 0; x < c.colors.size(); ++x)
+            EXPECT_EQ(colorAt(page, int(x)), c.colors[x]) << x;
+        for (std::size_t x = 0; x < c.fourth.size(); ++x)
+            EXPECT_EQ(page.row(0)[4 * x + 3], c.fourth[x]) << x;
         EXPECT_EQ(page.transparent, c.transparentColor.has_value());
         if (c.transparentColor) EXPECT_EQ(page.transparentColor, *c.transparentColor);
     }
@@ -280,28 +377,36 @@ TEST(PngReader, ChunkRules) {
         {"tEXt with a bad CRC", greyWith({{"tEXt", text, false}}), Reason::Corrupt, true},
         {"zTXt with a bad CRC", greyWith({{"zTXt", text, false}}), Reason::Corrupt, true},
         {"pHYs with a bad CRC", greyWith({{"pHYs", Bytes(9), false}}), Reason::Corrupt, true},
-        {"unknown ancillary with a bad CRC", greyWith({{"bKGD", Bytes(2), false}}),
-         Reason::Corrupt, true},
+        {"unknown ancillary with a bad CRC", greyWith({{"bKGD", Bytes(2), false}}), Reason::Corrupt,
+         true},
         {"cHRM with a bad CRC is never read", greyWith({{"cHRM", Bytes(32), false}}), {}, true},
         {"IHDR with a bad CRC", withBadCrc("IHDR"), Reason::Corrupt, true},
         {"IDAT with a bad CRC", withBadCrc("IDAT"), Reason::Corrupt, true},
         {"IEND with a bad CRC", withBadCrc("IEND"), Reason::Corrupt, true},
         {"ancillary chunks are ignored",
-         greyWith({{"tEXt", text, true}, {"tIME", Bytes(7), true}, {"sRGB", {0}, true},
-                   {"iCCP", Bytes(40, 1), true}, {"vpAg", Bytes(9), true}}),
-         {}, true},
-        {"unknown critical chunk", greyWith({{"CgBI", Bytes(4), true}}), Reason::Unsupported, false},
+         greyWith({{"tEXt", text, true},
+                   {"tIME", Bytes(7), true},
+                   {"sRGB", {0}, true},
+                   {"iCCP", Bytes(40, 1), true},
+                   {"vpAg", Bytes(9), true}}),
+         {},
+         true},
+        {"unknown critical chunk", greyWith({{"CgBI", Bytes(4), true}}), Reason::Unsupported,
+         false},
         {"chunk type not letters", greyWith({{"tE1t", text, true}}), Reason::Corrupt, false},
         {"second IHDR", greyWith({{"IHDR", h.data(), true}}), Reason::Corrupt, false},
         {"IDAT after the image is skipped unread",
-         PngBuilder().ihdr(h).idat(z).chunk("IDAT", Bytes(5, 0xEE), false).iend().bytes, {}, true},
+         PngBuilder().ihdr(h).idat(z).chunk("IDAT", Bytes(5, 0xEE), false).iend().bytes,
+         {},
+         true},
         {"bytes after IEND are never read",
          [&] {
              Bytes png = makePng(h, {{1, 2}, {3, 4}});
              png.insert(png.end(), {0, 0, 0, 99, 'X', 'Y'});
              return png;
          }(),
-         {}, true},
+         {},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,21 +439,24 @@ TEST(PngReader, ChunksAfterTheImageDataDoNotChangeIt) {
 struct Format {
     std::uint8_t colorType, depth;
 };
-const Format kFormats[] = {{0, 1},  {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8},  {2, 16}, {3, 1},
-                           {3, 2},  {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8},  {6, 16}};
+const Format kFormats[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
+                           {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
 
 std::vector<std::pair<std::string, Bytes>> paletteFor(const PngHeader& h) {
     if (h.colorType != 3) return {};
     return {{"PLTE", greyPalette(1 << h.depth)}};
 }
 
-std::vector<Bytes> rowsFor(const PngHeader& h, unsigned seed) { return randomRows(h, seed); }
+std::vector<Bytes> rowsFor(const PngHeader& h, unsigned seed) {
+    return randomRows(h, seed);
+}
 
 TEST(PngReader, EveryFilterGivesTheSamePixels) {
     // 120 x 400 of the wider formats spans several inflate windows, so the previous row
     // crosses window ends.
     for (const Format f : kFormats) {
-        SCOPED_TRACE(testing::Message() << "type " << int(f.colorType) << " depth " << int(f.depth));
+        SCOPED_TRACE(testing::Message()
+                     << "type " << int(f.colorType) << " depth " << int(f.depth));
         const PngHeader h{120, 400, f.depth, f.colorType};
         const auto rows = rowsFor(h, 7);
         const auto chunks = paletteFor(h);
@@ -371,12 +479,13 @@ TEST(PngReader, RgbPixelsLandInBlueGreenRedOrder) {
     const Bitmap page = readPng(makePng(h, rows));
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 37; ++x)
-            ASSERT_EQ(colorAt(page, x, y), (Rgb{rows[y][3 * x], rows[y][3 * x + 1], rows[y][3 * x + 2]}))
+            ASSERT_EQ(colorAt(page, x, y),
+                      (Rgb{rows[y][3 * x], rows[y][3 * x + 1], rows[y][3 * x + 2]}))
                 << x << "," << y;
 }
 
 TEST(PngReader, Adam7GivesTheSameBitmapAsNonInterlaced) {
-    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1}, {2, 1}, {1, 9}, {3, 5},
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1}, {2, 1},   {1, 9},    {3, 5},
                                                              {9, 9}, {17, 10}, {300, 450}};
     for (const Format f : kFormats) {
         for (const auto [w, hgt] : sizes) {
@@ -440,8 +549,9 @@ Bytes hostileBase() {
         .plte(greyPalette(3))
         .trns({255, 0})
         .chunk("tEXt", {'k', 0, 'v'})
-        .idat(test::zlibCompress(test::scanlines(h, {{0x01, 0x20, 0x10}, {0x22, 0x11, 0x00},
-                                                      {0x00, 0x00, 0x20}})), 20)
+        .idat(test::zlibCompress(
+                  test::scanlines(h, {{0x01, 0x20, 0x10}, {0x22, 0x11, 0x00}, {0x00, 0x00, 0x20}})),
+              20)
         .iend()
         .bytes;
 }
@@ -465,7 +575,9 @@ TEST(PngReader, HostileFilesFailCleanly) {
     const Bytes afterIhdr(base.begin() + 33, base.end());
     const PngHeader grey{2, 2, 8, 0};
     const Bytes greyRows = test::scanlines(grey, {{1, 2}, {3, 4}});
-    const auto greyPng = [&](const Bytes& z) { return PngBuilder().ihdr(grey).idat(z).iend().bytes; };
+    const auto greyPng = [&](const Bytes& z) {
+        return PngBuilder().ihdr(grey).idat(z).iend().bytes;
+    };
     struct Case {
         const char* name;
         Bytes png;
