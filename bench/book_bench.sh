@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# Book benchmark: 32 generated pages become 16 spreads, joined by folivane-cli (--jobs 1 and 2)
+# and by two other tools (libvips' `vips join`, ImageMagick's `convert +append`), one spread at
+# a time and two at once; prints wall time, processor time and peak memory of each beside the
+# two-core floor. Run by hand; installs the other tools (bench only) when they are missing.
+#
+#   bench/book_bench.sh [colour|comic|both]      (default both)
+#
+# Environment: FOLIVANE_BUILD (build folder, default build/), FOLIVANE_BENCH_DIR (work folder,
+# default /tmp/folivane-book-bench), PEERS (default "vips magick"; empty for ours alone), PAGES
+# (default 32; a multiple of 4, for a quick try).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${FOLIVANE_BUILD:-$root/build}
+work=${FOLIVANE_BENCH_DIR:-/tmp/folivane-book-bench}
+peers=${PEERS-vips magick}
+which_books=${1:-both}
+case $which_books in
+  colour) books=(colour) ;;
+  comic) books=(comic) ;;
+  both) books=(colour comic) ;;
+  *) echo "usage: bench/book_bench.sh [colour|comic|both]" >&2; exit 2 ;;
+esac
+
+# Pages per book, and the sizes the budgets are made of (see bench/page_generator.h).
+readonly kPages=${PAGES:-32}
+# Peak memory allowed beyond jobs x (two pages and one spread): the program, file bytes, codecs.
+readonly kSlackMiB=16
+# folivane-cli must stay within this factor of the two-core floor.
+readonly kTarget=1.15
+
+# --- Tools -----------------------------------------------------------------------------------
+missing=()
+[ -x /usr/bin/time ] || missing+=(time)
+case " $peers " in *" vips "*) command -v vips >/dev/null || missing+=(libvips-tools) ;; esac
+case " $peers " in *" magick "*) [ -x /usr/bin/convert ] || missing+=(imagemagick) ;; esac
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "book_bench: installing ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q >/dev/null
+  apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+fi
+# ImageMagick by its own path: anything else called convert on the PATH is not it.
+readonly magick=/usr/bin/convert
+
+if [ ! -d "$build" ]; then
+  cmake -S . -B "$build" -G Ninja -DFOLIVANE_BUILD_APP=OFF >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)" --target folivane-cli make_pages step_bench same_pixels >/dev/null
+cli=$build/cli/folivane-cli
+bench=$build/bench
+
+# --- Helpers ---------------------------------------------------------------------------------
+stride() {  # bytes per row of a bitmap W pixels wide at BPP bits, rounded up to 4
+  echo $(( ($1 * $2 + 31) / 32 * 4 ))
+}
+
+# run_timed NAME COMMAND...: runs the command under GNU time; appends a row to $rows.
+# The peak is the largest single process of the command (GNU time reports the maximum over
+# the process tree), so for two tools at once it is one of the two, not their sum.
+run_timed() {
+  local name=$1; shift
+  local log=$work/time.log
+  if ! /usr/bin/time -v -o "$log" "$@" >"$work/out.log" 2>&1; then
+    echo "book_bench: $name failed:" >&2
+    tail -5 "$work/out.log" >&2
+    rows+=("| $name | failed | | | | |")
+    return 0
+  fi
+  local wall user sys peak
+  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$log" |
+         awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; printf "%.2f", s }')
+  user=$(awk -F': ' '/User time/ {print $2}' "$log")
+  sys=$(awk -F': ' '/System time/ {print $2}' "$log")
+  peak=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2 / 1024}' "$log")
+  local cpu ratio
+  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
+  ratio=$(awk -v w="$wall" -v f="$floor" 'BEGIN { printf "%.2f", w / f }')
+  rows+=("| $name | $wall | $cpu | $peak | $ratio | ${extra:-} |")
+}
+
+# --- One book --------------------------------------------------------------------------------
+bench_book() {
+  local kind=$1 ext format
+  if [ "$kind" = colour ]; then ext=png format=png; else ext=jpg format=jpg; fi
+  local dir=$work/$kind pages=$work/$kind/pages
+  mkdir -p "$dir"
+  if [ "$(ls "$pages" 2>/dev/null | grep -c "\.$ext\$")" != "$kPages" ]; then
+    echo "book_bench: making $kPages $kind pages in $pages" >&2
+    rm -rf "$pages"
+    "$bench/make_pages" "$kind" "$ext" "$kPages" "$pages"
+  fi
+
+  # Budgets from the pages as read: colour pages 24 bpp, comic pages 8 bpp (236 greys).
+  local w h bpp
+  if [ "$kind" = colour ]; then w=2039 h=2894 bpp=24; else w=4299 h=6071 bpp=8; fi
+  local page=$(( $(stride $w $bpp) * h )) spread=$(( $(stride $((2 * w)) $bpp) * h ))
+  local unit
+  unit=$(awk -v p=$page -v s=$spread 'BEGIN { printf "%.1f", (2 * p + s) / 1048576 }')
+
+  echo "book_bench: $kind book, two-core floor (step_bench --book-floor)" >&2
+  local floor_line
+  floor_line=$("$bench/step_bench" --book-floor "$pages")
+  floor=$(echo "$floor_line" | awk -F= '/two_core_floor_s=/ {print $2}')
+
+  # The plan gives the pairs; the other tools join the same pages under the same names.
+  local jobs=$dir/jobs.txt
+  "$cli" --plan --format "$format" "$pages" |
+    while IFS=$'\t' read -r name left right; do
+      printf '%s %s %s\n' "$pages/$left" "$pages/$right" "$name"
+    done >"$jobs"
+
+  rows=()
+  local n
+  for n in 1 2; do
+    rm -rf "$dir/ours$n"; mkdir -p "$dir/ours$n"
+    echo "book_bench: $kind book, folivane-cli --jobs $n" >&2
+    extra="budget $(awk -v n=$n -v u="$unit" -v s=$kSlackMiB 'BEGIN { printf "%.1f", n * u + s }') MiB"
+    run_timed "folivane-cli --jobs $n" "$cli" --quiet --jobs "$n" --format "$format" "$pages" "$dir/ours$n"
+    ours_peak[$n]=$(echo "${rows[-1]}" | awk -F'|' '{gsub(/ /, "", $5); print $5}')
+    ours_wall[$n]=$(echo "${rows[-1]}" | awk -F'|' '{gsub(/ /, "", $3); print $3}')
+  done
+  extra=""
+
+  local vips_out magick_opts
+  if [ "$format" = png ]; then
+    vips_out='[compression=7,filter=sub]'
+    # Second digit 1: the Sub filter on every row, first digit 7: zlib level 7.
+    magick_opts=(-quality 71)
+  else
+    vips_out='[Q=90]'
+    magick_opts=(-quality 90)
+  fi
+  local peer p
+  for peer in $peers; do
+    for p in 1 2; do
+      rm -rf "$dir/$peer$p"; mkdir -p "$dir/$peer$p"
+      echo "book_bench: $kind book, $peer, $p at once" >&2
+      # One spread per process: the helper joins one "LEFT RIGHT NAME" triple.
+      local helper=$dir/$peer-join.sh
+      if [ "$peer" = vips ]; then
+        extra=$([ "$format" = jpg ] && echo "writes 1-component JPEG" || true)
+        printf '#!/bin/sh\nexec vips join "$1" "$2" "%s/$3.%s%s" horizontal\n' \
+          "$dir/$peer$p" "$ext" "$vips_out" >"$helper"
+        chmod +x "$helper"
+        run_timed "vips join, $p at once" xargs -P"$p" -n3 "$helper" <"$jobs"
+      else
+        extra=$([ "$format" = png ] && echo "not like for like: writes unfiltered rows" || true)
+        printf '#!/bin/sh\nexec %s "$1" "$2" +append %s "%s/$3.%s"\n' \
+          "$magick" "${magick_opts[*]}" "$dir/$peer$p" "$ext" >"$helper"
+        chmod +x "$helper"
+        run_timed "convert +append, $p at once" xargs -P"$p" -n3 "$helper" <"$jobs"
+      fi
+    done
+  done
+  extra=""
+
+  # Same pixels as libvips (PNG only; JPEG is lossy and each tool quantises its own way).
+  local same="not checked"
+  if [ "$format" = png ] && [ -d "$dir/vips1" ] && [ -n "$(ls "$dir/vips1")" ]; then
+    same="same pixels as vips join: yes"
+    local name
+    while read -r _ _ name; do
+      if ! "$bench/same_pixels" "$dir/ours1/$name.png" "$dir/vips1/$name.png" >/dev/null; then
+        same="same pixels as vips join: NO ($name differs)"
+        break
+      fi
+    done <"$jobs"
+  fi
+
+  local target_wall target_peak
+  target_wall=$(awk -v f="$floor" -v t=$kTarget 'BEGIN { printf "%.2f", f * t }')
+  echo
+  echo "### $kind book: $kPages pages ($w x $h, $ext) into $((kPages / 2)) spreads ($format)"
+  echo
+  echo "$floor_line" | head -1
+  echo "two-core floor: $floor s; target: folivane-cli --jobs 2 within ${kTarget}x = $target_wall s"
+  echo
+  echo "| run | wall (s) | CPU (s) | peak (MiB) | wall / two-core floor | note |"
+  echo "|---|---:|---:|---:|---:|---|"
+  printf '%s\n' "${rows[@]}"
+  echo
+  echo "$same"
+  local n2
+  for n2 in 1 2; do
+    target_peak=$(awk -v n=$n2 -v u="$unit" -v s=$kSlackMiB 'BEGIN { printf "%.1f", n * u + s }')
+    echo "folivane-cli --jobs $n2: peak ${ours_peak[$n2]} MiB against $target_peak MiB:" \
+      "$(awk -v a="${ours_peak[$n2]}" -v b="$target_peak" 'BEGIN { print (a <= b ? "pass" : "FAIL") }')"
+  done
+  echo "folivane-cli --jobs 2: wall ${ours_wall[2]} s against $target_wall s:" \
+    "$(awk -v a="${ours_wall[2]}" -v b="$target_wall" 'BEGIN { print (a <= b ? "pass" : "FAIL") }')"
+}
+
+mkdir -p "$work"
+# Debian's ImageMagick policy caps the pixel cache at 256 MiB of memory and 1 GiB of disk, which
+# a comic spread (52 million pixels at 16 bits per sample) exceeds; a policy of our own lifts it.
+mkdir -p "$work/magick-policy"
+cat >"$work/magick-policy/policy.xml" <<'POLICY'
+<policymap>
+  <policy domain="resource" name="memory" value="2GiB"/>
+  <policy domain="resource" name="map" value="4GiB"/>
+  <policy domain="resource" name="width" value="64KP"/>
+  <policy domain="resource" name="height" value="64KP"/>
+  <policy domain="resource" name="area" value="1GP"/>
+  <policy domain="resource" name="disk" value="8GiB"/>
+</policymap>
+POLICY
+export MAGICK_CONFIGURE_PATH=$work/magick-policy
+declare -a rows
+declare -A ours_peak ours_wall
+floor=1
+echo "book_bench: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+for b in "${books[@]}"; do bench_book "$b"; done
