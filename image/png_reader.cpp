@@ -293,6 +293,20 @@ bool rgbRow(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width, con
     return true;
 }
 
+// 8-bit grey without gamma: one multiply spreads the sample over three bytes, stored as four
+// bytes whose last one the next pixel overwrites.
+template <>
+bool greyRow<1, false>(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width,
+                       const RowTables&) {
+    std::uint32_t x = 0;
+    for (; x + 1 < width; ++x, dst += 3) {
+        const std::uint32_t v = src[x] * 0x010101u;
+        std::memcpy(dst, &v, 4);
+    }
+    for (; x < width; ++x, dst += 3) dst[0] = dst[1] = dst[2] = src[x];
+    return true;
+}
+
 // 8-bit RGB without gamma, the commonest page: each pixel is one 4-byte load, a byte swap and
 // a 4-byte store whose last byte the next pixel overwrites; the last pixel goes byte by byte.
 template <>
