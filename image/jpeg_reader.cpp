@@ -3,12 +3,15 @@
 // by longjmp from C frames only and leave as Failure; its messages are never printed.
 #include "image/jpeg_reader.h"
 
-#include <jerror.h>
+// jpeglib.h needs FILE and size_t declared before it.
+// clang-format off
+#include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 
 #include <climits>
 #include <csetjmp>
-#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <cstring>
 #include <string>
 #include <vector>

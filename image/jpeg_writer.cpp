@@ -1,15 +1,19 @@
 // JPEG writer: baseline JFIF through libjpeg with its defaults, quality 90 (forced baseline) and
-// the floating-point DCT. 24 and plain 32 bpp rows go to libjpeg as they lie in the bitmap
-// (libjpeg reads blue, green, red itself); other depths pass through a few rows of RGB.
+// the floating-point DCT. 24 and plain 32 bpp rows go to libjpeg where they lie, palette rows
+// as 4-byte pixels through a table; only 16 and masked 32 bpp pass through RGB rows.
 #include "image/jpeg_writer.h"
 
-#include <jerror.h>
+// jpeglib.h needs FILE and size_t declared before it.
+// clang-format off
+#include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -119,6 +123,32 @@ struct EncoderGuard {
     throw Failure(Reason::Corrupt, std::string("JPEG: ") + e.message);
 }
 
+// One palette entry as the 4-byte pixel libjpeg reads under JCS_EXT_BGRX; indices beyond the
+// table are black, as in the 24-bit copy.
+struct PixelTable {
+    std::uint8_t entry[256][4] = {};
+    explicit PixelTable(const std::vector<Rgb>& table) {
+        const std::size_t n = std::min<std::size_t>(table.size(), 256);
+        for (std::size_t i = 0; i < n; ++i) {
+            entry[i][0] = table[i].b;
+            entry[i][1] = table[i].g;
+            entry[i][2] = table[i].r;
+        }
+    }
+};
+
+template <int Bpp>
+void expandIndexed(const std::uint8_t* row, std::int32_t width, const PixelTable& table,
+                   std::uint8_t* out) {
+    constexpr int kPerByte = 8 / Bpp;
+    constexpr unsigned kMask = (1u << Bpp) - 1;
+    for (std::int32_t x = 0; x < width; ++x) {
+        const unsigned shift = (kPerByte - 1 - x % kPerByte) * Bpp;
+        const unsigned index = (row[x / kPerByte] >> shift) & kMask;
+        std::memcpy(out + 4 * x, table.entry[index], 4);
+    }
+}
+
 bool plain32(const Bitmap& b) {
     return b.bpp == 32 && (!b.hasMasks || b.masks == BitMasks{} ||
                            b.masks == BitMasks{0x00FF0000, 0x0000FF00, 0x000000FF});
@@ -132,13 +162,19 @@ void writeJpeg(const Bitmap& spread, const ByteSink& sink) {
     if (spread.width <= 0 || spread.height <= 0)
         throw Failure(Reason::Unsupported, "JPEG: empty image");
 
-    // 24 and plain 32 bpp rows are read by libjpeg in place; the samples it sees are the same
-    // red, green, blue that an RGB copy would hold, so the stream is the same.
-    const bool direct = spread.bpp == 24 || plain32(spread);
+    // libjpeg reads 24 and plain 32 bpp rows in place, and palette rows expanded to 4-byte
+    // pixels; the samples it sees are the red, green, blue of the 24-bit copy, so the stream is
+    // the same as from that copy. Only 16 bpp and masked 32 bpp pass through RGB rows.
+    enum class Feed { Direct, Indexed, Rgb };
+    const bool indexed = spread.bpp == 1 || spread.bpp == 4 || spread.bpp == 8;
+    const Feed feed = spread.bpp == 24 || plain32(spread) ? Feed::Direct
+                      : indexed                           ? Feed::Indexed
+                                                          : Feed::Rgb;
     J_COLOR_SPACE space = JCS_RGB;
     int components = 3;
     if (spread.bpp == 24) space = JCS_EXT_BGR;
-    if (direct && spread.bpp == 32) space = JCS_EXT_BGRX, components = 4;
+    if (feed == Feed::Indexed || (feed == Feed::Direct && spread.bpp == 32))
+        space = JCS_EXT_BGRX, components = 4;
 
     Encoder e{};
     EncoderGuard guard{e};
@@ -157,17 +193,29 @@ void writeJpeg(const Bitmap& spread, const ByteSink& sink) {
                space, components))
         failFrom(e);
 
-    const std::size_t rgbStride = checkedMul(static_cast<std::size_t>(spread.width), 3);
-    std::vector<std::uint8_t> rgb(direct ? 0 : checkedMul(rgbStride, kRowBatch));
+    const std::size_t rowBytes =
+        checkedMul(static_cast<std::size_t>(spread.width), static_cast<std::size_t>(components));
+    std::vector<std::uint8_t> batch(feed == Feed::Direct ? 0 : checkedMul(rowBytes, kRowBatch));
+    const PixelTable table(feed == Feed::Indexed ? spread.colorTable : std::vector<Rgb>{});
     JSAMPROW rows[kRowBatch];
     for (std::int32_t y = 0; y < spread.height; y += kRowBatch) {
         const std::int32_t count = std::min(kRowBatch, spread.height - y);
         for (std::int32_t i = 0; i < count; ++i) {
-            if (direct) {
-                rows[i] = const_cast<JSAMPROW>(spread.row(y + i));
-            } else {
-                rows[i] = rgb.data() + i * rgbStride;
-                rowToRgb(spread, y + i, rows[i]);
+            const std::uint8_t* in = spread.row(y + i);
+            std::uint8_t* out = batch.data() + i * rowBytes;
+            rows[i] = out;
+            switch (feed) {
+                case Feed::Direct:
+                    rows[i] = const_cast<JSAMPROW>(in);
+                    break;
+                case Feed::Rgb:
+                    rowToRgb(spread, y + i, out);
+                    break;
+                case Feed::Indexed:
+                    if (spread.bpp == 8) expandIndexed<8>(in, spread.width, table, out);
+                    if (spread.bpp == 4) expandIndexed<4>(in, spread.width, table, out);
+                    if (spread.bpp == 1) expandIndexed<1>(in, spread.width, table, out);
+                    break;
             }
         }
         if (!writeRows(&e, rows, static_cast<JDIMENSION>(count))) failFrom(e);

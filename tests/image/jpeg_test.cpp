@@ -276,20 +276,28 @@ TEST(JpegWrite, BaselineJfifMarkers) {
     EXPECT_EQ((Bytes{f[f.size() - 2], f[f.size() - 1]}), (Bytes{0xFF, 0xD9}));
 }
 
-// Whatever the depth, the stream is libjpeg's encoding of the 24-bit RGB copy.
+// Whatever the depth, the stream is libjpeg's encoding of the 24-bit RGB copy (indices beyond
+// a short colour table, 16 bpp and masked 32 bpp included).
 TEST(JpegWrite, SameStreamAsLibjpegOnTheRgbCopy) {
     const int w = 35, h = 19;
-    for (int bpp : {8, 16, 24, 32}) {
-        SCOPED_TRACE(bpp);
+    struct Case {
+        int bpp;
+        bool masks;
+    };
+    for (const Case c : {Case{1, false}, Case{4, false}, Case{8, false}, Case{16, false},
+                         Case{24, false}, Case{32, false}, Case{32, true}}) {
+        SCOPED_TRACE(testing::Message() << c.bpp << " bpp masks " << c.masks);
         Bitmap b;
-        allocatePixels(b, w, h, bpp);
+        allocatePixels(b, w, h, c.bpp);
         for (std::size_t i = 0; i < b.byteSize(); ++i)
             b.pixels[i] = static_cast<std::uint8_t>(i * 37 + i / 91);
-        if (bpp == 8)
-            for (int i = 0; i < 256; ++i)
-                b.colorTable.push_back(Rgb{static_cast<std::uint8_t>(i),
-                                           static_cast<std::uint8_t>(255 - i),
-                                           static_cast<std::uint8_t>(i * 3)});
+        const int entries = c.bpp == 8 ? 200 : c.bpp < 8 ? 1 << c.bpp : 0;
+        for (int i = 0; i < entries; ++i)
+            b.colorTable.push_back(Rgb{static_cast<std::uint8_t>(i * 5 + 1),
+                                       static_cast<std::uint8_t>(255 - i),
+                                       static_cast<std::uint8_t>(i * 3)});
+        b.hasMasks = c.masks;
+        if (c.masks) b.masks = {0x000003FF, 0x000FFC00, 0x3FF00000};
         Bytes rgb(static_cast<std::size_t>(w) * h * 3);
         for (int y = 0; y < h; ++y) rowToRgb(b, y, &rgb[y * w * 3]);
         Bytes f;
