@@ -83,7 +83,7 @@ bool readHeader(Decoder* d, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-bool decode(Decoder* d, long maxMemory, JSAMPROW* rows, JDIMENSION height) {
+bool decode(Decoder* d, long maxMemory, JSAMPROW* rows, JDIMENSION height, int bytesPerPixel) {
     if (setjmp(d->jump)) return false;
     j_decompress_ptr cinfo = &d->cinfo;
     cinfo->mem->max_memory_to_use = maxMemory;
@@ -103,6 +103,12 @@ bool decode(Decoder* d, long maxMemory, JSAMPROW* rows, JDIMENSION height) {
         cinfo->two_pass_quantize = FALSE;
     }
     jpeg_start_decompress(cinfo);
+    // The rows were sized from the header; libjpeg's output must fill exactly that.
+    if (cinfo->output_width != cinfo->image_width || cinfo->output_height != height ||
+        cinfo->output_components != bytesPerPixel) {
+        std::strcpy(d->message, "unexpected output format");
+        return false;
+    }
     while (cinfo->output_scanline < height)
         jpeg_read_scanlines(cinfo, rows + cinfo->output_scanline, height - cinfo->output_scanline);
     if (cinfo->quantize_colors) {
@@ -209,7 +215,7 @@ Bitmap readJpeg(std::span<const std::uint8_t> bytes, const JpegReadOptions& opti
     const std::size_t maxMemory = checkedAdd(checkedMul(options.maxPixelBytes, 2), kWorkSlackBytes);
     const long memoryLimit =
         maxMemory > static_cast<std::size_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(maxMemory);
-    if (!decode(&d, memoryLimit, rows.data(), cinfo.image_height)) failFrom(d);
+    if (!decode(&d, memoryLimit, rows.data(), cinfo.image_height, bpp / 8)) failFrom(d);
 
     const std::size_t used = (static_cast<std::size_t>(width) * bpp) / 8;
     for (std::int32_t y = 0; y < height; ++y) {
