@@ -140,7 +140,11 @@ bench_book() {
       # One spread per process: the helper joins one "LEFT RIGHT NAME" triple.
       local helper=$dir/$peer-join.sh
       if [ "$peer" = vips ]; then
-        extra=$([ "$format" = jpg ] && echo "writes 1-component JPEG" || true)
+        if [ "$format" = jpg ]; then
+          extra="writes 1-component JPEG, no dithering"
+        else
+          extra="Sub filter, level 7; libpng's filtered zlib strategy"
+        fi
         printf '#!/bin/sh\nexec vips join "$1" "$2" "%s/$3.%s%s" horizontal\n' \
           "$dir/$peer$p" "$ext" "$vips_out" >"$helper"
         chmod +x "$helper"
