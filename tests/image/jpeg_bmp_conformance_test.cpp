@@ -19,71 +19,13 @@
 #include "common/failure.h"
 #include "image/bmp_reader.h"
 #include "image/jpeg_reader.h"
+#include "outcome_list.h"
 
 namespace fv {
 namespace {
 
 namespace fs = std::filesystem;
-using Reader = std::function<Bitmap(std::span<const std::uint8_t>)>;
-
-const char* reasonName(Reason r) {
-    switch (r) {
-        case Reason::BadSignature:
-            return "BadSignature";
-        case Reason::Truncated:
-            return "Truncated";
-        case Reason::Corrupt:
-            return "Corrupt";
-        case Reason::Unsupported:
-            return "Unsupported";
-        case Reason::TooLarge:
-            return "TooLarge";
-        case Reason::OutOfMemory:
-            return "OutOfMemory";
-        default:
-            return "Other";
-    }
-}
-
-// FNV-1a over the attributes a read sets and the used bytes of every row.
-std::string describe(const Bitmap& page) {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    auto bytes = [&h](const void* data, std::size_t n) {
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
-    };
-    auto value = [&](std::int64_t v) { bytes(&v, sizeof v); };
-    auto colors = [&](const std::vector<Rgb>& table) {
-        value(static_cast<std::int64_t>(table.size()));
-        for (const Rgb& c : table) bytes(&c, 3);
-    };
-    for (std::int64_t v :
-         {std::int64_t{page.width}, std::int64_t{page.height}, std::int64_t{page.bpp},
-          std::int64_t{page.hasMasks}, std::int64_t{page.masks.red}, std::int64_t{page.masks.green},
-          std::int64_t{page.masks.blue}, std::int64_t{page.alpha}, std::int64_t{page.transparent},
-          std::int64_t{page.coreHeader}, std::int64_t{page.xPelsPerMeter},
-          std::int64_t{page.yPelsPerMeter}})
-        value(v);
-    colors(page.colorTable);
-    colors(page.ownPalette);
-    const std::size_t used = (static_cast<std::size_t>(page.width) * page.bpp + 7) / 8;
-    for (std::int32_t y = 0; y < page.height; ++y) bytes(page.row(y), used);
-    char text[96];
-    std::snprintf(text, sizeof text, "%dx%d %dbpp%s%s %016llx", page.width, page.height, page.bpp,
-                  page.coreHeader ? " core" : "", page.hasMasks ? " masks" : "",
-                  static_cast<unsigned long long>(h));
-    return text;
-}
-
-std::string outcomeOf(const fs::path& file, const Reader& read) {
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    try {
-        return describe(read(bytes));
-    } catch (const Failure& f) {
-        return std::string("fail ") + reasonName(f.reason());
-    }
-}
+using testing::Reader;
 
 // Reads every file with one of `extensions` under the folders of `suite`, checks the files
 // that must fail and those that must read, then compares all outcomes with the committed list.
@@ -102,9 +44,9 @@ void runSuite(const fs::path& suite, const std::vector<std::string>& folders,
     std::ostringstream actual;
     std::set<std::string> failNotSeen = mustFail;
     for (const std::string& name : names) {
-        const std::string result = outcomeOf(suite / name, read);
+        const std::string result = testing::outcomeOf(suite / name, read);
         actual << name << ' ' << result << '\n';
-        const bool failed = result.rfind("fail", 0) == 0;
+        const bool failed = testing::isFailure(result);
         if (mustFail.count(name)) {
             EXPECT_TRUE(failed) << name << " must fail but reads";
             failNotSeen.erase(name);
@@ -114,31 +56,7 @@ void runSuite(const fs::path& suite, const std::vector<std::string>& folders,
     }
     EXPECT_TRUE(failNotSeen.empty()) << *failNotSeen.begin() << " is missing from the suite";
 
-    const fs::path listFile = fs::path(FOLIVANE_TEST_DATA) / listName;
-    if (std::getenv("FOLIVANE_UPDATE_EXPECTED")) {
-        std::ofstream(listFile) << actual.str();
-        GTEST_SKIP() << "rewrote " << listFile;
-    }
-    std::ifstream in(listFile);
-    ASSERT_TRUE(in) << "missing " << listFile;
-    std::map<std::string, std::string> expected;
-    for (std::string line; std::getline(in, line);) {
-        const auto space = line.find(' ');
-        if (space != std::string::npos) expected[line.substr(0, space)] = line.substr(space + 1);
-    }
-    std::istringstream lines(actual.str());
-    for (std::string line; std::getline(lines, line);) {
-        const auto space = line.find(' ');
-        const std::string name = line.substr(0, space);
-        const auto it = expected.find(name);
-        if (it == expected.end()) {
-            ADD_FAILURE() << name << " is not in " << listName;
-            continue;
-        }
-        EXPECT_EQ(line.substr(space + 1), it->second) << name;
-        expected.erase(it);
-    }
-    for (const auto& [name, outcome] : expected) ADD_FAILURE() << name << " is gone from the suite";
+    testing::expectOutcomeList(actual.str(), listName);
 }
 
 TEST(BmpConformance, BmpSuite) {
