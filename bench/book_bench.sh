@@ -161,7 +161,7 @@ bench_book() {
   extra=""
 
   # Same pixels as libvips (PNG only; JPEG is lossy and each tool quantises its own way).
-  local same="not checked"
+  local same="pixels not compared (JPEG is lossy)"
   if [ "$format" = png ] && [ -d "$dir/vips1" ] && [ -n "$(ls "$dir/vips1")" ]; then
     same="same pixels as vips join: yes"
     local name
