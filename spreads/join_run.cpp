@@ -1,7 +1,8 @@
-// The join run: the checks, then the spreads in imposition order. Pages are read and composed
-// on the calling thread, in spread order, because LeftImage's fill colour carries from one
-// spread to the next; encoding and writing go to up to `jobs` worker threads, and the files are
-// put in place strictly in spread order on the calling thread. No Qt, no terminal.
+// The join run: the checks, then the spreads in imposition order. With `jobs` above 1, pages of
+// up to `jobs` spreads are loaded (file and decode) ahead on worker threads, and spreads are
+// encoded and written on up to `jobs` others; handing pages to LeftImage and RightImage (whose
+// drawing-surface state carries from spread to spread), composing, and putting files in place
+// stay on the calling thread, in spread order. No Qt, no terminal.
 #include "spreads/join_run.h"
 
 #include <algorithm>
@@ -62,6 +63,19 @@ std::string describe(std::exception_ptr e) {
     }
 }
 
+// Queues the newest of `slots` for the workers; when that fails it is dropped again, so no
+// worker is ever left with a slot nobody owns.
+template <typename T>
+void enqueue(std::deque<std::unique_ptr<T>>& slots, std::deque<T*>& queue, std::mutex& mutex) {
+    try {
+        std::lock_guard<std::mutex> lock(mutex);
+        queue.push_back(slots.back().get());
+    } catch (...) {
+        slots.pop_back();
+        throw;
+    }
+}
+
 // One spread handed to the writers. `state` and `file` are guarded by the writers' mutex; the
 // worker owns `spread` from submit on and frees it as soon as it is encoded.
 struct Slot {
@@ -114,11 +128,8 @@ class SpreadWriters {
         auto slot = std::make_unique<Slot>();
         slot->name = std::move(name);
         slot->spread = std::move(spread);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            queue_.push_back(slot.get());
-        }
         slots_.push_back(std::move(slot));
+        enqueue(slots_, queue_, mutex_);
         workCv_.notify_one();
     }
 
@@ -218,13 +229,120 @@ class SpreadWriters {
     bool closing_ = false;
 };
 
-// The run's working objects: the two page bitmaps and the writers (which stand in for the
-// encoder objects: every encoding starts from the spread alone).
+// Pages loaded ahead on worker threads and taken back in the order they were asked for. The
+// oldest page, if no worker has started it yet, is loaded by the caller itself, so with no
+// threads every page is loaded in order on the calling thread. Whatever is not taken when the
+// readers are dropped is waited for and freed.
+class PageReaders {
+  public:
+    PageReaders(std::size_t threads, std::string sourceFolder)
+        : threadCount_(threads), sourceFolder_(std::move(sourceFolder)) {}
+
+    ~PageReaders() {
+        discardAll();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+        }
+        workCv_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
+    PageReaders(const PageReaders&) = delete;
+    PageReaders& operator=(const PageReaders&) = delete;
+
+    void request(const std::string& listedName) {
+        if (threads_.size() < std::min(threadCount_, slots_.size() + 1)) {
+            threads_.emplace_back([this] { work(); });
+        }
+        auto slot = std::make_unique<Load>();
+        slot->name = listedName;
+        slots_.push_back(std::move(slot));
+        enqueue(slots_, queue_, mutex_);
+        workCv_.notify_one();
+    }
+
+    // The oldest page requested and not yet taken; rethrows the failure of its load.
+    std::optional<Bitmap> takeOldest() {
+        std::unique_ptr<Load> slot = std::move(slots_.front());
+        slots_.pop_front();
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!queue_.empty() && queue_.front() == slot.get()) {
+            queue_.pop_front();
+            lock.unlock();
+            return loadPage(slot->name, sourceFolder_);
+        }
+        doneCv_.wait(lock, [&] { return slot->state != Load::State::Queued; });
+        if (slot->failure) std::rethrow_exception(slot->failure);
+        return std::move(slot->page);
+    }
+
+    // Drops every page not taken: queued ones are never loaded, running ones are waited for.
+    void discardAll() noexcept {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (Load* queued : queue_) queued->state = Load::State::Skipped;
+        queue_.clear();
+        doneCv_.wait(lock, [&] {
+            return std::none_of(slots_.begin(), slots_.end(),
+                                [](const auto& s) { return s->state == Load::State::Queued; });
+        });
+        slots_.clear();
+    }
+
+  private:
+    // `state` is guarded by the mutex; the worker owns `page` and `failure` until it sets Done.
+    struct Load {
+        enum class State { Queued, Done, Skipped };
+        std::string name;
+        State state = State::Queued;
+        std::optional<Bitmap> page;
+        std::exception_ptr failure;
+    };
+
+    void work() {
+        for (;;) {
+            Load* slot = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                workCv_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                slot = queue_.front();
+                queue_.pop_front();
+            }
+            try {
+                slot->page = loadPage(slot->name, sourceFolder_);
+            } catch (...) {
+                slot->failure = std::current_exception();
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                slot->state = Load::State::Done;
+            }
+            doneCv_.notify_all();
+        }
+    }
+
+    const std::size_t threadCount_;
+    const std::string sourceFolder_;
+    std::vector<std::thread> threads_;
+    std::deque<std::unique_ptr<Load>> slots_;  // in request order; calling thread only
+
+    std::mutex mutex_;
+    std::condition_variable workCv_;  // a page was requested, or the readers close
+    std::condition_variable doneCv_;  // a page was loaded
+    std::deque<Load*> queue_;         // not yet taken by a worker
+    bool closing_ = false;
+};
+
+// The run's working objects: the two page bitmaps, the readers of the pages ahead, and the
+// writers (which stand in for the encoder objects: every encoding starts from the spread alone).
+// One writer means one spread at a time: no reader threads and nothing read ahead.
 struct Working {
     Working(std::size_t jobs, const JoinInput& input)
-        : writers(jobs, input.destFolder, input.format) {}
+        : readers(jobs - 1, input.sourceFolder), writers(jobs, input.destFolder, input.format) {}
     Bitmap LeftImage;
     Bitmap RightImage;
+    PageReaders readers;
     SpreadWriters writers;
 };
 
@@ -239,6 +357,15 @@ JoinOutcome makeSpreads(const JoinInput& input, const JoinUi& ui, std::int32_t N
     std::string doing;  // what the calling thread is at, for the cause of its failure
 
     auto stopRequested = [&] { return ui.stopRequested && ui.stopRequested(); };
+
+    // The names of the left and right pages of spread k.
+    auto pagesOf = [&](std::size_t k) -> std::pair<const std::string&, const std::string&> {
+        const SpreadPages p = impose(static_cast<std::int32_t>(k / 2),
+                                     static_cast<std::int32_t>(k % 2), input.bindingIndex);
+        return {input.pages[static_cast<std::size_t>(p.left)],
+                input.pages[static_cast<std::size_t>(p.right)]};
+    };
+    std::size_t requested = 0;  // spreads whose pages were asked of the readers
 
     // Puts finished spreads in place, oldest first, each followed by its step of progress;
     // false at the first spread that failed (then `failure` says which).
@@ -294,15 +421,19 @@ JoinOutcome makeSpreads(const JoinInput& input, const JoinUi& ui, std::int32_t N
             call(ui.setStatus, 0, kWorking);
             call(ui.setStatus, 1, tmpFileName);
 
-            const auto i = static_cast<std::int32_t>(k / 2);
-            const auto j = static_cast<std::int32_t>(k % 2);
-            const SpreadPages p = impose(i, j, input.bindingIndex);
-            const std::string& leftName = input.pages[static_cast<std::size_t>(p.left)];
-            const std::string& rightName = input.pages[static_cast<std::size_t>(p.right)];
+            // Pages of this spread and of the next jobs - 1 are asked for (only spreads with a
+            // name, which the run would reach); the load of a page may fail, but that failure
+            // only comes out here, at its own spread.
+            for (; requested < std::min({k + jobs, spreadCount, input.names.size()}); ++requested) {
+                const auto [left, right] = pagesOf(requested);
+                w.readers.request(left);
+                w.readers.request(right);
+            }
+            const auto [leftName, rightName] = pagesOf(k);
             doing = "could not read page " + leftName;
-            AFAssign(w.LeftImage, leftName, input.sourceFolder);
+            handOver(w.LeftImage, w.readers.takeOldest(), leftName);
             doing = "could not read page " + rightName;
-            AFAssign(w.RightImage, rightName, input.sourceFolder);
+            handOver(w.RightImage, w.readers.takeOldest(), rightName);
             doing = "could not compose the spread";
             composeSpread(w.LeftImage, w.RightImage, Nodo);
             doing.clear();
@@ -328,6 +459,7 @@ JoinOutcome makeSpreads(const JoinInput& input, const JoinUi& ui, std::int32_t N
         if (!failure) failure = here;
     }
 
+    w.readers.discardAll();
     w.writers.discardAll();
     if (failure) {
         call(ui.spreadFailed, *failure);

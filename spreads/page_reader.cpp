@@ -11,12 +11,13 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <span>
+#include <utility>
 
 #include "common/failure.h"
 #include "image/bmp_reader.h"
 #include "image/jpeg_reader.h"
+#include "image/pixel_memory.h"
 #include "image/png_reader.h"
 #include "pages/page_list.h"
 #include "platform/platform.h"
@@ -29,7 +30,7 @@ namespace {
 constexpr std::uint64_t kMaxPageFileBytes = std::uint64_t{2} << 30;
 
 struct FileBytes {
-    std::unique_ptr<std::uint8_t[]> data;
+    LargeBuffer data;
     std::size_t size = 0;
 };
 
@@ -57,7 +58,7 @@ FileBytes readWholeFile(const std::string& path) {
 
     FileBytes file;
     const std::size_t size = static_cast<std::size_t>(st.st_size);
-    file.data.reset(new (std::nothrow) std::uint8_t[size == 0 ? 1 : size]);
+    file.data = allocateLarge(size);
     if (!file.data) throw Failure(Reason::OutOfMemory, "cannot read " + path + ": out of memory");
     // A file that shrinks while it is read gives what it still holds.
     while (file.size < size) {
@@ -70,42 +71,53 @@ FileBytes readWholeFile(const std::string& path) {
     return file;
 }
 
+enum class Format { None, Png, Jpeg, Bmp };
+
+Format formatOf(const std::string& listedName) {
+    const std::string tmpF = extensionOf(listedName);
+    if (tmpF == ".png") return Format::Png;
+    if (tmpF == ".jpg") return Format::Jpeg;
+    if (tmpF == ".bmp") return Format::Bmp;
+    return Format::None;
+}
+
 }  // namespace
 
 std::string pagePath(const std::string& sourceFolder, const std::string& listedName) {
     return sourceFolder + platform::kSeparator + listedName;
 }
 
-void AFAssign(Bitmap& Image_O, const std::string& listedName, const std::string& sourceFolder) {
-    enum class Format { Png, Jpeg, Bmp };
-    const std::string tmpF = extensionOf(listedName);
-    Format format;
-    if (tmpF == ".png")
-        format = Format::Png;
-    else if (tmpF == ".jpg")
-        format = Format::Jpeg;
-    else if (tmpF == ".bmp")
-        format = Format::Bmp;
-    else
-        return;
-
+std::optional<Bitmap> loadPage(const std::string& listedName, const std::string& sourceFolder) {
+    const Format format = formatOf(listedName);
+    if (format == Format::None) return std::nullopt;
     const FileBytes file = readWholeFile(pagePath(sourceFolder, listedName));
     const std::span<const std::uint8_t> bytes(file.data.get(), file.size);
     switch (format) {
         case Format::Png:
-            assignImage(Image_O, readPng(bytes));
-            // A PNG is drawn onto the surface; one with an alpha channel paints it black for
-            // good, since no later read sets the fill colour back.
-            Image_O.hasSurface = true;
-            if (Image_O.alpha) Image_O.fillColor = kBlack;
-            return;
+            return readPng(bytes);
         case Format::Jpeg:
-            assignImage(Image_O, readJpeg(bytes));
-            return;
+            return readJpeg(bytes);
         case Format::Bmp:
-            assignImage(Image_O, readBmp(bytes));
-            return;
+            return readBmp(bytes);
+        case Format::None:
+            break;
     }
+    return std::nullopt;
+}
+
+void handOver(Bitmap& Image_O, std::optional<Bitmap>&& page, const std::string& listedName) {
+    if (!page) return;
+    assignImage(Image_O, std::move(*page));
+    if (formatOf(listedName) == Format::Png) {
+        // A PNG is drawn onto the surface; one with an alpha channel paints it black for
+        // good, since no later read sets the fill colour back.
+        Image_O.hasSurface = true;
+        if (Image_O.alpha) Image_O.fillColor = kBlack;
+    }
+}
+
+void AFAssign(Bitmap& Image_O, const std::string& listedName, const std::string& sourceFolder) {
+    handOver(Image_O, loadPage(listedName, sourceFolder), listedName);
 }
 
 }  // namespace fv

@@ -2,6 +2,7 @@
 // name, and the reader is chosen by the exact extension alone; the content is never sniffed.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "image/bitmap.h"
@@ -17,5 +18,14 @@ std::string pagePath(const std::string& sourceFolder, const std::string& listedN
 // PNG with alpha turns the fill colour black for good; JPEG and BMP leave the surface alone.
 // Throws Failure; a failed load leaves Image_O as it was.
 void AFAssign(Bitmap& Image_O, const std::string& listedName, const std::string& sourceFolder);
+
+// AFAssign in two halves, for reading pages on other threads while the handovers keep their
+// order: AFAssign(I, name, folder) is handOver(I, loadPage(name, folder), name).
+// loadPage reads and decodes the file and touches nothing else, so it may run on any thread;
+// it gives nothing (and opens nothing) for an extension that picks no reader. Throws Failure.
+std::optional<Bitmap> loadPage(const std::string& listedName, const std::string& sourceFolder);
+// Puts a loaded page into Image_O with the drawing-surface rule of its format; nothing leaves
+// Image_O untouched.
+void handOver(Bitmap& Image_O, std::optional<Bitmap>&& page, const std::string& listedName);
 
 }  // namespace fv

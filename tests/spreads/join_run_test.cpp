@@ -275,6 +275,39 @@ TEST(JoinRun, BlackFillOfATransparentPageHoldsForLaterSpreadsOfTheRunOnly) {
     }
 }
 
+// With several writers, pages of later spreads are loaded ahead of their turn; what a page does
+// to LeftImage and RightImage must still happen at its own spread. Right binding: 1a = P1|P4,
+// 1b = P3|P2, 2a = P5|P8, 2b = P7|P6.
+TEST(JoinRun, PagesReadAheadAreHandedOverAtTheirOwnSpread) {
+    for (int jobs : {1, 3}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        Fixture f;
+        auto pages = makePages(f.src, 8);
+        // Transparent: P4, a right page (whose surface never shows), and P7, the left page of
+        // the last spread, which turns only that spread's gutter black.
+        for (int p : {3, 6}) {
+            test::writeFile(std::filesystem::path(f.src) / pages[p],
+                            test::solidPng(3 + p, 2, pageColour(p), true));
+        }
+        // P6 has no reader's extension: 2b keeps the right page of 2a, P8.
+        pages[5] = "p06.gif";
+        JoinInput in = f.input(pages, jobs);
+        in.gutterEnabled = true;
+        in.gutterText = "1";
+        Recorder r;
+        ASSERT_EQ(runJoin(in, r.ui()), JoinOutcome::Completed);
+
+        EXPECT_EQ(pixelColor(f.spread("1a"), 3, 0), kWhite);
+        EXPECT_EQ(pixelColor(f.spread("1b"), 3 + 2, 0), kWhite);
+        EXPECT_EQ(pixelColor(f.spread("2a"), 3 + 4, 0), kWhite);
+        const Bitmap last = f.spread("2b");
+        EXPECT_EQ(pixelColor(last, 3 + 6, 1), kBlack);
+        ASSERT_EQ(last.width, (3 + 6) + 1 + (3 + 7));
+        const Colour p8 = pageColour(7);
+        EXPECT_EQ(pixelColor(last, last.width - 1, 1), (Rgb{p8.r, p8.g, p8.b}));
+    }
+}
+
 // 16 pages, 8 spreads; something goes wrong with spread 3 ("2b": pages 6 and 5 in right
 // binding). The three spreads before it stay, nothing of a later one is left, with one writer
 // and with several.
