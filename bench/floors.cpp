@@ -33,8 +33,11 @@ std::uint32_t le32(const std::uint8_t* p) {
            (std::uint32_t{p[3]} << 24);
 }
 
-std::unique_ptr<std::uint8_t[]> uninitialised(std::size_t bytes) {
-    return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[bytes]);
+// The same memory as the engine's own buffers, so a floor pays the same page faults.
+fv::LargeBuffer uninitialised(std::size_t bytes) {
+    fv::LargeBuffer buffer = fv::allocateLarge(bytes);
+    if (!buffer) die("out of memory");
+    return buffer;
 }
 
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

@@ -1,8 +1,6 @@
 // Allocation and handover of page bitmaps: see bitmap.h.
 #include "image/bitmap.h"
 
-#include <new>
-
 #include "common/checked.h"
 #include "common/failure.h"
 
@@ -20,7 +18,7 @@ void allocatePixels(Bitmap& bitmap, std::int32_t width, std::int32_t height, int
     const std::size_t stride = rowStride(width, bpp);
     const std::size_t bytes = checkedMul(stride, static_cast<std::size_t>(height));
     if (bytes > kMaxPixelBytes) throw Failure(Reason::TooLarge, "image too large");
-    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[bytes == 0 ? 1 : bytes]);
+    LargeBuffer buffer = allocateLarge(bytes);
     if (!buffer) throw Failure(Reason::OutOfMemory, "out of memory");
     bitmap.pixels = std::move(buffer);
     bitmap.width = width;

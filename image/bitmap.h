@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "image/pixel_memory.h"
+
 namespace fv {
 
 struct Rgb {
@@ -52,7 +54,7 @@ struct Bitmap {
     bool hasSurface = false;       // something was drawn onto it
 
     std::size_t stride = 0;        // bytes per row
-    std::unique_ptr<std::uint8_t[]> pixels;  // stride * height bytes, uninitialised on allocation
+    LargeBuffer pixels;            // stride * height bytes, uninitialised on allocation
 
     std::uint8_t* row(std::int32_t y) { return pixels.get() + static_cast<std::size_t>(y) * stride; }
     const std::uint8_t* row(std::int32_t y) const {

@@ -11,13 +11,13 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <span>
 #include <utility>
 
 #include "common/failure.h"
 #include "image/bmp_reader.h"
 #include "image/jpeg_reader.h"
+#include "image/pixel_memory.h"
 #include "image/png_reader.h"
 #include "pages/page_list.h"
 #include "platform/platform.h"
@@ -30,7 +30,7 @@ namespace {
 constexpr std::uint64_t kMaxPageFileBytes = std::uint64_t{2} << 30;
 
 struct FileBytes {
-    std::unique_ptr<std::uint8_t[]> data;
+    LargeBuffer data;
     std::size_t size = 0;
 };
 
@@ -58,7 +58,7 @@ FileBytes readWholeFile(const std::string& path) {
 
     FileBytes file;
     const std::size_t size = static_cast<std::size_t>(st.st_size);
-    file.data.reset(new (std::nothrow) std::uint8_t[size == 0 ? 1 : size]);
+    file.data = allocateLarge(size);
     if (!file.data) throw Failure(Reason::OutOfMemory, "cannot read " + path + ": out of memory");
     // A file that shrinks while it is read gives what it still holds.
     while (file.size < size) {
