@@ -114,6 +114,10 @@ std::vector<std::uint8_t> unpremultiplyTable() {
 }  // namespace
 
 void writeBmp(const Bitmap& spread, const ByteSink& sink) {
+    writeBmpWithRows(spread, sink, sink);
+}
+
+void writeBmpWithRows(const Bitmap& spread, const ByteSink& sink, const ByteSink& rows) {
     const int bpp = spread.bpp;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         throw Failure(Reason::Unsupported, "BMP: unsupported bit count");
@@ -156,10 +160,10 @@ void writeBmp(const Bitmap& spread, const ByteSink& sink) {
     for (std::int32_t y = spread.height - 1; y >= 0; --y) {
         const std::uint8_t* in = spread.row(y);
         if (tailSize == 0) {
-            sink(in, stride);
+            rows(in, stride);
             continue;
         }
-        if (wholeBytes > 0) sink(in, wholeBytes);
+        if (wholeBytes > 0) rows(in, wholeBytes);
         tail[0] =
             partialBits ? static_cast<std::uint8_t>(in[wholeBytes] & (0xFF00 >> partialBits)) : 0;
         sink(tail.data(), tailSize);

@@ -4,9 +4,12 @@
 #include "spreads/spread_writer.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +29,11 @@ namespace {
 
 // Bytes gathered before one write() call: large enough that a spread costs a handful of calls.
 constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
+// Pieces of one gathering write: the system's limit.
+constexpr std::size_t kMaxPieces = IOV_MAX;
+// Kept pieces shorter than this are copied instead: an entry of their own in the gathering
+// write would cost more than the copy.
+constexpr std::size_t kMinKeptPiece = 4096;
 // Longest part of the target's name kept in the temporary name, so that the added prefix and
 // suffix do not push a long but valid name past the file system's limit.
 constexpr std::size_t kMaxTempStem = 64;
@@ -65,6 +73,8 @@ std::string tempPathFor(const std::string& path) {
 }
 
 // An open file descriptor with a block buffer in front of it; the sink of the encoders.
+// Copied pieces go through the block; kept pieces (bytes that stay valid until close) are
+// written from where they are. Both are gathered in file order into one writev() call.
 class FileOut {
   public:
     FileOut(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
@@ -78,14 +88,34 @@ class FileOut {
         if (fd_ >= 0) ::close(fd_);
     }
 
+    // Bytes valid only during the call.
     void put(const std::uint8_t* data, std::size_t size) {
-        if (used_ + size > kWriteBlock) flush();
         if (size >= kWriteBlock) {
+            flush();
             writeAll(data, size);
             return;
         }
-        std::memcpy(buffer_.get() + used_, data, size);
+        if (used_ + size > kWriteBlock || count_ == kMaxPieces) flush();
+        std::uint8_t* at = buffer_.get() + used_;
+        std::memcpy(at, data, size);
         used_ += size;
+        if (count_ > 0 && static_cast<std::uint8_t*>(pieces_[count_ - 1].iov_base) +
+                                  pieces_[count_ - 1].iov_len ==
+                              at) {
+            pieces_[count_ - 1].iov_len += size;
+            return;
+        }
+        pieces_[count_++] = iovec{at, size};
+    }
+
+    // Bytes that stay valid and unchanged until close().
+    void keep(const std::uint8_t* data, std::size_t size) {
+        if (size < kMinKeptPiece) {
+            put(data, size);
+            return;
+        }
+        if (count_ == kMaxPieces) flush();
+        pieces_[count_++] = iovec{const_cast<std::uint8_t*>(data), size};
     }
 
     void close() {
@@ -100,7 +130,28 @@ class FileOut {
 
   private:
     void flush() {
-        writeAll(buffer_.get(), used_);
+        iovec* next = pieces_.data();
+        std::size_t left = count_;
+        while (left > 0) {
+            const ssize_t done = ::writev(fd_, next, static_cast<int>(left));
+            if (done < 0 && errno == EINTR) continue;
+            if (done < 0) {
+                const int error = errno;
+                throw systemFailure(Reason::FileWrite, "cannot write " + path_, error);
+            }
+            // A short write: skip what went out and go on from there.
+            std::size_t written = static_cast<std::size_t>(done);
+            while (left > 0 && written >= next->iov_len) {
+                written -= next->iov_len;
+                ++next;
+                --left;
+            }
+            if (left > 0) {
+                next->iov_base = static_cast<std::uint8_t*>(next->iov_base) + written;
+                next->iov_len -= written;
+            }
+        }
+        count_ = 0;
         used_ = 0;
     }
     void writeAll(const std::uint8_t* data, std::size_t size) {
@@ -120,12 +171,17 @@ class FileOut {
     std::string path_;  // the target, as the user knows it
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t used_ = 0;
+    std::array<iovec, kMaxPieces> pieces_;  // what the next writev() writes, in file order
+    std::size_t count_ = 0;
 };
+
+// What fills a file: `sink` takes bytes valid during the call, `kept` bytes that stay valid
+// until the file is closed.
+using Producer = std::function<void(const ByteSink& sink, const ByteSink& kept)>;
 
 // Creates the temporary file of `path`, lets `produce` fill it and closes it. Any failure
 // removes it again.
-PendingFile writePending(const std::string& path,
-                         const std::function<void(const ByteSink&)>& produce) {
+PendingFile writePending(const std::string& path, const Producer& produce) {
     refuseReadOnly(path);
     std::string temp;
     int fd = -1;
@@ -140,7 +196,8 @@ PendingFile writePending(const std::string& path,
 
     try {
         FileOut out(fd, path);
-        produce([&out](const std::uint8_t* data, std::size_t size) { out.put(data, size); });
+        produce([&out](const std::uint8_t* data, std::size_t size) { out.put(data, size); },
+                [&out](const std::uint8_t* data, std::size_t size) { out.keep(data, size); });
         out.close();
     } catch (...) {
         ::unlink(temp.c_str());
@@ -165,13 +222,13 @@ PendingFile writeSpreadPending(const Bitmap& spread, const std::string& destFold
                                const std::string& name, const std::string& format) {
     const std::string path = spreadPath(destFolder, name, format);
     if (path.empty()) return {};
-    return writePending(path, [&](const ByteSink& sink) {
+    return writePending(path, [&](const ByteSink& sink, const ByteSink& kept) {
         if (format == "PNG")
             writePng(spread, sink);
         else if (format == "JPG")
             writeJpeg(spread, sink);
         else
-            writeBmp(spread, sink);
+            writeBmpWithRows(spread, sink, kept);  // `spread` outlives the file's closing
     });
 }
 
@@ -204,7 +261,8 @@ void writeSpread(const Bitmap& spread, const std::string& destFolder, const std:
 
 void writeFileAtomically(const std::string& path,
                          const std::function<void(const ByteSink&)>& produce) {
-    PendingFile file = writePending(path, produce);
+    PendingFile file =
+        writePending(path, [&](const ByteSink& sink, const ByteSink&) { produce(sink); });
     commitPending(file);
 }
 

@@ -18,6 +18,7 @@
 
 #include "common/failure.h"
 #include "image/bitmap_maker.h"
+#include "image/bmp_writer.h"
 #include "image/png_writer.h"
 #include "platform/scratch_folder.h"
 
@@ -79,6 +80,28 @@ TEST(WriteSpread, WritesAndReplacesTheFileLeavingNothingElse) {
     EXPECT_EQ(names(folder.path()).size(), 3u);
 }
 
+// BMP spreads go out by gathering writes straight from the bitmap's rows, with padding and
+// the header copied in between: the file must hold exactly the writer's bytes, also when the
+// pieces outnumber what one system call takes.
+TEST(WriteSpread, BmpFileHoldsTheWritersBytes) {
+    struct Case {
+        std::int32_t width, height;
+        int bpp;
+    };
+    for (const Case c : {Case{1367, 1100, 24},  // long rows with a padding tail, many calls
+                         Case{5000, 3, 8},      // long rows without padding
+                         Case{5, 700, 24}}) {   // short rows, all copied
+        Bitmap b = test::makeBitmap(c.width, c.height, c.bpp,
+                                    c.bpp == 8 ? test::greyTable(256) : std::vector<Rgb>{});
+        for (std::size_t i = 0; i < b.byteSize(); ++i)
+            b.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 4099);
+        test::ScratchFolder folder;
+        writeSpread(b, folder.path(), "1a", "BMP");
+        EXPECT_EQ(load(folder / "1a.bmp"), test::encodeToBytes(writeBmp, b)) << c.width;
+        EXPECT_EQ(names(folder.path()), std::vector<std::string>{"1a.bmp"});
+    }
+}
+
 // Runs `write` expecting a failure of `reason` whose message holds `text`, then checks that
 // the folder holds exactly the older file with its older content.
 void expectRefused(const std::function<void()>& write, Reason reason, const std::string& text,
@@ -130,6 +153,9 @@ TEST(WriteSpread, FailuresLeaveNoPartialFileAndKeepTheOlderOne) {
             });
         },
         Reason::FileWrite, "cannot write " + target + ": File too large", folder);
+    expectRefused(  // the gathering write of a BMP spread, cut short the same way
+        [&] { writeSpread(test::makeBitmap(1367, 1100, 24), folder.path(), "1a", "BMP"); },
+        Reason::FileWrite, "cannot write " + folder / "1a.bmp" + ": File too large", folder);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
 
     // Read-only: no write bit for anyone, refused although root could write it.
