@@ -421,9 +421,10 @@ JoinOutcome makeSpreads(const JoinInput& input, const JoinUi& ui, std::int32_t N
             call(ui.setStatus, 0, kWorking);
             call(ui.setStatus, 1, tmpFileName);
 
-            // Pages of this spread and of the next jobs - 1 are asked for (only spreads with a
-            // name, which the run would reach); the load of a page may fail, but that failure
-            // only comes out here, at its own spread.
+            // The pages of this spread and of the next jobs - 1 (those with a name) are asked of
+            // the readers; with fewer than `jobs` spreads at the writers, the run then holds at
+            // most jobs x (two pages and one spread). A page whose load failed fails the run
+            // here, at its own spread.
             for (; requested < std::min({k + jobs, spreadCount, input.names.size()}); ++requested) {
                 const auto [left, right] = pagesOf(requested);
                 w.readers.request(left);
