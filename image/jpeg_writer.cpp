@@ -14,6 +14,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,12 @@ constexpr int kQuality = 90;
 constexpr std::int32_t kMaxSide = 65500;
 // Rows handed to libjpeg per call: one band of 16 rows, the height of a 4:2:0 MCU.
 constexpr std::int32_t kRowBatch = 16;
-// First size of the output buffer; it doubles as the stream grows.
-constexpr std::size_t kInitialOutput = 64 * 1024;
+// Bytes of the stream gathered before they go to the sink, so that the whole stream of a large
+// spread never sits in memory beside its pixels.
+constexpr std::size_t kOutputBlock = 256 * 1024;
 
-// Everything the longjmp paths touch: plain C data only. The output buffer is malloc'd so
-// that libjpeg's callbacks can grow it without C++ exceptions.
+// Everything the longjmp paths touch: plain C data, the sink it calls and what the sink threw.
+// The callbacks catch the sink's exception and leave libjpeg by its error exit instead.
 struct Encoder {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
@@ -42,7 +44,8 @@ struct Encoder {
     bool created;
     unsigned char* out;
     std::size_t capacity;
-    std::size_t size;
+    const ByteSink* sink;
+    std::exception_ptr sinkFailure;
     char message[JMSG_LENGTH_MAX];
 };
 
@@ -64,21 +67,29 @@ void initDestination(j_compress_ptr cinfo) {
     e->dest.free_in_buffer = e->capacity;
 }
 
-boolean growDestination(j_compress_ptr cinfo) {
+// Hands the first `size` bytes of the buffer to the sink; false when the sink threw.
+bool deliver(Encoder* e, std::size_t size) noexcept {
+    if (size == 0) return true;
+    try {
+        (*e->sink)(e->out, size);
+        return true;
+    } catch (...) {
+        e->sinkFailure = std::current_exception();
+        return false;
+    }
+}
+
+boolean emptyDestination(j_compress_ptr cinfo) {
     Encoder* e = encoderOf(reinterpret_cast<j_common_ptr>(cinfo));
-    const std::size_t grown = e->capacity * 2;
-    auto* bigger = static_cast<unsigned char*>(std::realloc(e->out, grown));
-    if (bigger == nullptr) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
-    e->out = bigger;
-    e->dest.next_output_byte = bigger + e->capacity;
-    e->dest.free_in_buffer = grown - e->capacity;
-    e->capacity = grown;
+    if (!deliver(e, e->capacity)) std::longjmp(e->jump, 1);
+    e->dest.next_output_byte = e->out;
+    e->dest.free_in_buffer = e->capacity;
     return TRUE;
 }
 
 void termDestination(j_compress_ptr cinfo) {
     Encoder* e = encoderOf(reinterpret_cast<j_common_ptr>(cinfo));
-    e->size = e->capacity - e->dest.free_in_buffer;
+    if (!deliver(e, e->capacity - e->dest.free_in_buffer)) std::longjmp(e->jump, 1);
 }
 
 // The three steps that run libjpeg. Only C data lives between setjmp and longjmp.
@@ -120,6 +131,7 @@ struct EncoderGuard {
 };
 
 [[noreturn]] void failFrom(const Encoder& e) {
+    if (e.sinkFailure) std::rethrow_exception(e.sinkFailure);
     throw Failure(Reason::Corrupt, std::string("JPEG: ") + e.message);
 }
 
@@ -183,9 +195,10 @@ void writeJpeg(const Bitmap& spread, const ByteSink& sink) {
     e.err.emit_message = onMessage;
     e.err.output_message = onOutput;
     e.dest.init_destination = initDestination;
-    e.dest.empty_output_buffer = growDestination;
+    e.dest.empty_output_buffer = emptyDestination;
     e.dest.term_destination = termDestination;
-    e.capacity = kInitialOutput;
+    e.sink = &sink;
+    e.capacity = kOutputBlock;
     e.out = static_cast<unsigned char*>(std::malloc(e.capacity));
     if (e.out == nullptr) throw Failure(Reason::OutOfMemory, "JPEG: out of memory");
 
@@ -221,7 +234,6 @@ void writeJpeg(const Bitmap& spread, const ByteSink& sink) {
         if (!writeRows(&e, rows, static_cast<JDIMENSION>(count))) failFrom(e);
     }
     if (!finish(&e)) failFrom(e);
-    sink(e.out, e.size);
 }
 
 }  // namespace fv

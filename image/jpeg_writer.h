@@ -7,7 +7,8 @@
 
 namespace fv {
 
-// Builds the whole stream in memory and hands it to the sink in one call. Throws
+// Hands the stream to the sink in blocks of 256 KiB as it is encoded, so a failure may come
+// after some bytes went out; what the sink throws comes out unchanged. Throws
 // Failure(TooLarge) for a side above 65500 before the sink is called.
 void writeJpeg(const Bitmap& spread, const ByteSink& sink);
 

@@ -306,6 +306,38 @@ TEST(JpegWrite, SameStreamAsLibjpegOnTheRgbCopy) {
     }
 }
 
+// A stream longer than one output block goes out in several pieces that join to libjpeg's
+// stream; a sink that fails partway stops the encoding with the sink's own failure.
+TEST(JpegWrite, LongStreamInPiecesAndTheSinksFailure) {
+    const int w = 700, h = 700;
+    Bitmap b;
+    allocatePixels(b, w, h, 24);
+    for (std::size_t i = 0; i < b.byteSize(); ++i)
+        b.pixels[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);  // noise: a long stream
+    Bytes rgb(static_cast<std::size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y) rowToRgb(b, y, &rgb[y * w * 3]);
+    Bytes f;
+    int calls = 0;
+    writeJpeg(b, [&](const std::uint8_t* d, std::size_t n) {
+        ++calls;
+        f.insert(f.end(), d, d + n);
+    });
+    EXPECT_GT(calls, 1);
+    EXPECT_EQ(f, encode(w, h, rgb));
+
+    calls = 0;
+    try {
+        writeJpeg(b, [&](const std::uint8_t*, std::size_t) {
+            if (++calls == 2) throw Failure(Reason::FileWrite, "disk full");
+        });
+        ADD_FAILURE() << "the sink's failure was lost";
+    } catch (const Failure& e) {
+        EXPECT_EQ(e.reason(), Reason::FileWrite);
+        EXPECT_STREQ(e.what(), "disk full");
+    }
+    EXPECT_EQ(calls, 2);
+}
+
 TEST(JpegWrite, LargestSide) {
     Bitmap b;
     allocatePixels(b, 65500, 1, 24);
