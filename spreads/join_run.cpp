@@ -336,10 +336,13 @@ class PageReaders {
 
 // The run's working objects: the two page bitmaps, the readers of the pages ahead, and the
 // writers (which stand in for the encoder objects: every encoding starts from the spread alone).
-// One writer means one spread at a time: no reader threads and nothing read ahead.
+// One writer means one spread at a time: no reader threads and nothing read ahead. Otherwise
+// one reader per job, which leaves the calling thread to hand over and compose: with fewer, it
+// loads pages itself and becomes the slowest link (comic book, two cores: 8.8 s against 6.1 s).
 struct Working {
     Working(std::size_t jobs, const JoinInput& input)
-        : readers(jobs - 1, input.sourceFolder), writers(jobs, input.destFolder, input.format) {}
+        : readers(jobs == 1 ? 0 : jobs, input.sourceFolder),
+          writers(jobs, input.destFolder, input.format) {}
     Bitmap LeftImage;
     Bitmap RightImage;
     PageReaders readers;
