@@ -37,6 +37,15 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     put16(out, v >> 16);
 }
 
+// The 14-byte file header: "BM", file size, two reserved words, offset of the pixel data.
+void putFileHeader(std::vector<std::uint8_t>& out, std::size_t offset, std::uint32_t imageSize) {
+    out.push_back('B');
+    out.push_back('M');
+    put32(out, static_cast<std::uint32_t>(checkedAdd(offset, imageSize)));
+    put32(out, 0);
+    put32(out, static_cast<std::uint32_t>(offset));
+}
+
 // Headers, masks and colour table: everything before the pixel data.
 std::vector<std::uint8_t> headerBytes(const Bitmap& spread, std::uint32_t imageSize) {
     std::vector<std::uint8_t> out;
@@ -49,11 +58,7 @@ std::vector<std::uint8_t> headerBytes(const Bitmap& spread, std::uint32_t imageS
             throw Failure(Reason::TooLarge, "BMP: too large for a core header");
         const std::size_t entries = indexed ? tableLimit : 0;
         const std::size_t offset = kFileHeaderSize + kCoreHeaderSize + 3 * entries;
-        out.push_back('B');
-        out.push_back('M');
-        put32(out, static_cast<std::uint32_t>(checkedAdd(offset, imageSize)));
-        put32(out, 0);
-        put32(out, static_cast<std::uint32_t>(offset));
+        putFileHeader(out, offset, imageSize);
         put32(out, kCoreHeaderSize);
         put16(out, static_cast<std::uint32_t>(spread.width));
         put16(out, static_cast<std::uint32_t>(spread.height));
@@ -72,11 +77,7 @@ std::vector<std::uint8_t> headerBytes(const Bitmap& spread, std::uint32_t imageS
     // first pixel rows for a full table. An empty table (no reader makes one) becomes black.
     if (indexed && entries == 0) entries = tableLimit;
     const std::size_t offset = kFileHeaderSize + kInfoHeaderSize + (masks ? 12 : 0) + 4 * entries;
-    out.push_back('B');
-    out.push_back('M');
-    put32(out, static_cast<std::uint32_t>(checkedAdd(offset, imageSize)));
-    put32(out, 0);
-    put32(out, static_cast<std::uint32_t>(offset));
+    putFileHeader(out, offset, imageSize);
     put32(out, kInfoHeaderSize);
     put32(out, static_cast<std::uint32_t>(spread.width));
     put32(out, static_cast<std::uint32_t>(spread.height));
