@@ -201,8 +201,13 @@ std::size_t floorDeflate(std::span<const std::uint8_t> data) {
     return total;
 }
 
-std::vector<std::uint8_t> floorEncodePng(const fv::Bitmap& bitmap) {
+namespace {
+
+// A whole PNG of a 24 bpp or 8 bpp bitmap; colour type 0 (grey) or 2 and 3 by the bit count.
+std::vector<std::uint8_t> encodePng(const fv::Bitmap& bitmap, bool grey) {
     if (bitmap.bpp != 24 && bitmap.bpp != 8) die("floor PNG: 24 or 8 bpp only");
+    if (grey && bitmap.bpp != 8) die("grey PNG: 8 bpp only");
+    const std::uint8_t colourType = grey ? 0 : bitmap.bpp == 24 ? 2 : 3;
     std::vector<std::uint8_t> out(kPngSignature, kPngSignature + 8);
     auto chunk = [&](const char* type, const std::uint8_t* data, std::size_t n) {
         putBe32(out, static_cast<std::uint32_t>(n));
@@ -214,9 +219,9 @@ std::vector<std::uint8_t> floorEncodePng(const fv::Bitmap& bitmap) {
     std::vector<std::uint8_t> ihdr;
     putBe32(ihdr, static_cast<std::uint32_t>(bitmap.width));
     putBe32(ihdr, static_cast<std::uint32_t>(bitmap.height));
-    ihdr.insert(ihdr.end(), {8, static_cast<std::uint8_t>(bitmap.bpp == 24 ? 2 : 3), 0, 0, 0});
+    ihdr.insert(ihdr.end(), {8, colourType, 0, 0, 0});
     chunk("IHDR", ihdr.data(), ihdr.size());
-    if (bitmap.bpp == 8) {
+    if (colourType == 3) {
         std::vector<std::uint8_t> plte;
         for (const fv::Rgb& c : bitmap.colorTable) plte.insert(plte.end(), {c.r, c.g, c.b});
         chunk("PLTE", plte.data(), plte.size());
@@ -229,6 +234,16 @@ std::vector<std::uint8_t> floorEncodePng(const fv::Bitmap& bitmap) {
         chunk("IDAT", compressed.data() + at, std::min(kIdatSize, compressed.size() - at));
     chunk("IEND", nullptr, 0);
     return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> floorEncodePng(const fv::Bitmap& bitmap) {
+    return encodePng(bitmap, false);
+}
+
+std::vector<std::uint8_t> encodeGreyPng(const fv::Bitmap& grey) {
+    return encodePng(grey, true);
 }
 
 RawImage floorDecodeJpeg(std::span<const std::uint8_t> file) {
@@ -423,8 +438,9 @@ void floorCompose(fv::Bitmap& left, const fv::Bitmap& right) {
     const std::size_t rightBytes = static_cast<std::size_t>(right.width) * bytesPerPixel;
     const std::size_t stride = fv::rowStride(left.width + right.width, left.bpp);
     auto spread = uninitialised(stride * static_cast<std::size_t>(left.height));
-    for (std::int32_t y = 0; y < left.height; ++y) {
-        std::uint8_t* dst = spread.get() + static_cast<std::size_t>(y) * stride;
+    // Bottom row first, as the rows lie in memory.
+    for (std::int32_t y = left.height - 1; y >= 0; --y) {
+        std::uint8_t* dst = spread.get() + static_cast<std::size_t>(left.height - 1 - y) * stride;
         std::memcpy(dst, left.row(y), leftBytes);
         std::memcpy(dst + leftBytes, right.row(y), rightBytes);
     }

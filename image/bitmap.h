@@ -26,7 +26,9 @@ struct BitMasks {
     friend bool operator==(const BitMasks&, const BitMasks&) = default;
 };
 
-// Pixel memory follows the device-independent bitmap layout, rows top-down:
+// Pixel memory follows the device-independent bitmap layout, rows bottom-up: the bottom row
+// comes first, as in a BMP file, so a BMP is read and written as one run of memory. Rows are
+// reached through row(y), y = 0 being the top row, and never by stepping a pointer.
 //   1 and 4 bpp: indices packed from the high-order bits of a byte;
 //   8 bpp: one index per byte;
 //   16 bpp: little-endian words, 5-5-5 (x-R-G-B) unless masks say otherwise;
@@ -56,9 +58,11 @@ struct Bitmap {
     std::size_t stride = 0;        // bytes per row
     LargeBuffer pixels;            // stride * height bytes, uninitialised on allocation
 
-    std::uint8_t* row(std::int32_t y) { return pixels.get() + static_cast<std::size_t>(y) * stride; }
+    std::uint8_t* row(std::int32_t y) {
+        return pixels.get() + static_cast<std::size_t>(height - 1 - y) * stride;
+    }
     const std::uint8_t* row(std::int32_t y) const {
-        return pixels.get() + static_cast<std::size_t>(y) * stride;
+        return pixels.get() + static_cast<std::size_t>(height - 1 - y) * stride;
     }
     std::size_t byteSize() const { return stride * static_cast<std::size_t>(height); }
 };

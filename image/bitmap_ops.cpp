@@ -466,7 +466,8 @@ void rebuild(Bitmap& dst, std::int32_t width, std::int32_t height, const Bitmap*
 
     const std::int32_t keepW = std::min(dst.width, width);
     const std::int32_t keepH = std::min(dst.height, height);
-    for (std::int32_t y = 0; y < height; ++y) {
+    // Bottom row first, as the rows lie in memory.
+    for (std::int32_t y = height - 1; y >= 0; --y) {
         std::uint8_t* row = fresh.row(y);
         clearTail(row, width, dst.bpp, fresh.stride);
         std::int32_t from = 0;

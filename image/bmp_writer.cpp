@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -112,6 +111,22 @@ std::vector<std::uint8_t> unpremultiplyTable() {
     return table;
 }
 
+// Whether the padding of every row already holds what the file gets there: zeros, and in a
+// partly used last byte zero bits after the last pixel. Every row our readers and composition
+// make is clean. The loads are independent of each other, so the processor overlaps their
+// misses: one byte per row, a row apart, would otherwise each wait for memory.
+bool paddingIsClean(const Bitmap& b, std::size_t wholeBytes, unsigned partialBits) {
+    const std::size_t tailSize = b.stride - wholeBytes;
+    const auto unused = static_cast<std::uint8_t>(0xFF >> partialBits);
+    std::uint8_t dirty = 0;
+    for (std::int32_t y = b.height - 1; y >= 0; --y) {  // as the rows lie in memory
+        const std::uint8_t* tail = b.row(y) + wholeBytes;
+        dirty |= static_cast<std::uint8_t>(tail[0] & unused);
+        for (std::size_t i = 1; i < tailSize; ++i) dirty |= tail[i];
+    }
+    return dirty == 0;
+}
+
 }  // namespace
 
 void writeBmp(const Bitmap& spread, const ByteSink& sink) {
@@ -158,9 +173,12 @@ void writeBmpWithRows(const Bitmap& spread, const ByteSink& sink, const ByteSink
         }
         return;
     }
+    // Clean rows go whole: they follow each other in memory as in the file, so the sink can
+    // write them as one run.
+    const bool whole = tailSize == 0 || paddingIsClean(spread, wholeBytes, partialBits);
     for (std::int32_t y = spread.height - 1; y >= 0; --y) {
         const std::uint8_t* in = spread.row(y);
-        if (tailSize == 0) {
+        if (whole) {
             rows(in, stride);
             continue;
         }

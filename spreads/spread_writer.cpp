@@ -29,6 +29,10 @@ namespace {
 
 // Bytes gathered before one write() call: large enough that a spread costs a handful of calls.
 constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
+// The block of a BMP, whose rows are written from the bitmap itself: only the headers, the
+// colour table and the padding of unclean rows pass through it. Small enough to come from the
+// heap instead of a mapping of its own.
+constexpr std::size_t kSmallWriteBlock = std::size_t{64} << 10;
 // Pieces of one gathering write: the system's limit.
 constexpr std::size_t kMaxPieces = IOV_MAX;
 // Kept pieces shorter than this are copied instead: an entry of their own in the gathering
@@ -77,8 +81,9 @@ std::string tempPathFor(const std::string& path) {
 // written from where they are. Both are gathered in file order into one writev() call.
 class FileOut {
   public:
-    FileOut(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
-        buffer_.reset(new (std::nothrow) std::uint8_t[kWriteBlock]);
+    FileOut(int fd, std::string path, std::size_t block)
+        : fd_(fd), path_(std::move(path)), block_(block) {
+        buffer_.reset(new (std::nothrow) std::uint8_t[block_]);
         if (!buffer_) {
             ::close(fd_);
             throw Failure(Reason::OutOfMemory, "cannot write " + path_ + ": out of memory");
@@ -90,12 +95,12 @@ class FileOut {
 
     // Bytes valid only during the call.
     void put(const std::uint8_t* data, std::size_t size) {
-        if (size >= kWriteBlock) {
+        if (size >= block_) {
             flush();
             writeAll(data, size);
             return;
         }
-        if (used_ + size > kWriteBlock || count_ == kMaxPieces) flush();
+        if (used_ + size > block_ || count_ == kMaxPieces) flush();
         std::uint8_t* at = buffer_.get() + used_;
         std::memcpy(at, data, size);
         used_ += size;
@@ -112,6 +117,13 @@ class FileOut {
     void keep(const std::uint8_t* data, std::size_t size) {
         if (size < kMinKeptPiece) {
             put(data, size);
+            return;
+        }
+        // Rows that follow each other in memory (a BMP's, bottom-up) go out as one piece.
+        if (count_ > 0 && static_cast<std::uint8_t*>(pieces_[count_ - 1].iov_base) +
+                                  pieces_[count_ - 1].iov_len ==
+                              data) {
+            pieces_[count_ - 1].iov_len += size;
             return;
         }
         if (count_ == kMaxPieces) flush();
@@ -169,6 +181,7 @@ class FileOut {
 
     int fd_;
     std::string path_;  // the target, as the user knows it
+    std::size_t block_;  // the buffer's size
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t used_ = 0;
     std::array<iovec, kMaxPieces> pieces_;  // what the next writev() writes, in file order
@@ -181,7 +194,8 @@ using Producer = std::function<void(const ByteSink& sink, const ByteSink& kept)>
 
 // Creates the temporary file of `path`, lets `produce` fill it and closes it. Any failure
 // removes it again.
-PendingFile writePending(const std::string& path, const Producer& produce) {
+PendingFile writePending(const std::string& path, const Producer& produce,
+                         std::size_t block = kWriteBlock) {
     refuseReadOnly(path);
     std::string temp;
     int fd = -1;
@@ -195,7 +209,7 @@ PendingFile writePending(const std::string& path, const Producer& produce) {
     if (fd < 0) throw systemFailure(Reason::FileOpen, "cannot create " + path, error);
 
     try {
-        FileOut out(fd, path);
+        FileOut out(fd, path, block);
         produce([&out](const std::uint8_t* data, std::size_t size) { out.put(data, size); },
                 [&out](const std::uint8_t* data, std::size_t size) { out.keep(data, size); });
         out.close();
@@ -222,14 +236,17 @@ PendingFile writeSpreadPending(const Bitmap& spread, const std::string& destFold
                                const std::string& name, const std::string& format) {
     const std::string path = spreadPath(destFolder, name, format);
     if (path.empty()) return {};
-    return writePending(path, [&](const ByteSink& sink, const ByteSink& kept) {
-        if (format == "PNG")
-            writePng(spread, sink);
-        else if (format == "JPG")
-            writeJpeg(spread, sink);
-        else
-            writeBmpWithRows(spread, sink, kept);  // `spread` outlives the file's closing
-    });
+    return writePending(
+        path,
+        [&](const ByteSink& sink, const ByteSink& kept) {
+            if (format == "PNG")
+                writePng(spread, sink);
+            else if (format == "JPG")
+                writeJpeg(spread, sink);
+            else
+                writeBmpWithRows(spread, sink, kept);  // `spread` outlives the file's closing
+        },
+        format == "BMP" ? kSmallWriteBlock : kWriteBlock);
 }
 
 void commitPending(PendingFile& file) {

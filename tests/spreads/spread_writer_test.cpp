@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -87,14 +88,19 @@ TEST(WriteSpread, BmpFileHoldsTheWritersBytes) {
     struct Case {
         std::int32_t width, height;
         int bpp;
+        bool cleanPadding;
     };
-    for (const Case c : {Case{1367, 1100, 24},  // long rows with a padding tail, many calls
-                         Case{5000, 3, 8},      // long rows without padding
-                         Case{5, 700, 24}}) {   // short rows, all copied
+    for (const Case c : {Case{1367, 1100, 24, false},  // padding to replace, many calls
+                         Case{1367, 1100, 24, true},   // clean padding: the rows as one run
+                         Case{5000, 3, 8, false},      // long rows without padding
+                         Case{5, 700, 24, false}}) {   // short rows, all copied
         Bitmap b = test::makeBitmap(c.width, c.height, c.bpp,
                                     c.bpp == 8 ? test::greyTable(256) : std::vector<Rgb>{});
         for (std::size_t i = 0; i < b.byteSize(); ++i)
             b.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 4099);
+        const std::size_t used = static_cast<std::size_t>(c.width) * c.bpp / 8;
+        for (std::int32_t y = 0; y < c.height && c.cleanPadding; ++y)
+            std::memset(b.row(y) + used, 0, b.stride - used);
         test::ScratchFolder folder;
         writeSpread(b, folder.path(), "1a", "BMP");
         EXPECT_EQ(load(folder / "1a.bmp"), test::encodeToBytes(writeBmp, b)) << c.width;
