@@ -40,6 +40,10 @@ std::size_t floorDeflate(std::span<const std::uint8_t> data);
 // writer is not there.
 std::vector<std::uint8_t> floorEncodePng(const fv::Bitmap& bitmap);
 
+// An 8-bit grey PNG (colour type 0, Sub filter, level 7) of an 8 bpp grey bitmap (index = grey
+// level): how a drawing program exports a grey comic page.
+std::vector<std::uint8_t> encodeGreyPng(const fv::Bitmap& grey);
+
 // libjpeg's decode with our reader's settings: floating-point IDCT, fancy upsampling, block
 // smoothing; one component quantised to 236 greys with Floyd-Steinberg dithering.
 RawImage floorDecodeJpeg(std::span<const std::uint8_t> file);

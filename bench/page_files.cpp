@@ -11,7 +11,8 @@ namespace fvbench {
 
 std::vector<std::uint8_t> encodePage(const fv::Bitmap& page, const std::string& ext, PageKind kind,
                                      std::string* note) {
-    if (ext == "jpg" && kind == PageKind::Comic) return encodeGreyJpeg(page);
+    if (kind == PageKind::Comic && ext == "jpg") return encodeGreyJpeg(page);
+    if (kind == PageKind::Comic && ext == "png") return encodeGreyPng(page);
     std::vector<std::uint8_t> out;
     const fv::ByteSink keep = [&](const std::uint8_t* p, std::size_t n) {
         out.insert(out.end(), p, p + n);

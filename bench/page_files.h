@@ -1,6 +1,7 @@
 // Page files for the benchmarks: a generated page encoded as the book would bring it. Comic
-// pages as JPEG are one-component files straight from libjpeg (as a scanner makes them); other
-// files come from our writers, or from the floor's encoders while a writer is not built yet.
+// pages are grey files: one-component JPEGs straight from libjpeg (as a scanner makes them) and
+// 8-bit grey PNGs (as a drawing program exports them); other files come from our writers, or
+// from the floor's encoders while a writer is not built yet.
 #pragma once
 
 #include <cstdint>

@@ -264,24 +264,42 @@ struct Page {
     Bytes file[3];  // indexed by Format
 };
 
-// Rows of one kind's table, in the order they are measured.
-enum { kReadNative, kReadBmp, kCompose, kWriteNative, kWriteBmp, kRows };
+constexpr Format kFormats[] = {Format::Png, Format::Jpeg, Format::Bmp};
+constexpr int kFormatCount = 3;
+int index(Format f) {
+    return static_cast<int>(f);
+}
+
+// Rows of one kind's table: reading in each format, composition, writing in each format.
+enum { kRead = 0, kCompose = kRead + kFormatCount, kWrite, kRows = kWrite + kFormatCount };
+
+// Steps of a few tens of ms get kCheapRepeat samples per run; the codecs' steps one.
+int repeatsOf(Format f) {
+    return f == Format::Bmp ? kCheapRepeat : 1;
+}
+
+// What one format's pages and spread come to as read, for the memory budget.
+struct Sizes {
+    std::size_t page = 0, spread = 0;
+    int bpp = 0;
+};
 
 void benchKind(PageKind kind, int runs, int spreads, bool memory) {
-    const Format native = kind == PageKind::Colour ? Format::Png : Format::Jpeg;
-    const Format formats[] = {native, Format::Bmp};
+    // The spread that every writer gets is composed from the pages as read from `source`: the
+    // colour page's PNG, the comic page's scanner JPEG (8 bpp, 236 greys).
+    const Format source = kind == PageKind::Colour ? Format::Png : Format::Jpeg;
     std::string note;
 
     // Per spread: the median of its runs; the table shows the mean of those over the spreads.
     Row total[kRows];
-    for (int i = 0; i < 2; ++i) {
-        total[kReadNative + i].step = std::string("read ") + formatName(formats[i]) + " (2 pages)";
-        total[kWriteNative + i].step = std::string("write ") + formatName(formats[i]) + " spread";
+    for (Format f : kFormats) {
+        total[kRead + index(f)].step = std::string("read ") + formatName(f) + " (2 pages)";
+        total[kWrite + index(f)].step = std::string("write ") + formatName(f) + " spread";
     }
     total[kCompose].step = "compose";
-    std::size_t pageBytes = 0, spreadBytes = 0, fileBytes[2] = {0, 0};
+    std::size_t fileBytes[kFormatCount] = {};
+    Sizes sizes[kFormatCount];
     std::int32_t pageW = 0, pageH = 0, spreadW = 0, spreadH = 0;
-    int bpp = 0;
     fs::path memDir;
 
     for (int s = 0; s < spreads; ++s) {
@@ -289,52 +307,57 @@ void benchKind(PageKind kind, int runs, int spreads, bool memory) {
         for (int side = 0; side < 2; ++side) {
             Page& p = pages[side];
             p.generated = makePage(kind, static_cast<std::uint32_t>(2 * s + side));
-            for (Format f : formats)
-                p.file[static_cast<int>(f)] = encodePage(p.generated, formatExt(f), kind, &note);
-        }
-        for (int i = 0; i < 2; ++i)
-            fileBytes[i] += pages[0].file[static_cast<int>(formats[i])].size() +
-                            pages[1].file[static_cast<int>(formats[i])].size();
-
-        // The pages as our reader gives them (the generated ones while it is missing).
-        fv::Bitmap asRead[2];
-        for (int side = 0; side < 2; ++side) {
-            try {
-                asRead[side] = ourRead(native, pages[side].file[static_cast<int>(native)]);
-            } catch (const fv::Failure&) {
-                asRead[side] = cloneBitmap(pages[side].generated);
+            for (Format f : kFormats) {
+                p.file[index(f)] = encodePage(p.generated, formatExt(f), kind, &note);
+                fileBytes[index(f)] += p.file[index(f)].size();
             }
         }
-        pageW = asRead[0].width, pageH = asRead[0].height, bpp = asRead[0].bpp;
-        pageBytes = asRead[0].byteSize();
+
+        // The pages as our readers give them (the generated ones where a reader fails).
+        fv::Bitmap asRead[2];
+        for (Format f : kFormats) {
+            fv::Bitmap page[2];
+            for (int side = 0; side < 2; ++side) {
+                try {
+                    page[side] = ourRead(f, pages[side].file[index(f)]);
+                } catch (const fv::Failure&) {
+                    page[side] = cloneBitmap(pages[side].generated);
+                }
+            }
+            const std::int32_t w = page[0].width + page[1].width;
+            const std::int32_t h = std::max(page[0].height, page[1].height);
+            sizes[index(f)] = {page[0].byteSize(),
+                               fv::rowStride(w, page[0].bpp) * static_cast<std::size_t>(h),
+                               page[0].bpp};
+            if (f == source) asRead[0] = std::move(page[0]), asRead[1] = std::move(page[1]);
+        }
+        pageW = asRead[0].width, pageH = asRead[0].height;
         spreadW = asRead[0].width + asRead[1].width;
         spreadH = std::max(asRead[0].height, asRead[1].height);
-        spreadBytes = fv::rowStride(spreadW, bpp) * static_cast<std::size_t>(spreadH);
 
         Row r[kRows];
         fv::Bitmap spread;
         Bytes filtered, rgb, bmpBytes;
         std::size_t jpegSize = 0;
         // BMP spreads go to a file: ours through the run's own spread writer (temporary file,
-        // buffered writes, rename), the floor as one write() of the same bytes.
+        // gathered writes, rename), the floor as one write() of the same bytes.
         const fs::path bmpDir = fs::temp_directory_path();
         const fs::path bmpTarget = bmpDir / "folivane-step-bench.bmp";
         const fs::path floorTarget = bmpDir / "folivane-step-bench-floor.bmp";
         for (int run = 0; run < runs; ++run) {
             // Reading: both pages, ours then the floor.
-            for (int i = 0; i < 2; ++i) {
-                for (int rep = 0; rep < (formats[i] == Format::Bmp ? kCheapRepeat : 1); ++rep) {
-                    Row& row = r[kReadNative + i];
-                    const Bytes* file[2] = {&pages[0].file[static_cast<int>(formats[i])],
-                                            &pages[1].file[static_cast<int>(formats[i])]};
+            for (Format f : kFormats) {
+                Row& row = r[kRead + index(f)];
+                const Bytes* file[2] = {&pages[0].file[index(f)], &pages[1].file[index(f)]};
+                for (int rep = 0; rep < repeatsOf(f); ++rep) {
                     row.addOurs([&] {
-                        for (const Bytes* b : file) ourRead(formats[i], *b);
+                        for (const Bytes* b : file) ourRead(f, *b);
                     });
                     row.floor.push_back(measure([&] {
                         for (const Bytes* b : file) {
-                            if (formats[i] == Format::Png)
+                            if (f == Format::Png)
                                 floorReadPng(*b);
-                            else if (formats[i] == Format::Jpeg)
+                            else if (f == Format::Jpeg)
                                 floorDecodeJpeg(*b);
                             else
                                 floorReadBmp(*b);
@@ -352,8 +375,7 @@ void benchKind(PageKind kind, int runs, int spreads, bool memory) {
                     spread = r[kCompose].oursError.empty() ? std::move(left) : std::move(floorLeft);
                     filtered = subFilteredRows(spread);
                     rgb = rgbRows(spread);
-                    if (native == Format::Jpeg)
-                        jpegSize = floorEncodeJpeg(rgb.data(), spread.width, spread.height);
+                    jpegSize = floorEncodeJpeg(rgb.data(), spread.width, spread.height);
                     try {
                         fv::writeBmp(spread, [&](const std::uint8_t* p, std::size_t n) {
                             bmpBytes.insert(bmpBytes.end(), p, p + n);
@@ -364,23 +386,22 @@ void benchKind(PageKind kind, int runs, int spreads, bool memory) {
                 }
             }
 
-            // Writing: the native format to a counting sink beside the bare compressor; BMP
-            // to a file beside one write() of the same bytes.
+            // Writing: PNG and JPEG to a counting sink beside the bare compressor; BMP to a file
+            // beside one write() of the same bytes.
             std::size_t written = 0;
             const fv::ByteSink counting = [&](const std::uint8_t*, std::size_t n) { written += n; };
-            r[kWriteNative].addOurs([&] { ourWrite(native, spread, counting); });
-            r[kWriteNative].floor.push_back(measure([&] {
-                if (native == Format::Png)
-                    floorDeflate(filtered);
-                else
-                    floorEncodeJpeg(rgb.data(), spread.width, spread.height, jpegSize);
-            }));
-            for (int rep = 0; rep < kCheapRepeat; ++rep) {
-                r[kWriteBmp].addOurs([&] {
+            r[kWrite + index(Format::Png)].addOurs([&] { ourWrite(Format::Png, spread, counting); });
+            r[kWrite + index(Format::Png)].floor.push_back(measure([&] { floorDeflate(filtered); }));
+            r[kWrite + index(Format::Jpeg)].addOurs(
+                [&] { ourWrite(Format::Jpeg, spread, counting); });
+            r[kWrite + index(Format::Jpeg)].floor.push_back(measure(
+                [&] { floorEncodeJpeg(rgb.data(), spread.width, spread.height, jpegSize); }));
+            for (int rep = 0; rep < repeatsOf(Format::Bmp); ++rep) {
+                r[kWrite + index(Format::Bmp)].addOurs([&] {
                     fv::writeSpread(spread, bmpDir.string(), "folivane-step-bench", "BMP");
                 });
                 fs::remove(bmpTarget);
-                r[kWriteBmp].floor.push_back(measure([&] {
+                r[kWrite + index(Format::Bmp)].floor.push_back(measure([&] {
                     const int fd = ::open(floorTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
                     FdSink{fd}(bmpBytes.data(), bmpBytes.size());
                     ::close(fd);
@@ -400,9 +421,9 @@ void benchKind(PageKind kind, int runs, int spreads, bool memory) {
                 fs::temp_directory_path() / ("folivane-step-bench-" + std::to_string(::getpid()));
             fs::create_directories(memDir);
             for (int side = 0; side < 2; ++side)
-                for (Format f : formats)
+                for (Format f : kFormats)
                     writeFile(memDir / (std::string(side ? "R." : "L.") + formatExt(f)),
-                              pages[side].file[static_cast<int>(f)]);
+                              pages[side].file[index(f)]);
         }
     }
 
@@ -413,32 +434,37 @@ void benchKind(PageKind kind, int runs, int spreads, bool memory) {
         return Sample{sum.cpu / n, sum.wall / n};
     };
     std::vector<Row> table;
-    for (int k : {kReadNative, kCompose, kWriteNative, kReadBmp, kWriteBmp}) {
+    for (int k = 0; k < kRows; ++k) {
         Row row = total[k];
         row.floor = {mean(total[k].floor)};
         if (!row.ours.empty()) row.ours = {mean(total[k].ours)};
         table.push_back(row);
     }
 
-    std::printf("\n### %s pages: %d x %d at %d bpp as read; spread %d x %d; %d spread(s)\n\n",
-                kindName(kind), pageW, pageH, bpp, spreadW, spreadH, spreads);
-    std::printf("page files: %s %.1f MiB, %s %.1f MiB per page (mean)\n", formatName(formats[0]),
-                mib(fileBytes[0]) / (2 * spreads), formatName(formats[1]),
-                mib(fileBytes[1]) / (2 * spreads));
+    std::printf("\n### %s pages: %d x %d; spread %d x %d, composed from the %s pages as read; "
+                "%d spread(s)\n\n",
+                kindName(kind), pageW, pageH, spreadW, spreadH, formatName(source), spreads);
+    std::printf("page files (mean per page) and pages as read:");
+    for (Format f : kFormats)
+        std::printf(" %s %.1f MiB at %d bpp%s", formatName(f),
+                    mib(fileBytes[index(f)]) / (2 * spreads), sizes[index(f)].bpp,
+                    f == Format::Bmp ? "\n" : ";");
     if (!note.empty()) std::printf("note: %s\n", note.c_str());
     std::printf("\n");
     printTable(table, runs);
 
     if (!memory) return;
-    const std::size_t budget = 2 * pageBytes + spreadBytes + kMemorySlack;
     std::string error;
     const auto base = peakOf({"step_bench", "--peak-child", "none"}, &error);
     std::printf(
         "\npeak memory of one spread in a fresh process (read L, read R, compose, write); "
-        "budget = two pages + one spread + 8 MiB = %.1f MiB; the process alone: %.1f MiB\n\n",
-        mib(budget), base ? mib(*base) : 0.0);
+        "budget = two pages + one spread as read in that format + 8 MiB; the process alone: "
+        "%.1f MiB\n\n",
+        base ? mib(*base) : 0.0);
     std::printf("| spread | peak (MiB) | budget (MiB) | result |\n|---|---:|---:|---|\n");
-    for (Format f : formats) {
+    for (Format f : kFormats) {
+        const std::size_t budget =
+            2 * sizes[index(f)].page + sizes[index(f)].spread + kMemorySlack;
         const std::string ext = formatExt(f);
         error.clear();
         const auto peak = peakOf({"step_bench", "--peak-child", memDir.string(), ext}, &error);
