@@ -162,6 +162,7 @@ bench_book() {
 
   # Same pixels as libvips (PNG only; JPEG is lossy and each tool quantises its own way).
   local same="pixels not compared (JPEG is lossy)"
+  [ "$format" = png ] && same="pixels not compared (vips did not run)"
   if [ "$format" = png ] && [ -d "$dir/vips1" ] && [ -n "$(ls "$dir/vips1")" ]; then
     same="same pixels as vips join: yes"
     local name
