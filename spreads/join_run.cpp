@@ -63,48 +63,19 @@ std::string describe(std::exception_ptr e) {
     }
 }
 
-// Queues the newest of `slots` for the workers; when that fails it is dropped again, so no
-// worker is ever left with a slot nobody owns.
-template <typename T>
-void enqueue(std::deque<std::unique_ptr<T>>& slots, std::deque<T*>& queue, std::mutex& mutex) {
-    try {
-        std::lock_guard<std::mutex> lock(mutex);
-        queue.push_back(slots.back().get());
-    } catch (...) {
-        slots.pop_back();
-        throw;
-    }
-}
-
-// One spread handed to the writers. `state` and `file` are guarded by the writers' mutex; the
-// worker owns `spread` from submit on and frees it as soon as it is encoded.
-struct Slot {
-    enum class State { Queued, Done, Failed, Skipped };
-    std::string name;
-    Bitmap spread;
-    State state = State::Queued;
-    PendingFile file;
-    std::string cause;
-};
-
-// What the calling thread gets back from the oldest spread in flight.
-struct Finished {
-    std::string name;
-    bool ok = false;
-    PendingFile file;
-    std::string cause;
-};
-
-// The worker threads that encode spreads into temporary files, and the spreads in flight,
-// oldest first. Whatever is neither taken nor finished when it is destroyed (a failure, a stop,
-// an exception from a front end's callback) is waited for and its temporary file removed, so
-// no path out of the run leaves a file of a later spread behind.
-class SpreadWriters {
+// Jobs run on up to `threads` worker threads and are taken back by the calling thread in the
+// order they were submitted. A job is an object with `void run() noexcept`; a worker touches
+// it only inside run(), between taking it from the queue and marking it finished. A job no
+// worker has started when it is taken runs on the calling thread instead, so with no threads
+// every job runs there, in order. Whatever is not taken when the pool is dropped (a failure, a
+// stop, an exception from a front end's callback) is never started if still queued, waited
+// for if running, and then destroyed: a job's destructor cleans up after it.
+template <typename Job>
+class OrderedWork {
   public:
-    SpreadWriters(std::size_t jobs, std::string destFolder, std::string format)
-        : jobs_(jobs), destFolder_(std::move(destFolder)), format_(std::move(format)) {}
+    explicit OrderedWork(std::size_t threads) : threadCount_(threads) {}
 
-    ~SpreadWriters() {
+    ~OrderedWork() {
         discardAll();
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -114,224 +85,176 @@ class SpreadWriters {
         for (std::thread& t : threads_) t.join();
     }
 
-    SpreadWriters(const SpreadWriters&) = delete;
-    SpreadWriters& operator=(const SpreadWriters&) = delete;
+    OrderedWork(const OrderedWork&) = delete;
+    OrderedWork& operator=(const OrderedWork&) = delete;
 
-    std::size_t inFlight() const { return slots_.size(); }
+    std::size_t inFlight() const { return entries_.size(); }
 
-    // The caller keeps inFlight() below jobs. A worker is started only when every running one
-    // may be busy, and before the spread is queued, so a failed start loses nothing.
-    void submit(std::string name, Bitmap&& spread) {
-        if (threads_.size() < std::min(jobs_, slots_.size() + 1)) {
+    // A worker is started only when every running one may be busy, and before the job is
+    // queued, so a failed start loses nothing; a job that cannot be queued is dropped again,
+    // so no worker is ever left with a job nobody owns.
+    void submit(std::unique_ptr<Job> job) {
+        if (threads_.size() < std::min(threadCount_, entries_.size() + 1)) {
             threads_.emplace_back([this] { work(); });
         }
-        auto slot = std::make_unique<Slot>();
-        slot->name = std::move(name);
-        slot->spread = std::move(spread);
-        slots_.push_back(std::move(slot));
-        enqueue(slots_, queue_, mutex_);
+        entries_.push_back(std::make_unique<Entry>(Entry{std::move(job)}));
+        try {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(entries_.back().get());
+        } catch (...) {
+            entries_.pop_back();
+            throw;
+        }
         workCv_.notify_one();
-    }
-
-    // Waits up to `timeout` for the oldest spread; true once it is finished.
-    bool waitOldest(std::chrono::milliseconds timeout) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        const Slot* oldest = slots_.front().get();
-        return doneCv_.wait_for(lock, timeout,
-                                [&] { return oldest->state != Slot::State::Queued; });
     }
 
     bool oldestFinished() {
         std::lock_guard<std::mutex> lock(mutex_);
-        return slots_.front()->state != Slot::State::Queued;
+        return entries_.front()->state == State::Finished;
     }
 
-    // Only once oldestFinished().
-    Finished takeOldest() {
-        std::unique_ptr<Slot> slot = std::move(slots_.front());
-        slots_.pop_front();
-        std::lock_guard<std::mutex> lock(mutex_);
-        return Finished{std::move(slot->name), slot->state == Slot::State::Done,
-                        std::move(slot->file), std::move(slot->cause)};
-    }
-
-    // Drops every spread in flight: queued ones are never encoded, running ones are waited
-    // for, and every temporary file is removed.
-    void discardAll() noexcept {
+    // Waits up to `timeout` for the oldest job; true once it is finished.
+    bool waitOldest(std::chrono::milliseconds timeout) {
         std::unique_lock<std::mutex> lock(mutex_);
-        for (Slot* queued : queue_) queued->state = Slot::State::Skipped;
-        queue_.clear();
-        doneCv_.wait(lock, [&] {
-            return std::none_of(slots_.begin(), slots_.end(),
-                                [](const auto& s) { return s->state == Slot::State::Queued; });
-        });
-        for (auto& slot : slots_) discardPending(slot->file);
-        slots_.clear();
+        const Entry* oldest = entries_.front().get();
+        return doneCv_.wait_for(lock, timeout, [&] { return oldest->state == State::Finished; });
     }
 
-  private:
-    // Never throws: it runs on a worker, where an escaping exception would end the process.
-    std::string writeFailureCause(const std::string& name, std::exception_ptr e) noexcept {
-        try {
-            std::string target = name;
-            try {
-                target = spreadPath(destFolder_, name, format_);
-            } catch (...) {
-            }
-            const std::string why = describe(e);
-            if (why.find(target) != std::string::npos) return why;
-            return "could not write " + target + ": " + why;
-        } catch (...) {
-            return std::string();
-        }
-    }
-
-    void work() {
-        for (;;) {
-            Slot* slot = nullptr;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                workCv_.wait(lock, [&] { return closing_ || !queue_.empty(); });
-                if (queue_.empty()) return;
-                slot = queue_.front();
-                queue_.pop_front();
-            }
-            PendingFile file;
-            std::string cause;
-            bool ok = false;
-            try {
-                file = writeSpreadPending(slot->spread, destFolder_, slot->name, format_);
-                ok = true;
-            } catch (...) {
-                cause = writeFailureCause(slot->name, std::current_exception());
-            }
-            slot->spread = Bitmap{};
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                slot->file = std::move(file);
-                slot->cause = std::move(cause);
-                slot->state = ok ? Slot::State::Done : Slot::State::Failed;
-            }
-            doneCv_.notify_all();
-        }
-    }
-
-    const std::size_t jobs_;
-    const std::string destFolder_;
-    const std::string format_;
-    std::vector<std::thread> threads_;
-    std::deque<std::unique_ptr<Slot>> slots_;  // in spread order; calling thread only
-
-    std::mutex mutex_;
-    std::condition_variable workCv_;  // a spread was queued, or the writers close
-    std::condition_variable doneCv_;  // a spread finished
-    std::deque<Slot*> queue_;         // not yet taken by a worker
-    bool closing_ = false;
-};
-
-// Pages loaded ahead on worker threads and taken back in the order they were asked for. The
-// oldest page, if no worker has started it yet, is loaded by the caller itself, so with no
-// threads every page is loaded in order on the calling thread. Whatever is not taken when the
-// readers are dropped is waited for and freed.
-class PageReaders {
-  public:
-    PageReaders(std::size_t threads, std::string sourceFolder)
-        : threadCount_(threads), sourceFolder_(std::move(sourceFolder)) {}
-
-    ~PageReaders() {
-        discardAll();
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            closing_ = true;
-        }
-        workCv_.notify_all();
-        for (std::thread& t : threads_) t.join();
-    }
-
-    PageReaders(const PageReaders&) = delete;
-    PageReaders& operator=(const PageReaders&) = delete;
-
-    void request(const std::string& listedName) {
-        if (threads_.size() < std::min(threadCount_, slots_.size() + 1)) {
-            threads_.emplace_back([this] { work(); });
-        }
-        auto slot = std::make_unique<Load>();
-        slot->name = listedName;
-        slots_.push_back(std::move(slot));
-        enqueue(slots_, queue_, mutex_);
-        workCv_.notify_one();
-    }
-
-    // The oldest page requested and not yet taken; rethrows the failure of its load.
-    std::optional<Bitmap> takeOldest() {
-        std::unique_ptr<Load> slot = std::move(slots_.front());
-        slots_.pop_front();
+    // The oldest job, finished: run here if no worker has started it, else waited for.
+    std::unique_ptr<Job> takeOldest() {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (!queue_.empty() && queue_.front() == slot.get()) {
-            queue_.pop_front();
+        std::unique_ptr<Entry> entry = std::move(entries_.front());
+        entries_.pop_front();
+        if (entry->state == State::Queued) {
+            queue_.pop_front();  // the queue keeps submission order, so the oldest is its front
             lock.unlock();
-            return loadPage(slot->name, sourceFolder_);
+            entry->job->run();
+            return std::move(entry->job);
         }
-        doneCv_.wait(lock, [&] { return slot->state != Load::State::Queued; });
-        if (slot->failure) std::rethrow_exception(slot->failure);
-        return std::move(slot->page);
+        doneCv_.wait(lock, [&] { return entry->state == State::Finished; });
+        return std::move(entry->job);
     }
 
-    // Drops every page not taken: queued ones are never loaded, running ones are waited for.
+    // Drops every job not taken: queued ones are never started, running ones are waited for.
     void discardAll() noexcept {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (Load* queued : queue_) queued->state = Load::State::Skipped;
-        queue_.clear();
-        doneCv_.wait(lock, [&] {
-            return std::none_of(slots_.begin(), slots_.end(),
-                                [](const auto& s) { return s->state == Load::State::Queued; });
-        });
-        slots_.clear();
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            queue_.clear();
+            doneCv_.wait(lock, [&] {
+                return std::none_of(entries_.begin(), entries_.end(),
+                                    [](const auto& e) { return e->state == State::Running; });
+            });
+        }
+        entries_.clear();
     }
 
   private:
-    // `state` is guarded by the mutex; the worker owns `page` and `failure` until it sets Done.
-    struct Load {
-        enum class State { Queued, Done, Skipped };
-        std::string name;
-        State state = State::Queued;
-        std::optional<Bitmap> page;
-        std::exception_ptr failure;
+    enum class State { Queued, Running, Finished };
+    struct Entry {
+        std::unique_ptr<Job> job;
+        State state = State::Queued;  // guarded by the mutex
     };
 
     void work() {
         for (;;) {
-            Load* slot = nullptr;
+            Entry* entry = nullptr;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 workCv_.wait(lock, [&] { return closing_ || !queue_.empty(); });
                 if (queue_.empty()) return;
-                slot = queue_.front();
+                entry = queue_.front();
                 queue_.pop_front();
+                entry->state = State::Running;
             }
-            try {
-                slot->page = loadPage(slot->name, sourceFolder_);
-            } catch (...) {
-                slot->failure = std::current_exception();
-            }
+            entry->job->run();
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                slot->state = Load::State::Done;
+                entry->state = State::Finished;
             }
             doneCv_.notify_all();
         }
     }
 
     const std::size_t threadCount_;
-    const std::string sourceFolder_;
     std::vector<std::thread> threads_;
-    std::deque<std::unique_ptr<Load>> slots_;  // in request order; calling thread only
+    std::deque<std::unique_ptr<Entry>> entries_;  // in submission order; calling thread only
 
     std::mutex mutex_;
-    std::condition_variable workCv_;  // a page was requested, or the readers close
-    std::condition_variable doneCv_;  // a page was loaded
-    std::deque<Load*> queue_;         // not yet taken by a worker
+    std::condition_variable workCv_;  // a job was queued, or the pool closes
+    std::condition_variable doneCv_;  // a job finished
+    std::deque<Entry*> queue_;        // not yet started, in submission order
     bool closing_ = false;
+};
+
+// The cause of a spread's failed write, naming the file. Never throws: it runs on a worker,
+// where an escaping exception would end the process.
+std::string writeFailureCause(const std::string& name, const std::string& destFolder,
+                              const std::string& format, std::exception_ptr e) noexcept {
+    try {
+        std::string target = name;
+        try {
+            target = spreadPath(destFolder, name, format);
+        } catch (...) {
+        }
+        const std::string why = describe(e);
+        if (why.find(target) != std::string::npos) return why;
+        return "could not write " + target + ": " + why;
+    } catch (...) {
+        return std::string();
+    }
+}
+
+// One spread for the writers: run() encodes it into its temporary file and frees its pixels.
+// A file not put in place by the time the job is dropped is removed.
+struct SpreadJob {
+    SpreadJob(std::string name, Bitmap&& spread, const JoinInput& input)
+        : name(std::move(name)), spread(std::move(spread)), input(input) {}
+    ~SpreadJob() { discardPending(file); }
+    SpreadJob(const SpreadJob&) = delete;
+    SpreadJob& operator=(const SpreadJob&) = delete;
+
+    void run() noexcept {
+        try {
+            file = writeSpreadPending(spread, input.destFolder, name, input.format);
+            ok = true;
+        } catch (...) {
+            cause = writeFailureCause(name, input.destFolder, input.format,
+                                      std::current_exception());
+        }
+        spread = Bitmap{};
+    }
+
+    std::string name;
+    Bitmap spread;
+    const JoinInput& input;
+    bool ok = false;
+    PendingFile file;
+    std::string cause;
+};
+
+// One page for the readers: run() loads it (file and decode); a failure waits for the spread
+// that needs the page.
+struct PageJob {
+    PageJob(std::string name, const JoinInput& input) : name(std::move(name)), input(input) {}
+
+    void run() noexcept {
+        try {
+            page = loadPage(name, input.sourceFolder);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
+    // The page, or the failure of its load.
+    std::optional<Bitmap> take() {
+        if (failure) std::rethrow_exception(failure);
+        return std::move(page);
+    }
+
+    std::string name;
+    const JoinInput& input;
+    std::optional<Bitmap> page;
+    std::exception_ptr failure;
 };
 
 // The run's working objects: the two page bitmaps, the readers of the pages ahead, and the
@@ -341,12 +264,11 @@ class PageReaders {
 // loads pages itself and becomes the slowest link (comic book, two cores: 8.8 s against 6.1 s).
 struct Working {
     Working(std::size_t jobs, const JoinInput& input)
-        : readers(jobs == 1 ? 0 : jobs, input.sourceFolder),
-          writers(jobs, input.destFolder, input.format) {}
+        : readers(jobs == 1 ? 0 : jobs), writers(jobs) {}
     Bitmap LeftImage;
     Bitmap RightImage;
-    PageReaders readers;
-    SpreadWriters writers;
+    OrderedWork<PageJob> readers;
+    OrderedWork<SpreadJob> writers;
 };
 
 // The protected block: every spread in order, and the one failure message. Returns Completed,
@@ -374,17 +296,16 @@ JoinOutcome makeSpreads(const JoinInput& input, const JoinUi& ui, std::int32_t N
     // false at the first spread that failed (then `failure` says which).
     auto commitFinished = [&]() -> bool {
         while (w.writers.inFlight() > 0 && w.writers.oldestFinished()) {
-            Finished done = w.writers.takeOldest();
-            if (!done.ok) {
-                failure = SpreadFailure{done.name, done.cause};
+            const std::unique_ptr<SpreadJob> done = w.writers.takeOldest();
+            if (!done->ok) {
+                failure = SpreadFailure{done->name, done->cause};
                 return false;
             }
             try {
-                commitPending(done.file);
+                commitPending(done->file);
             } catch (...) {
-                discardPending(done.file);
-                failure = SpreadFailure{done.name,
-                                        "could not put " + done.file.path +
+                failure = SpreadFailure{done->name,
+                                        "could not put " + done->file.path +
                                             " in place: " + describe(std::current_exception())};
                 return false;
             }
@@ -430,14 +351,14 @@ JoinOutcome makeSpreads(const JoinInput& input, const JoinUi& ui, std::int32_t N
             // here, at its own spread.
             for (; requested < std::min({k + jobs, spreadCount, input.names.size()}); ++requested) {
                 const auto [left, right] = pagesOf(requested);
-                w.readers.request(left);
-                w.readers.request(right);
+                w.readers.submit(std::make_unique<PageJob>(left, input));
+                w.readers.submit(std::make_unique<PageJob>(right, input));
             }
             const auto [leftName, rightName] = pagesOf(k);
             doing = "could not read page " + leftName;
-            handOver(w.LeftImage, w.readers.takeOldest(), leftName);
+            handOver(w.LeftImage, w.readers.takeOldest()->take(), leftName);
             doing = "could not read page " + rightName;
-            handOver(w.RightImage, w.readers.takeOldest(), rightName);
+            handOver(w.RightImage, w.readers.takeOldest()->take(), rightName);
             doing = "could not compose the spread";
             composeSpread(w.LeftImage, w.RightImage, Nodo);
             doing.clear();
@@ -448,7 +369,7 @@ JoinOutcome makeSpreads(const JoinInput& input, const JoinUi& ui, std::int32_t N
             w.LeftImage = Bitmap{};
             w.LeftImage.fillColor = spread.fillColor;
             w.LeftImage.hasSurface = spread.hasSurface;
-            w.writers.submit(tmpFileName, std::move(spread));
+            w.writers.submit(std::make_unique<SpreadJob>(tmpFileName, std::move(spread), input));
         }
         if (!failure && !interrupted) waitBelow(1, true);
     } catch (...) {
