@@ -263,8 +263,7 @@ struct PageJob {
 // one reader per job, which leaves the calling thread to hand over and compose: with fewer, it
 // loads pages itself and becomes the slowest link (comic book, two cores: 8.8 s against 6.1 s).
 struct Working {
-    Working(std::size_t jobs, const JoinInput& input)
-        : readers(jobs == 1 ? 0 : jobs), writers(jobs) {}
+    explicit Working(std::size_t jobs) : readers(jobs == 1 ? 0 : jobs), writers(jobs) {}
     Bitmap LeftImage;
     Bitmap RightImage;
     OrderedWork<PageJob> readers;
@@ -429,7 +428,7 @@ JoinOutcome runJoin(const JoinInput& input, const JoinUi& ui) {
 
     const std::size_t jobs = std::clamp<std::size_t>(
         input.jobs < 1 ? 1 : static_cast<std::size_t>(input.jobs), 1, kMaxJobs);
-    auto working = std::make_unique<Working>(jobs, input);
+    auto working = std::make_unique<Working>(jobs);
     const JoinOutcome outcome = makeSpreads(input, ui, Nodo, jobs, *working);
 
     call(ui.setProgressVisible, false);
