@@ -14,7 +14,6 @@
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "common/failure.h"
-#include "common/integer.h"
 #include "pages/name_plan.h"
 #include "pages/page_list.h"
 #include "spreads/imposition.h"
@@ -26,9 +25,6 @@ constexpr int kExitDone = 0;
 constexpr int kExitSpreadFailed = 1;
 constexpr int kExitRefused = 2;
 constexpr int kExitInterrupted = 130;  // the shell's status for a run ended by Ctrl-C
-
-const char* const kFailedMessage = "ファイル出力に失敗しました。";
-const char* const kDoneMessage = "完了しました";  // the window's alone
 
 // Set by SIGINT, SIGTERM and SIGHUP, read by the run between spreads.
 volatile std::sig_atomic_t gStopRequested = 0;
@@ -60,44 +56,8 @@ int usageError(const std::string& error) {
     return kExitRefused;
 }
 
-// The checks the join run makes before it reads any image, for --plan, in the run's order.
-bool planAccepted(const std::vector<std::string>& pages, const fv::cli::Options& o) {
-    if (pages.empty()) {
-        printMessage("変換元フォルダにPNGファイルが存在しません");
-        return false;
-    }
-    if (pages.size() % 4 != 0) {
-        printMessage("画像ファイルの枚数は4の倍数にしてください");
-        return false;
-    }
-    if (o.gutterEnabled) fv::StrToInt(o.gutterText);  // throws as the run would
-    return true;
-}
-
-int printPlan(const std::vector<std::string>& pages, const std::vector<std::string>& names,
-              const fv::cli::Options& o) {
-    if (!planAccepted(pages, o)) return kExitRefused;
-    std::string out;
-    for (std::size_t k = 0; k < names.size() && k < pages.size() / 2; ++k) {
-        const fv::SpreadPages p = fv::impose(static_cast<std::int32_t>(k / 2),
-                                             static_cast<std::int32_t>(k % 2), o.bindingIndex);
-        out += names[k] + "\t" + pages[static_cast<std::size_t>(p.left)] + "\t" +
-               pages[static_cast<std::size_t>(p.right)] + "\n";
-    }
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-        printMessage("folivane-cli: the plan could not be written to standard output");
-        return kExitSpreadFailed;
-    }
-    return kExitDone;
-}
-
-int join(const std::vector<std::string>& pages, const std::vector<std::string>& names,
-         const fv::cli::Options& o) {
-    // Progress sent to a reader that went away must not end the run halfway through a file.
-    signal(SIGPIPE, SIG_IGN);
-    fv::cli::Progress progress(names, isatty(STDERR_FILENO) == 1, o.quiet);
-    std::string failureLine;
-
+fv::JoinInput inputOf(const std::vector<std::string>& pages,
+                      const std::vector<std::string>& names, const fv::cli::Options& o) {
     fv::JoinInput input;
     input.pages = pages;
     input.names = names;
@@ -108,13 +68,43 @@ int join(const std::vector<std::string>& pages, const std::vector<std::string>& 
     input.bindingIndex = o.bindingIndex;
     input.format = o.format;
     input.jobs = o.jobs;
+    return input;
+}
+
+// The plan refuses what the run would refuse before reading any image, with the same message
+// or the same failure.
+int printPlan(const fv::JoinInput& input) {
+    if (const std::string refusal = fv::pageListRefusal(input.pages); !refusal.empty()) {
+        printMessage(refusal);
+        return kExitRefused;
+    }
+    fv::gutterOf(input);  // throws as the run would
+    std::string out;
+    for (std::size_t k = 0; k < input.names.size() && k < input.pages.size() / 2; ++k) {
+        const fv::SpreadPages p = fv::spreadPages(k, input.bindingIndex);
+        out += input.names[k] + "\t" + input.pages[static_cast<std::size_t>(p.left)] + "\t" +
+               input.pages[static_cast<std::size_t>(p.right)] + "\n";
+    }
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        printMessage("folivane-cli: the plan could not be written to standard output");
+        return kExitSpreadFailed;
+    }
+    return kExitDone;
+}
+
+int join(const fv::JoinInput& input, const fv::cli::Options& o) {
+    // Progress sent to a reader that went away must not end the run halfway through a file.
+    signal(SIGPIPE, SIG_IGN);
+    fv::cli::Progress progress(input.names, isatty(STDERR_FILENO) == 1, o.quiet);
+    std::string failureLine;
 
     fv::JoinUi ui;
     ui.showMessage = [&](const std::string& text) {
-        if (text == kDoneMessage) return;
+        if (text == fv::kDoneMessage) return;  // the window's alone
         progress.message(text);
         // A terminal user has no other way to learn which spread failed and why.
-        if (text == kFailedMessage && !failureLine.empty()) progress.message(failureLine);
+        if (text == fv::kSpreadFailedMessage && !failureLine.empty())
+            progress.message(failureLine);
     };
     ui.setStatus = [&](int panel, const std::string& text) {
         if (panel == 1 && !text.empty()) progress.started(text);
@@ -157,14 +147,13 @@ int run(const std::vector<std::string>& args) {
     }
 
     installStopHandlers();
-    std::vector<std::string> pages;
-    std::vector<std::string> names;
     try {
-        pages = fv::listPages(o.source);
-        names = fv::planNames(static_cast<std::int32_t>(pages.size()), o.naming);
-        if (o.mode == fv::cli::Mode::Plan) return printPlan(pages, names, o);
+        const std::vector<std::string> pages = fv::listPages(o.source);
+        const fv::JoinInput input =
+            inputOf(pages, fv::planNames(static_cast<std::int32_t>(pages.size()), o.naming), o);
+        if (o.mode == fv::cli::Mode::Plan) return printPlan(input);
         if (gStopRequested != 0) return kExitInterrupted;
-        return join(pages, names, o);
+        return join(input, o);
     } catch (const fv::Failure& f) {
         // Everything that escapes the run comes before its first page: a folder check, an
         // integer conversion, a refused progress maximum.

@@ -14,4 +14,9 @@ SpreadPages impose(std::int32_t i, std::int32_t j, int bindingIndex) {
     return sideA ? SpreadPages{first + 3, first} : SpreadPages{first + 1, first + 2};
 }
 
+SpreadPages spreadPages(std::size_t k, int bindingIndex) {
+    return impose(static_cast<std::int32_t>(k / 2), static_cast<std::int32_t>(k % 2),
+                  bindingIndex);
+}
+
 }  // namespace fv

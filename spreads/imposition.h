@@ -2,6 +2,7 @@
 // run and the command line's plan both use it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace fv {
@@ -14,5 +15,8 @@ struct SpreadPages {
 // Sheet i (from 0), side j (0 = a, 1 = b); binding index 0 is right binding ("右綴じ"), any
 // other index left binding ("左綴じ").
 SpreadPages impose(std::int32_t i, std::int32_t j, int bindingIndex);
+
+// The pages of the run's spread k, counted from 0 in output order: sheet k / 2, side k % 2.
+SpreadPages spreadPages(std::size_t k, int bindingIndex);
 
 }  // namespace fv

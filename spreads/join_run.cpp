@@ -32,9 +32,7 @@ namespace {
 const char* const kNoPages = "変換元フォルダにPNGファイルが存在しません";
 const char* const kNotFourfold = "画像ファイルの枚数は4の倍数にしてください";
 const char* const kWorking = "処理中";
-const char* const kFailed = "ファイル出力に失敗しました。";
 const char* const kFinished = "処理完了！";
-const char* const kDone = "完了しました";
 
 // More writers than this gain nothing on any machine we build for, and every spread in flight
 // holds its pixels until it is encoded.
@@ -284,8 +282,7 @@ JoinOutcome makeSpreads(const JoinInput& input, const JoinUi& ui, std::int32_t N
 
     // The names of the left and right pages of spread k.
     auto pagesOf = [&](std::size_t k) -> std::pair<const std::string&, const std::string&> {
-        const SpreadPages p = impose(static_cast<std::int32_t>(k / 2),
-                                     static_cast<std::int32_t>(k % 2), input.bindingIndex);
+        const SpreadPages p = spreadPages(k, input.bindingIndex);
         return {input.pages[static_cast<std::size_t>(p.left)],
                 input.pages[static_cast<std::size_t>(p.right)]};
     };
@@ -387,7 +384,7 @@ JoinOutcome makeSpreads(const JoinInput& input, const JoinUi& ui, std::int32_t N
     w.writers.discardAll();
     if (failure) {
         call(ui.spreadFailed, *failure);
-        call(ui.showMessage, kFailed);
+        call(ui.showMessage, kSpreadFailedMessage);
         return JoinOutcome::Failed;
     }
     return interrupted ? JoinOutcome::Interrupted : JoinOutcome::Completed;
@@ -399,16 +396,22 @@ Failure progressRangeFailure() {
     return Failure(Reason::OutOfRange, "プロパティ TProgressBar が範囲外です");
 }
 
+std::string pageListRefusal(const std::vector<std::string>& pages) {
+    if (pages.empty()) return kNoPages;
+    if (pages.size() % 4 != 0) return kNotFourfold;
+    return {};
+}
+
+std::int32_t gutterOf(const JoinInput& input) {
+    return input.gutterEnabled ? StrToInt(input.gutterText) : 0;
+}
+
 JoinOutcome runJoin(const JoinInput& input, const JoinUi& ui) {
-    if (input.pages.empty()) {
-        call(ui.showMessage, kNoPages);
+    if (const std::string refusal = pageListRefusal(input.pages); !refusal.empty()) {
+        call(ui.showMessage, refusal);
         return JoinOutcome::Refused;
     }
-    if (input.pages.size() % 4 != 0) {
-        call(ui.showMessage, kNotFourfold);
-        return JoinOutcome::Refused;
-    }
-    const std::int32_t Nodo = input.gutterEnabled ? StrToInt(input.gutterText) : 0;
+    const std::int32_t Nodo = gutterOf(input);
 
     call(ui.setBusyCursor, true);
     try {
@@ -436,7 +439,7 @@ JoinOutcome runJoin(const JoinInput& input, const JoinUi& ui) {
     call(ui.setStatus, 1, "");
     working.reset();
     call(ui.setBusyCursor, false);
-    call(ui.showMessage, kDone);
+    call(ui.showMessage, kDoneMessage);
     call(ui.setProgressVisible, false);
     return outcome;
 }

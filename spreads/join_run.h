@@ -52,6 +52,17 @@ enum class JoinOutcome {
     Interrupted,  // stopRequested said so; the finished spreads stay
 };
 
+// The run's closing messages, which a front end may want to recognise.
+inline constexpr char kSpreadFailedMessage[] = "ファイル出力に失敗しました。";
+inline constexpr char kDoneMessage[] = "完了しました";
+
+// The checks the run makes before it reads any image, in its order. First the page list: the
+// message that refuses it (no pages, or a count that is not a multiple of four), empty when it
+// is accepted. Then the gutter in pixels, 0 when it is off; a gutter text that is not an
+// integer throws as StrToInt does.
+std::string pageListRefusal(const std::vector<std::string>& pages);
+std::int32_t gutterOf(const JoinInput& input);
+
 // "プロパティ TProgressBar が範囲外です", as the progress bar refuses a maximum below 0.
 Failure progressRangeFailure();
 
