@@ -515,7 +515,7 @@ void copyRect(Bitmap& dst, std::int32_t dx, const Bitmap& src, std::int32_t w, s
     const Placement at = place(dx, src, w, h, dst.width, dst.height);
     if (at.cols <= 0) return;
     RowCopier copier(dst, src, at.cols);
-    for (std::int32_t y = 0; y < at.rows; ++y)
+    for (std::int32_t y = at.rows - 1; y >= 0; --y)  // bottom row first, as rows lie in memory
         copier.copy(src.row(y), at.srcX, dst.row(y), at.dstX, at.cols);
 }
 
