@@ -19,7 +19,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <limits>
-#include <thread>
 
 #include "app/anchors.h"
 #include "app/services.h"
@@ -445,12 +444,16 @@ void TForm1::Edit_MotoChange(QObject* Sender) {
 
 void TForm1::GetList_A(QObject*) {
     List_A->clear();
+    setItems(List_A, planNames(List_B->count(), namingOptions()));
+}
+
+NamingOptions TForm1::namingOptions() const {
     NamingOptions options;
     options.prefixEnabled = Box_Name->isChecked();
     options.prefixText = Edit_Name->text().toStdString();
     options.fixedDigitsEnabled = Box_Zero->isChecked();
     options.digitText = Edit_Keta->text().toStdString();
-    setItems(List_A, planNames(List_B->count(), options));
+    return options;
 }
 
 void TForm1::Edit_NameExit(QObject*) {
@@ -475,10 +478,12 @@ void TForm1::Button3Click(QObject*) {
     input.gutterText = Edit_Nodo->text().toStdString();
     input.bindingIndex = Cmb_Toji->currentIndex();
     input.format = Cmb_Opt->currentText().toStdString();
-    input.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    input.naming = namingOptions();
 
     JoinUi ui;
-    ui.showMessage = [this](const std::string& text) { ShowMessage(QString::fromStdString(text)); };
+    ui.showMessage = [this](const std::string& text, RunMessage) {
+        ShowMessage(QString::fromStdString(text));
+    };
     ui.setBusyCursor = [](bool busy) {
         if (busy) {
             QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/status_panels.h"
+#include "pages/name_plan.h"
 
 class QCheckBox;
 class QComboBox;
@@ -100,6 +101,7 @@ class TForm1 : public QWidget {
     void build();
     void wire();
     void place(QWidget* control, const char* name, QRect design, unsigned anchors);
+    NamingOptions namingOptions() const;  // Box_Name, Edit_Name, Box_Zero, Edit_Keta
     void layoutControls();
     // Runs a handler the way the event loop does: an error that escapes it goes to the
     // default error display, and the handler's remaining steps are skipped.

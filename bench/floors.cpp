@@ -34,8 +34,8 @@ std::uint32_t le32(const std::uint8_t* p) {
 }
 
 // The same memory as the engine's own buffers, so a floor pays the same page faults.
-fv::LargeBuffer uninitialised(std::size_t bytes) {
-    fv::LargeBuffer buffer = fv::allocateLarge(bytes);
+fv::platform::LargeBuffer uninitialised(std::size_t bytes) {
+    fv::platform::LargeBuffer buffer = fv::platform::allocateLarge(bytes);
     if (!buffer) die("out of memory");
     return buffer;
 }

@@ -21,7 +21,7 @@ struct RawImage {
     int channels = 0;
     std::size_t stride = 0;
     std::size_t offset = 0;
-    fv::LargeBuffer data;  // uninitialised on allocation, as a decoder's own
+    fv::platform::LargeBuffer data;  // uninitialised on allocation, as a decoder's own
 };
 
 // PNG (8-bit samples, no interlace): walks the chunks checking their CRCs, inflates the IDAT

@@ -26,6 +26,7 @@
 #include "common/failure.h"
 #include "image/bmp_reader.h"
 #include "image/bmp_writer.h"
+#include "image/formats.h"
 #include "image/jpeg_reader.h"
 #include "image/jpeg_writer.h"
 #include "image/png_reader.h"
@@ -212,8 +213,7 @@ int peakChild(const std::string& folder, const std::string& ext) {
         fv::AFAssign(l, "L." + ext, folder);
         fv::AFAssign(r, "R." + ext, folder);
         fv::composeSpread(l, r, 0);
-        const std::string format = ext == "png" ? "PNG" : ext == "jpg" ? "JPG" : "BMP";
-        fv::writeSpread(l, folder, "out", format);
+        fv::writeSpread(l, folder, "out", *fv::formatByWord(ext));
     } catch (const fv::Failure& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 3;
@@ -390,15 +390,18 @@ void benchKind(PageKind kind, int runs, int spreads, bool memory) {
             // beside one write() of the same bytes.
             std::size_t written = 0;
             const fv::ByteSink counting = [&](const std::uint8_t*, std::size_t n) { written += n; };
-            r[kWrite + index(Format::Png)].addOurs([&] { ourWrite(Format::Png, spread, counting); });
-            r[kWrite + index(Format::Png)].floor.push_back(measure([&] { floorDeflate(filtered); }));
+            r[kWrite + index(Format::Png)].addOurs(
+                [&] { ourWrite(Format::Png, spread, counting); });
+            r[kWrite + index(Format::Png)].floor.push_back(
+                measure([&] { floorDeflate(filtered); }));
             r[kWrite + index(Format::Jpeg)].addOurs(
                 [&] { ourWrite(Format::Jpeg, spread, counting); });
             r[kWrite + index(Format::Jpeg)].floor.push_back(measure(
                 [&] { floorEncodeJpeg(rgb.data(), spread.width, spread.height, jpegSize); }));
             for (int rep = 0; rep < repeatsOf(Format::Bmp); ++rep) {
                 r[kWrite + index(Format::Bmp)].addOurs([&] {
-                    fv::writeSpread(spread, bmpDir.string(), "folivane-step-bench", "BMP");
+                    fv::writeSpread(spread, bmpDir.string(), "folivane-step-bench",
+                                    *fv::formatByWord("bmp"));
                 });
                 fs::remove(bmpTarget);
                 r[kWrite + index(Format::Bmp)].floor.push_back(measure([&] {
@@ -441,9 +444,10 @@ void benchKind(PageKind kind, int runs, int spreads, bool memory) {
         table.push_back(row);
     }
 
-    std::printf("\n### %s pages: %d x %d; spread %d x %d, composed from the %s pages as read; "
-                "%d spread(s)\n\n",
-                kindName(kind), pageW, pageH, spreadW, spreadH, formatName(source), spreads);
+    std::printf(
+        "\n### %s pages: %d x %d; spread %d x %d, composed from the %s pages as read; "
+        "%d spread(s)\n\n",
+        kindName(kind), pageW, pageH, spreadW, spreadH, formatName(source), spreads);
     std::printf("page files (mean per page) and pages as read:");
     for (Format f : kFormats)
         std::printf(" %s %.1f MiB at %d bpp%s", formatName(f),
@@ -463,8 +467,7 @@ void benchKind(PageKind kind, int runs, int spreads, bool memory) {
         base ? mib(*base) : 0.0);
     std::printf("| spread | peak (MiB) | budget (MiB) | result |\n|---|---:|---:|---|\n");
     for (Format f : kFormats) {
-        const std::size_t budget =
-            2 * sizes[index(f)].page + sizes[index(f)].spread + kMemorySlack;
+        const std::size_t budget = 2 * sizes[index(f)].page + sizes[index(f)].spread + kMemorySlack;
         const std::string ext = formatExt(f);
         error.clear();
         const auto peak = peakOf({"step_bench", "--peak-child", memDir.string(), ext}, &error);

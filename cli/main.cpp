@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <exception>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/options.h"
@@ -56,21 +55,6 @@ int usageError(const std::string& error) {
     return kExitRefused;
 }
 
-fv::JoinInput inputOf(const std::vector<std::string>& pages,
-                      const std::vector<std::string>& names, const fv::cli::Options& o) {
-    fv::JoinInput input;
-    input.pages = pages;
-    input.names = names;
-    input.sourceFolder = o.source;
-    input.destFolder = o.dest;
-    input.gutterEnabled = o.gutterEnabled;
-    input.gutterText = o.gutterText;
-    input.bindingIndex = o.bindingIndex;
-    input.format = o.format;
-    input.jobs = o.jobs;
-    return input;
-}
-
 // The plan refuses what the run would refuse before reading any image, with the same message
 // or the same failure.
 int printPlan(const fv::JoinInput& input) {
@@ -78,10 +62,10 @@ int printPlan(const fv::JoinInput& input) {
         printMessage(refusal);
         return kExitRefused;
     }
-    fv::gutterOf(input);  // throws as the run would
+    const fv::JoinSettings settings = fv::settingsOf(input);  // throws as the run would
     std::string out;
     for (std::size_t k = 0; k < input.names.size() && k < input.pages.size() / 2; ++k) {
-        const fv::SpreadPages p = fv::spreadPages(k, input.bindingIndex);
+        const fv::SpreadPages p = fv::spreadPages(k, settings.binding);
         out += input.names[k] + "\t" + input.pages[static_cast<std::size_t>(p.left)] + "\t" +
                input.pages[static_cast<std::size_t>(p.right)] + "\n";
     }
@@ -92,18 +76,18 @@ int printPlan(const fv::JoinInput& input) {
     return kExitDone;
 }
 
-int join(const fv::JoinInput& input, const fv::cli::Options& o) {
+int join(const fv::JoinInput& input, bool quiet) {
     // Progress sent to a reader that went away must not end the run halfway through a file.
     signal(SIGPIPE, SIG_IGN);
-    fv::cli::Progress progress(input.names, isatty(STDERR_FILENO) == 1, o.quiet);
+    fv::cli::Progress progress(input.names, isatty(STDERR_FILENO) == 1, quiet);
     std::string failureLine;
 
     fv::JoinUi ui;
-    ui.showMessage = [&](const std::string& text) {
-        if (text == fv::kDoneMessage) return;  // the window's alone
+    ui.showMessage = [&](const std::string& text, fv::RunMessage kind) {
+        if (kind == fv::RunMessage::Done) return;  // the window's alone
         progress.message(text);
         // A terminal user has no other way to learn which spread failed and why.
-        if (text == fv::kSpreadFailedMessage && !failureLine.empty())
+        if (kind == fv::RunMessage::SpreadFailed && !failureLine.empty())
             progress.message(failureLine);
     };
     ui.setStatus = [&](int panel, const std::string& text) {
@@ -120,7 +104,7 @@ int join(const fv::JoinInput& input, const fv::cli::Options& o) {
 
     const fv::JoinOutcome outcome = fv::runJoin(input, ui);
     if (outcome == fv::JoinOutcome::Refused) return kExitRefused;
-    progress.finished(o.dest);
+    progress.finished(input.destFolder);
     switch (outcome) {
         case fv::JoinOutcome::Completed:
             return kExitDone;
@@ -132,9 +116,7 @@ int join(const fv::JoinInput& input, const fv::cli::Options& o) {
 }
 
 int run(const std::vector<std::string>& args) {
-    const unsigned cores = std::thread::hardware_concurrency();
-    const fv::cli::ParseResult parsed =
-        fv::cli::parseArguments(args, cores == 0 ? 1 : static_cast<int>(cores));
+    const fv::cli::ParseResult parsed = fv::cli::parseArguments(args);
     if (!parsed.error.empty()) return usageError(parsed.error);
     const fv::cli::Options& o = parsed.options;
     if (o.mode == fv::cli::Mode::Help) {
@@ -148,12 +130,12 @@ int run(const std::vector<std::string>& args) {
 
     installStopHandlers();
     try {
-        const std::vector<std::string> pages = fv::listPages(o.source);
-        const fv::JoinInput input =
-            inputOf(pages, fv::planNames(static_cast<std::int32_t>(pages.size()), o.naming), o);
+        fv::JoinInput input = o.input;
+        input.pages = fv::listPages(input.sourceFolder);
+        input.names = fv::planNames(static_cast<std::int32_t>(input.pages.size()), input.naming);
         if (o.mode == fv::cli::Mode::Plan) return printPlan(input);
         if (gStopRequested != 0) return kExitInterrupted;
-        return join(input, o);
+        return join(input, o.quiet);
     } catch (const fv::Failure& f) {
         // Everything that escapes the run comes before its first page: a folder check, an
         // integer conversion, a refused progress maximum.

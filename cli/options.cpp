@@ -2,16 +2,21 @@
 // "--name VALUE" or "--name=VALUE"; "--" ends the options, so a folder may begin with "-".
 #include "cli/options.h"
 
-#include <cctype>
 #include <climits>
 #include <cstddef>
 
 namespace fv::cli {
 namespace {
 
-std::string lowered(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+// "png, jpg or bmp": the words of every format.
+std::string formatWords() {
+    const auto formats = imageFormats();
+    std::string words;
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (i > 0) words += i + 1 == formats.size() ? " or " : ", ";
+        words += formats[i].word;
+    }
+    return words;
 }
 
 // A whole number from 1 up, decimal digits only; 0 for anything else.
@@ -33,10 +38,10 @@ bool takesValue(const std::string& name) {
 
 }  // namespace
 
-ParseResult parseArguments(const std::vector<std::string>& args, int defaultJobs) {
+ParseResult parseArguments(const std::vector<std::string>& args) {
     ParseResult result;
     Options& o = result.options;
-    o.jobs = defaultJobs < 1 ? 1 : defaultJobs;
+    JoinInput& in = o.input;
     bool plan = false;
     bool optionsEnded = false;
     std::vector<std::string> folders;
@@ -84,32 +89,32 @@ ParseResult parseArguments(const std::vector<std::string>& args, int defaultJobs
             o.quiet = true;
         } else if (name == "--binding") {
             if (value == "right") {
-                o.bindingIndex = 0;
+                in.bindingIndex = 0;
             } else if (value == "left") {
-                o.bindingIndex = 1;
+                in.bindingIndex = 1;
             } else {
                 result.error = "--binding takes right or left, not '" + value + "'";
                 return result;
             }
         } else if (name == "--format") {
-            const std::string word = lowered(value);
-            if (word != "png" && word != "jpg" && word != "bmp") {
-                result.error = "--format takes png, jpg or bmp, not '" + value + "'";
+            const ImageFormat* format = formatByWord(value);
+            if (format == nullptr) {
+                result.error = "--format takes " + formatWords() + ", not '" + value + "'";
                 return result;
             }
-            o.format = word == "png" ? "PNG" : word == "jpg" ? "JPG" : "BMP";
+            in.format = std::string(format->label);
         } else if (name == "--gutter") {
-            o.gutterEnabled = true;
-            o.gutterText = value;
+            in.gutterEnabled = true;
+            in.gutterText = value;
         } else if (name == "--prefix") {
-            o.naming.prefixEnabled = true;
-            o.naming.prefixText = value;
+            in.naming.prefixEnabled = true;
+            in.naming.prefixText = value;
         } else if (name == "--digits") {
-            o.naming.fixedDigitsEnabled = true;
-            o.naming.digitText = value;
+            in.naming.fixedDigitsEnabled = true;
+            in.naming.digitText = value;
         } else if (name == "--jobs") {
-            o.jobs = positiveNumber(value);
-            if (o.jobs == 0) {
+            in.jobs = positiveNumber(value);
+            if (in.jobs == 0) {
                 result.error = "--jobs takes a whole number from 1 up, not '" + value + "'";
                 return result;
             }
@@ -126,8 +131,8 @@ ParseResult parseArguments(const std::vector<std::string>& args, int defaultJobs
             plan ? "--plan takes one folder, SOURCE" : "two folders are needed, SOURCE and DEST";
         return result;
     }
-    o.source = folders[0];
-    if (!plan) o.dest = folders[1];
+    in.sourceFolder = folders[0];
+    if (!plan) in.destFolder = folders[1];
     return result;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pages/name_plan.h"
+#include "spreads/join_run.h"
 
 namespace fv::cli {
 
@@ -13,15 +13,10 @@ enum class Mode { Join, Plan, Help, Version };
 
 struct Options {
     Mode mode = Mode::Join;
-    std::string source;            // Edit_Moto, exactly as given
-    std::string dest;              // Edit_Saki, exactly as given
-    int bindingIndex = 0;          // Cmb_Toji: 0 = "右綴じ", 1 = "左綴じ"
-    std::string format = "PNG";    // Cmb_Opt text
-    bool gutterEnabled = false;    // Box_Nodo
-    std::string gutterText = "0";  // Edit_Nodo
-    NamingOptions naming;          // Box_Name, Edit_Name, Box_Zero, Edit_Keta
+    // The window's controls: SOURCE and DEST exactly as given; pages and names stay empty
+    // (the listing and the name plan fill them).
+    JoinInput input;
     bool quiet = false;
-    int jobs = 1;  // set to the core count unless --jobs says otherwise
 };
 
 struct ParseResult {
@@ -29,8 +24,8 @@ struct ParseResult {
     std::string error;  // a usage error when not empty
 };
 
-// `args` excludes the program name. `defaultJobs` is used when --jobs is absent.
-ParseResult parseArguments(const std::vector<std::string>& args, int defaultJobs);
+// `args` excludes the program name.
+ParseResult parseArguments(const std::vector<std::string>& args);
 
 // The text of --help (also shown, shortened, after a usage error).
 std::string usageText();

@@ -22,8 +22,6 @@ class Progress {
     void message(const std::string& text);         // a message of the run, on its own line
     void finished(const std::string& destFolder);  // the closing line
 
-    std::size_t done() const { return done_; }
-
   private:
     void draw();
     void clearBar();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <exception>
+#include <iosfwd>
 #include <string>
 
 namespace fv {
@@ -25,17 +26,20 @@ enum class Reason {
     Unsupported,       // a valid file of a kind the reader does not take
     TooLarge,          // a size beyond the named limits or beyond size_t
     OutOfMemory,       // an allocation failed
-    Interrupted,       // the run was asked to stop
 };
 
+// The enumerator's own name ("TooLarge"), for lists and test messages.
+const char* reasonName(Reason reason) noexcept;
+std::ostream& operator<<(std::ostream& out, Reason reason);
+
 class Failure : public std::exception {
-public:
+  public:
     Failure(Reason reason, std::string message) : reason_(reason), message_(std::move(message)) {}
     Reason reason() const noexcept { return reason_; }
     const std::string& message() const noexcept { return message_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
-private:
+  private:
     Reason reason_;
     std::string message_;
 };

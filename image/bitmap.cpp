@@ -8,8 +8,8 @@ namespace fv {
 
 std::size_t rowStride(std::int32_t width, int bpp) {
     if (width < 0) throw Failure(Reason::TooLarge, "negative width");
-    const std::size_t bits = checkedAdd(checkedMul(static_cast<std::size_t>(width),
-                                                   static_cast<std::size_t>(bpp)), 31);
+    const std::size_t bits =
+        checkedAdd(checkedMul(static_cast<std::size_t>(width), static_cast<std::size_t>(bpp)), 31);
     return bits / 32 * 4;
 }
 
@@ -18,7 +18,7 @@ void allocatePixels(Bitmap& bitmap, std::int32_t width, std::int32_t height, int
     const std::size_t stride = rowStride(width, bpp);
     const std::size_t bytes = checkedMul(stride, static_cast<std::size_t>(height));
     if (bytes > kMaxPixelBytes) throw Failure(Reason::TooLarge, "image too large");
-    LargeBuffer buffer = allocateLarge(bytes);
+    platform::LargeBuffer buffer = platform::allocateLarge(bytes);
     if (!buffer) throw Failure(Reason::OutOfMemory, "out of memory");
     bitmap.pixels = std::move(buffer);
     bitmap.width = width;
@@ -33,6 +33,14 @@ void assignImage(Bitmap& target, Bitmap&& image) {
     target = std::move(image);
     target.fillColor = fill;
     target.hasSurface = surface;
+}
+
+Bitmap takeImage(Bitmap& source) {
+    Bitmap image = std::move(source);
+    source = Bitmap{};
+    source.fillColor = image.fillColor;
+    source.hasSurface = image.hasSurface;
+    return image;
 }
 
 }  // namespace fv

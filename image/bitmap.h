@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "image/pixel_memory.h"
+#include "platform/memory.h"
 
 namespace fv {
 
@@ -40,23 +40,23 @@ struct Bitmap {
     std::int32_t height = 0;
     int bpp = 24;
 
-    std::vector<Rgb> colorTable;   // 1, 4 and 8 bpp: at most 2^bpp entries
-    bool hasMasks = false;         // 16 and 32 bpp laid out by `masks`
-    BitMasks masks;                // zero masks with hasMasks mean the defaults of the format
-    bool alpha = false;            // 32 bpp: fourth byte is opacity, colours premultiplied
-    bool transparent = false;      // one colour counts as transparent
+    std::vector<Rgb> colorTable;  // 1, 4 and 8 bpp: at most 2^bpp entries
+    bool hasMasks = false;        // 16 and 32 bpp laid out by `masks`
+    BitMasks masks;               // zero masks with hasMasks mean the defaults of the format
+    bool alpha = false;           // 32 bpp: fourth byte is opacity, colours premultiplied
+    bool transparent = false;     // one colour counts as transparent
     Rgb transparentColor;
-    bool coreHeader = false;       // came from a BMP file with the 12-byte core header
-    std::vector<Rgb> ownPalette;   // a palette carried by a bitmap of more than 8 bpp
+    bool coreHeader = false;      // came from a BMP file with the 12-byte core header
+    std::vector<Rgb> ownPalette;  // a palette carried by a bitmap of more than 8 bpp
     std::int32_t xPelsPerMeter = 0;
     std::int32_t yPelsPerMeter = 0;
 
     // State of the drawing surface, which outlives the images read into this bitmap.
-    Rgb fillColor = kWhite;        // what a resize gives to added pixels
-    bool hasSurface = false;       // something was drawn onto it
+    Rgb fillColor = kWhite;   // what a resize gives to added pixels
+    bool hasSurface = false;  // something was drawn onto it
 
     std::size_t stride = 0;        // bytes per row
-    LargeBuffer pixels;            // stride * height bytes, uninitialised on allocation
+    platform::LargeBuffer pixels;  // stride * height bytes, uninitialised on allocation
 
     std::uint8_t* row(std::int32_t y) {
         return pixels.get() + static_cast<std::size_t>(height - 1 - y) * stride;
@@ -78,5 +78,9 @@ void allocatePixels(Bitmap& bitmap, std::int32_t width, std::int32_t height, int
 // Hands a freshly read image over to `target`: size, format, attributes and pixels are
 // replaced; the drawing-surface state (fill colour, hasSurface) of `target` stays.
 void assignImage(Bitmap& target, Bitmap&& image);
+
+// The other way: the image of `source` moved out whole, leaving `source` empty but with its
+// drawing-surface state, so that what was drawn on it still holds for the next image.
+Bitmap takeImage(Bitmap& source);
 
 }  // namespace fv

@@ -8,7 +8,8 @@
 
 #include "common/failure.h"
 #include "common/utf.h"
-#include "platform/platform.h"
+#include "platform/collation.h"
+#include "platform/paths.h"
 
 namespace fv {
 namespace {
@@ -64,9 +65,9 @@ void SearchFile(const std::string& SearchDir, std::vector<std::string>& NameList
     if (kind == platform::PathKind::Missing || kind == platform::PathKind::NotFolder)
         throw Failure(Reason::PathNotFound, "指定されたパスが見つかりません");
 
-    // The folder as typed, so that the names listed are the ones that folder text + separator
-    // + name opens later, even where ".." follows a link.
-    for (std::string& name : platform::listFiles(SearchDir)) {
+    // The folder the text names is its expanded path, where ".." undoes the segment before it
+    // whether or not that exists: "gone/../src" lists src. Pages are read from it too.
+    for (std::string& name : platform::listFiles(fullPath)) {
         if (isPageImage(name)) NameList.push_back(std::move(name));
     }
 }
@@ -79,8 +80,9 @@ std::string extensionOf(const std::string& name) {
 void sortPageOrder(std::vector<std::string>& names) {
     // Names the collation finds equal (they differ only in letter case) fall back to their
     // bytes, so the page order does not depend on the file system's enumeration order.
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const int order = platform::compareNames(a, b);
+    const platform::NameCollator collator;
+    std::sort(names.begin(), names.end(), [&collator](const std::string& a, const std::string& b) {
+        const int order = collator.compare(a, b);
         return order != 0 ? order < 0 : a < b;
     });
 }

@@ -8,8 +8,9 @@
 namespace fv {
 
 // Checks the folder text (the folder-check table, in order, with its messages), then appends
-// to `NameList`, in enumeration order, every file whose extension is exactly ".png", ".jpg" or
-// ".bmp". Throws Failure with the check's message and appends nothing when a check fails.
+// to `NameList`, in enumeration order, every file of the expanded folder whose extension is
+// exactly ".png", ".jpg" or ".bmp". Throws Failure with the check's message and appends nothing
+// when a check fails.
 void SearchFile(const std::string& SearchDir, std::vector<std::string>& NameList);
 
 // The form checks of the folder-check table on an already expanded path: length, ":",

@@ -3,16 +3,21 @@
 // the command line each fill in, and it follows the window's steps in their order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/failure.h"
+#include "image/formats.h"
+#include "pages/name_plan.h"
+#include "spreads/imposition.h"
 
 namespace fv {
 
-// The control values the run reads.
+// The values of the window's controls that the run reads, as the controls hold them; the
+// command line's options fill the same fields.
 struct JoinInput {
     std::vector<std::string> pages;  // List_B
     std::vector<std::string> names;  // List_A
@@ -20,20 +25,53 @@ struct JoinInput {
     std::string destFolder;          // Edit_Saki
     bool gutterEnabled = false;      // Box_Nodo
     std::string gutterText = "0";    // Edit_Nodo
-    int bindingIndex = 0;            // Cmb_Toji: 0 = "右綴じ", other = "左綴じ"
+    int bindingIndex = 0;            // Cmb_Toji: 0 = "右綴じ", any other index "左綴じ"
     std::string format = "PNG";      // Cmb_Opt text
-    int jobs = 1;                    // spreads compressed and written at once (1 = one at a time)
+    NamingOptions naming;            // Box_Name, Edit_Name, Box_Zero, Edit_Keta
+    int jobs = 0;                    // spreads made at once; 0: as many as the machine has cores
 };
+
+// The run's settings: the control values converted once, before any image is read.
+struct JoinSettings {
+    Binding binding = Binding::Right;
+    const ImageFormat* format = nullptr;  // null: a format text of no format, which writes nothing
+    std::int32_t Nodo = 0;                // the gutter in pixels
+    std::string prefix;                   // the names' fixed prefix, empty when there is none
+    std::size_t jobs = 1;                 // from 1 to kMaxJobs
+    std::string sourceFolder;             // the expanded path that the pages were listed from
+    std::string destFolder;               // as typed
+};
+
+// More writers than this gain nothing on any machine we build for, and every spread in flight
+// holds its pixels until it is encoded.
+inline constexpr std::size_t kMaxJobs = 64;
+
+// The checks the run makes before it reads any image, in its order. First the page list: the
+// message that refuses it (no pages, or a count that is not a multiple of four), empty when it
+// is accepted. Then the settings, whose gutter text throws as StrToInt does when it is not an
+// integer.
+std::string pageListRefusal(const std::vector<std::string>& pages);
+JoinSettings settingsOf(const JoinInput& input);
+
+// Spreads made at once for a request of `jobs`: 0 means the machine's cores; at most kMaxJobs.
+std::size_t jobsFor(int jobs);
 
 // Why a spread failed, for front ends that can show more than the fixed message.
 struct SpreadFailure {
-    std::string name;        // tmpFileName
-    std::string cause;       // which page could not be read, or the write and the system's reason
+    std::string name;   // tmpFileName
+    std::string cause;  // which page could not be read, or the write and the system's reason
+};
+
+// What a message of the run is about, for front ends that show some differently.
+enum class RunMessage {
+    Refusal,       // the page list was refused; nothing else happens
+    SpreadFailed,  // "ファイル出力に失敗しました。", after spreadFailed
+    Done,          // "完了しました", the last step of every run that started
 };
 
 // What a front end fills in. Every member may be left empty, except where noted.
 struct JoinUi {
-    std::function<void(const std::string&)> showMessage;   // modal message
+    std::function<void(const std::string& text, RunMessage kind)> showMessage;  // modal
     std::function<void(bool busy)> setBusyCursor;
     std::function<void(int panel, const std::string&)> setStatus;  // also repaints at once
     // Progress bar. setProgressMax throws progressRangeFailure() for a value below 0.
@@ -41,8 +79,9 @@ struct JoinUi {
     std::function<void(std::int32_t)> setProgressPosition;
     std::function<void()> stepProgress;
     std::function<void(bool)> setProgressVisible;
-    std::function<void(const SpreadFailure&)> spreadFailed;  // before "ファイル出力に失敗しました。"
-    std::function<bool()> stopRequested;                     // polled between spreads
+    std::function<void(const SpreadFailure&)>
+        spreadFailed;                     // before "ファイル出力に失敗しました。"
+    std::function<bool()> stopRequested;  // polled between spreads
 };
 
 enum class JoinOutcome {
@@ -51,17 +90,6 @@ enum class JoinOutcome {
     Failed,       // a spread failed; the ones before it stay
     Interrupted,  // stopRequested said so; the finished spreads stay
 };
-
-// The run's closing messages, which a front end may want to recognise.
-inline constexpr char kSpreadFailedMessage[] = "ファイル出力に失敗しました。";
-inline constexpr char kDoneMessage[] = "完了しました";
-
-// The checks the run makes before it reads any image, in its order. First the page list: the
-// message that refuses it (no pages, or a count that is not a multiple of four), empty when it
-// is accepted. Then the gutter in pixels, 0 when it is off; a gutter text that is not an
-// integer throws as StrToInt does.
-std::string pageListRefusal(const std::vector<std::string>& pages);
-std::int32_t gutterOf(const JoinInput& input);
 
 // "プロパティ TProgressBar が範囲外です", as the progress bar refuses a maximum below 0.
 Failure progressRangeFailure();

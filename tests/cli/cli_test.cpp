@@ -21,7 +21,8 @@
 #include "image/bmp_reader.h"
 #include "image/jpeg_reader.h"
 #include "image/png_reader.h"
-#include "spreads/page_files.h"
+#include "test_support/page_files.h"
+#include "test_support/scratch_folder.h"
 
 extern char** environ;
 
@@ -33,7 +34,7 @@ using test::Colour;
 using test::makePages;
 using test::pageColour;
 using test::pageName;
-using test::TempDir;
+using test::ScratchFolder;
 
 struct Result {
     int status = -1;  // the exit status, or 128 + the signal that ended it
@@ -110,7 +111,7 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 struct Folders {
-    TempDir dir;
+    ScratchFolder dir;
     std::string src = dir.sub("src");
     std::string dest = dir.sub("dest");
     std::vector<std::string> written() const { return test::listDir(dest); }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "image/bitmap_maker.h"
+#include "test_support/bitmap_maker.h"
 
 namespace fv {
 namespace {

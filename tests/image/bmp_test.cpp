@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "common/failure.h"
@@ -99,14 +100,14 @@ Bytes rowBytes(const Bitmap& b, std::int32_t y) {
     return Bytes(b.row(y), b.row(y) + used);
 }
 
-Reason readFailure(const Bytes& file) {
+// The reason of the read's failure; nothing when the read succeeds.
+std::optional<Reason> readFailure(const Bytes& file) {
     try {
         readBmp(file);
     } catch (const Failure& f) {
         return f.reason();
     }
-    ADD_FAILURE() << "read did not fail";
-    return Reason::Interrupted;
+    return std::nullopt;
 }
 
 TEST(BmpRead, ZeroLengthFileIsAnEmptyPage) {

@@ -19,13 +19,13 @@
 #include "common/failure.h"
 #include "image/bmp_reader.h"
 #include "image/jpeg_reader.h"
-#include "outcome_list.h"
+#include "test_support/outcome_list.h"
 
 namespace fv {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Reader;
+using test::Reader;
 
 // Reads every file with one of `extensions` under the folders of `suite`, checks the files
 // that must fail and those that must read, then compares all outcomes with the committed list.
@@ -44,9 +44,9 @@ void runSuite(const fs::path& suite, const std::vector<std::string>& folders,
     std::ostringstream actual;
     std::set<std::string> failNotSeen = mustFail;
     for (const std::string& name : names) {
-        const std::string result = testing::outcomeOf(suite / name, read);
+        const std::string result = test::outcomeOf(suite / name, read);
         actual << name << ' ' << result << '\n';
-        const bool failed = testing::isFailure(result);
+        const bool failed = test::isFailure(result);
         if (mustFail.count(name)) {
             EXPECT_TRUE(failed) << name << " must fail but reads";
             failNotSeen.erase(name);
@@ -56,7 +56,7 @@ void runSuite(const fs::path& suite, const std::vector<std::string>& folders,
     }
     EXPECT_TRUE(failNotSeen.empty()) << *failNotSeen.begin() << " is missing from the suite";
 
-    testing::expectOutcomeList(actual.str(), listName);
+    test::expectOutcomeList(actual.str(), listName);
 }
 
 TEST(BmpConformance, BmpSuite) {

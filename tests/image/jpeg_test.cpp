@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -115,14 +116,14 @@ Bytes picture(int w, int h, int components) {
     return s;
 }
 
-Reason readFailure(const Bytes& file) {
+// The reason of the read's failure; nothing when the read succeeds.
+std::optional<Reason> readFailure(const Bytes& file) {
     try {
         readJpeg(file);
     } catch (const Failure& f) {
         return f.reason();
     }
-    ADD_FAILURE() << "read did not fail";
-    return Reason::Interrupted;
+    return std::nullopt;
 }
 
 TEST(JpegRead, ColourGivesTwentyFourBitsAsLibjpegDecodes) {

@@ -15,7 +15,7 @@
 
 #include "common/failure.h"
 #include "image/png_reader.h"
-#include "outcome_list.h"
+#include "test_support/outcome_list.h"
 
 namespace fv {
 namespace {
@@ -51,16 +51,16 @@ TEST(PngConformance, PngSuite) {
     std::ostringstream actual;
     for (const fs::path& file : files) {
         const std::string name = file.filename().string();
-        const std::string result = testing::outcomeOf(file, [](auto bytes) { return readPng(bytes); });
+        const std::string result = test::outcomeOf(file, [](auto bytes) { return readPng(bytes); });
         actual << name << ' ' << result << '\n';
-        const bool failed = testing::isFailure(result);
+        const bool failed = test::isFailure(result);
         const auto said = suiteSays.find(name);
         if (said == suiteSays.end()) continue;
         if (said->second == "REJECT") EXPECT_TRUE(failed) << name << " is corrupt but reads";
         if (said->second == "decode") EXPECT_FALSE(failed) << name << ": " << result;
     }
 
-    testing::expectOutcomeList(actual.str(), "pngsuite_expected.txt");
+    test::expectOutcomeList(actual.str(), "pngsuite_expected.txt");
 }
 
 }  // namespace

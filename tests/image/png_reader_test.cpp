@@ -10,7 +10,7 @@
 #include <random>
 
 #include "common/failure.h"
-#include "image/png_builder.h"
+#include "test_support/png_builder.h"
 
 namespace fv {
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "image/bitmap_maker.h"
 #include "image/bitmap_ops.h"
-#include "image/png_builder.h"
 #include "image/png_reader.h"
+#include "test_support/bitmap_maker.h"
+#include "test_support/png_builder.h"
 
 namespace fv {
 namespace {

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "common/failure.h"
-#include "platform/scratch_folder.h"
+#include "test_support/scratch_folder.h"
 
 namespace fv {
 namespace {

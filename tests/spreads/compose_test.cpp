@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "common/failure.h"
-#include "image/bitmap_maker.h"
 #include "image/bitmap_ops.h"
+#include "test_support/bitmap_maker.h"
 
 namespace fv {
 namespace {

@@ -15,7 +15,8 @@
 #include "image/bitmap_ops.h"
 #include "image/png_reader.h"
 #include "spreads/imposition.h"
-#include "spreads/page_files.h"
+#include "test_support/page_files.h"
+#include "test_support/scratch_folder.h"
 
 namespace fv {
 namespace {
@@ -23,7 +24,7 @@ namespace {
 using test::Colour;
 using test::makePages;
 using test::pageColour;
-using test::TempDir;
+using test::ScratchFolder;
 
 TEST(Imposition, BothBindingsForTwoSheets) {
     struct Case {
@@ -40,7 +41,7 @@ TEST(Imposition, BothBindingsForTwoSheets) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        const SpreadPages p = impose(c.i, c.j, c.binding);
+        const SpreadPages p = impose(c.i, c.j, bindingOf(c.binding));
         EXPECT_EQ(p.left, c.left) << c.i << "/" << c.j << "/" << c.binding;
         EXPECT_EQ(p.right, c.right) << c.i << "/" << c.j << "/" << c.binding;
     }
@@ -59,7 +60,9 @@ struct Recorder {
     std::function<bool()> stop;
     JoinUi ui() {
         JoinUi ui;
-        ui.showMessage = [this](const std::string& t) { log.push_back("message " + t); };
+        ui.showMessage = [this](const std::string& t, RunMessage) {
+            log.push_back("message " + t);
+        };
         ui.setBusyCursor = [this](bool b) { log.push_back(b ? "busy" : "default cursor"); };
         ui.setStatus = [this](int panel, const std::string& t) {
             log.push_back("status " + std::to_string(panel) + " " + t);
@@ -88,7 +91,7 @@ struct Recorder {
 };
 
 struct Fixture {
-    TempDir dir;
+    ScratchFolder dir;
     std::string src = dir.sub("src");
     std::string dest = dir.sub("dest");
     JoinInput input(const std::vector<std::string>& pages, int jobs = 1) const {

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "image/bitmap_maker.h"
 #include "image/bitmap_ops.h"
 #include "image/bmp_writer.h"
-#include "image/png_builder.h"
 #include "image/png_writer.h"
-#include "platform/scratch_folder.h"
+#include "test_support/bitmap_maker.h"
+#include "test_support/png_builder.h"
+#include "test_support/scratch_folder.h"
 
 namespace fv {
 namespace {

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "image/bitmap_maker.h"
 #include "image/bmp_writer.h"
 #include "image/png_writer.h"
-#include "platform/scratch_folder.h"
+#include "test_support/bitmap_maker.h"
+#include "test_support/scratch_folder.h"
 
 namespace fv {
 namespace {
@@ -55,29 +55,29 @@ Bytes pngOf(const Bitmap& b) {
     return test::encodeToBytes(writePng, b);
 }
 
+const ImageFormat& format(const char* label) {
+    return *formatByLabel(label);
+}
+
 TEST(SpreadPath, AddsSeparatorNameAndTheFormatsExtension) {
-    EXPECT_EQ(spreadPath("/out", "1a", "PNG"), "/out/1a.png");
-    EXPECT_EQ(spreadPath("/out", "1a", "JPG"), "/out/1a.jpg");
-    EXPECT_EQ(spreadPath("/out", "1a", "BMP"), "/out/1a.bmp");
-    EXPECT_EQ(spreadPath("/out/", "p01b", "PNG"), "/out//p01b.png");
-    EXPECT_EQ(spreadPath("/out", "1a", "png"), "");
-    EXPECT_EQ(spreadPath("/out", "1a", "JPEG"), "");
+    EXPECT_EQ(spreadPath("/out", "1a", format("PNG")), "/out/1a.png");
+    EXPECT_EQ(spreadPath("/out", "1a", format("JPG")), "/out/1a.jpg");
+    EXPECT_EQ(spreadPath("/out", "1a", format("BMP")), "/out/1a.bmp");
+    EXPECT_EQ(spreadPath("/out/", "p01b", format("PNG")), "/out//p01b.png");
 }
 
 TEST(WriteSpread, WritesAndReplacesTheFileLeavingNothingElse) {
     test::ScratchFolder folder;
     save(folder / "1a.png", "older spread");
-    writeSpread(spread(), folder.path(), "1a", "PNG");
+    writeSpread(spread(), folder.path(), "1a", format("PNG"));
     EXPECT_EQ(load(folder / "1a.png"), pngOf(spread()));
-    writeSpread(spread(), folder.path() + "/", "1b", "BMP");  // doubled separator
+    writeSpread(spread(), folder.path() + "/", "1b", format("BMP"));  // doubled separator
     EXPECT_EQ(names(folder.path()), (std::vector<std::string>{"1a.png", "1b.bmp"}));
 
     // A name near the file system's limit still gets a temporary name that fits.
     const std::string longName(250, 'n');
-    writeSpread(spread(), folder.path(), longName, "PNG");
+    writeSpread(spread(), folder.path(), longName, format("PNG"));
     EXPECT_EQ(load(folder / (longName + ".png")), pngOf(spread()));
-
-    writeSpread(spread(), folder.path(), "2a", "png");  // no such format: nothing written
     EXPECT_EQ(names(folder.path()).size(), 3u);
 }
 
@@ -102,7 +102,7 @@ TEST(WriteSpread, BmpFileHoldsTheWritersBytes) {
         for (std::int32_t y = 0; y < c.height && c.cleanPadding; ++y)
             std::memset(b.row(y) + used, 0, b.stride - used);
         test::ScratchFolder folder;
-        writeSpread(b, folder.path(), "1a", "BMP");
+        writeSpread(b, folder.path(), "1a", format("BMP"));
         EXPECT_EQ(load(folder / "1a.bmp"), test::encodeToBytes(writeBmp, b)) << c.width;
         EXPECT_EQ(names(folder.path()), std::vector<std::string>{"1a.bmp"});
     }
@@ -129,11 +129,12 @@ TEST(WriteSpread, FailuresLeaveNoPartialFileAndKeepTheOlderOne) {
     save(folder / "1a.png", "older spread");
     const std::string target = folder / "1a.png";
 
-    expectRefused([&] { writeSpread(spread(), folder / "missing", "1a", "PNG"); }, Reason::FileOpen,
-                  "cannot create " + folder / "missing/1a.png" + ": No such file or directory",
-                  folder);
-    expectRefused([&] { writeSpread(test::makeBitmap(0, 0, 24), folder.path(), "1a", "PNG"); },
-                  Reason::Unsupported, "PNG", folder);
+    expectRefused(
+        [&] { writeSpread(spread(), folder / "missing", "1a", format("PNG")); }, Reason::FileOpen,
+        "cannot create " + folder / "missing/1a.png" + ": No such file or directory", folder);
+    expectRefused(
+        [&] { writeSpread(test::makeBitmap(0, 0, 24), folder.path(), "1a", format("PNG")); },
+        Reason::Unsupported, "PNG", folder);
     expectRefused(
         [&] {
             writeFileAtomically(target, [](const ByteSink& sink) {
@@ -160,36 +161,34 @@ TEST(WriteSpread, FailuresLeaveNoPartialFileAndKeepTheOlderOne) {
         },
         Reason::FileWrite, "cannot write " + target + ": File too large", folder);
     expectRefused(  // the gathering write of a BMP spread, cut short the same way
-        [&] { writeSpread(test::makeBitmap(1367, 1100, 24), folder.path(), "1a", "BMP"); },
+        [&] { writeSpread(test::makeBitmap(1367, 1100, 24), folder.path(), "1a", format("BMP")); },
         Reason::FileWrite, "cannot write " + folder / "1a.bmp" + ": File too large", folder);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
 
     // Read-only: no write bit for anyone, refused although root could write it.
     ::chmod(target.c_str(), 0444);
-    expectRefused([&] { writeSpread(spread(), folder.path(), "1a", "PNG"); }, Reason::FileWrite,
-                  "read-only", folder);
+    expectRefused([&] { writeSpread(spread(), folder.path(), "1a", format("PNG")); },
+                  Reason::FileWrite, "read-only", folder);
 }
 
 TEST(PendingSpread, AppearsOnlyWhenCommittedAndDiscardsCleanly) {
     test::ScratchFolder folder;
     save(folder / "1a.png", "older spread");
-    PendingFile pending = writeSpreadPending(spread(), folder.path(), "1a", "PNG");
-    EXPECT_EQ(pending.path, folder / "1a.png");
-    EXPECT_EQ(names(folder.path()).size(), 2u);
-    EXPECT_EQ(load(folder / "1a.png").size(), 12u);  // still the older file
+    platform::NewFile pending = writeSpreadPending(spread(), folder.path(), "1a", format("PNG"));
+    EXPECT_EQ(pending.path(), folder / "1a.png");
+    EXPECT_EQ(names(folder.path()), std::vector<std::string>{"1a.png"});  // nameless until then
+    EXPECT_EQ(load(folder / "1a.png").size(), 12u);                       // still the older file
     commitPending(pending);
     EXPECT_EQ(load(folder / "1a.png"), pngOf(spread()));
     EXPECT_EQ(names(folder.path()), std::vector<std::string>{"1a.png"});
 
-    PendingFile dropped = writeSpreadPending(spread(), folder.path(), "1b", "PNG");
-    discardPending(dropped);
+    platform::NewFile dropped = writeSpreadPending(spread(), folder.path(), "1b", format("PNG"));
+    dropped.discard();
     EXPECT_EQ(names(folder.path()), std::vector<std::string>{"1a.png"});
-
-    EXPECT_TRUE(writeSpreadPending(spread(), folder.path(), "1c", "GIF").tempPath.empty());
 
     // A target made read-only between encoding and commit is still refused.
     save(folder / "1a.png", "older spread");
-    PendingFile late = writeSpreadPending(spread(), folder.path(), "1a", "PNG");
+    platform::NewFile late = writeSpreadPending(spread(), folder.path(), "1a", format("PNG"));
     ::chmod((folder / "1a.png").c_str(), 0400);
     expectRefused([&] { commitPending(late); }, Reason::FileWrite, "read-only", folder);
 }

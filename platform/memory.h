@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace fv {
+namespace fv::platform {
 
 // Frees what allocateLarge gave. `mappedBytes` is the length of a mapping, or 0 for memory from
 // new[], so a default deleter also owns a plain new[] buffer.
@@ -22,4 +22,4 @@ using LargeBuffer = std::unique_ptr<std::uint8_t[], LargeFree>;
 // system has no memory for it. Never throws.
 LargeBuffer allocateLarge(std::size_t bytes) noexcept;
 
-}  // namespace fv
+}  // namespace fv::platform

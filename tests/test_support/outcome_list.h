@@ -21,21 +21,9 @@
 #include "common/failure.h"
 #include "image/bitmap.h"
 
-namespace fv::testing {
+namespace fv::test {
 
 using Reader = std::function<Bitmap(std::span<const std::uint8_t>)>;
-
-inline const char* reasonName(Reason r) {
-    switch (r) {
-        case Reason::BadSignature: return "BadSignature";
-        case Reason::Truncated: return "Truncated";
-        case Reason::Corrupt: return "Corrupt";
-        case Reason::Unsupported: return "Unsupported";
-        case Reason::TooLarge: return "TooLarge";
-        case Reason::OutOfMemory: return "OutOfMemory";
-        default: return "Other";
-    }
-}
 
 // FNV-1a over every attribute a read sets and the used bytes of every row.
 inline std::string describePage(const Bitmap& page) {
@@ -79,7 +67,9 @@ inline std::string outcomeOf(const std::filesystem::path& file, const Reader& re
     }
 }
 
-inline bool isFailure(const std::string& outcome) { return outcome.rfind("fail", 0) == 0; }
+inline bool isFailure(const std::string& outcome) {
+    return outcome.rfind("fail", 0) == 0;
+}
 
 // `actual` holds "name outcome" lines; compares them with data/<listName>.
 inline void expectOutcomeList(const std::string& actual, const std::string& listName) {
@@ -110,4 +100,4 @@ inline void expectOutcomeList(const std::string& actual, const std::string& list
     for (const auto& [name, outcome] : expected) ADD_FAILURE() << name << " is gone from the suite";
 }
 
-}  // namespace fv::testing
+}  // namespace fv::test

@@ -1,7 +1,7 @@
-// Large buffers as their own anonymous mappings: see pixel_memory.h. Mappings start on a huge
+// Large buffers as their own anonymous mappings: see memory.h. Mappings start on a huge
 // page boundary and ask for huge pages, since each small-page fault is costly and a page of
 // pixels touches thousands of them.
-#include "image/pixel_memory.h"
+#include "platform/memory.h"
 
 #include <cstdint>
 #include <new>
@@ -12,7 +12,7 @@
 #define FV_MAPPED_BUFFERS 1
 #endif
 
-namespace fv {
+namespace fv::platform {
 namespace {
 
 #if FV_MAPPED_BUFFERS
@@ -70,4 +70,4 @@ LargeBuffer allocateLarge(std::size_t bytes) noexcept {
     return LargeBuffer(new (std::nothrow) std::uint8_t[bytes == 0 ? 1 : bytes]);
 }
 
-}  // namespace fv
+}  // namespace fv::platform

@@ -1,6 +1,6 @@
-// The least the page listing needs from an operating system: full-path expansion, whether a
-// path is an existing folder, enumerating a folder's files and comparing two names by the user
-// locale's collation. One POSIX implementation (platform_posix.cpp); a Windows one can sit beside.
+// Paths as the page listing needs them from an operating system: full-path expansion, what kind
+// of thing a path names, and enumerating a folder's files. One POSIX implementation
+// (paths_posix.cpp); a Windows one can sit beside it.
 #pragma once
 
 #include <string>
@@ -28,9 +28,5 @@ PathKind pathKind(const std::string& fullPath);
 // Names of the folder's entries that are not folders (links to folders are skipped too), in
 // the order the file system reports them. A folder that cannot be read gives an empty list.
 std::vector<std::string> listFiles(const std::string& folder);
-
-// Collation of the user's locale (LC_ALL / LC_COLLATE / LANG; root when none is set) with
-// letter case ignored: < 0, 0 or > 0.
-int compareNames(const std::string& a, const std::string& b);
 
 }  // namespace fv::platform

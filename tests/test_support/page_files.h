@@ -1,5 +1,5 @@
-// Test fixtures of the join run and the command line: a scratch folder, tiny solid-colour PNG
-// pages made in code, and reading files back. Test-only; it checks nothing it is asked to make.
+// Test fixtures of the join run and the command line: tiny solid-colour PNG pages made in code,
+// and reading files back. Test-only; it checks nothing it is asked to make.
 #pragma once
 
 #include <zlib.h>
@@ -18,34 +18,6 @@
 namespace fv::test {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "folivane-test-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
-    // A subfolder, made now.
-    std::string sub(const std::string& name) const {
-        std::filesystem::create_directories(path_ / name);
-        return (path_ / name).string();
-    }
-
-  private:
-    std::filesystem::path path_;
-};
 
 inline void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);

@@ -1,13 +1,13 @@
 // Large buffers: any size either gives usable memory or fails with null, never throws or
 // wraps; mapped and heap buffers both free through the one deleter.
-#include "image/pixel_memory.h"
+#include "platform/memory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 
-namespace fv {
+namespace fv::platform {
 namespace {
 
 TEST(LargeBuffer, GivesUsableMemoryOrNullForAnySize) {
@@ -35,4 +35,4 @@ TEST(LargeBuffer, AdoptsPlainArrays) {
 }
 
 }  // namespace
-}  // namespace fv
+}  // namespace fv::platform

@@ -1,4 +1,4 @@
-// Test helpers for the listing: a throw-away folder tree, a scoped environment variable, and
+// Test support: the one throw-away folder of every test, a scoped environment variable, and
 // running a check as an unprivileged user, since root reads folders whatever their mode.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace fv::test {
@@ -20,7 +21,7 @@ class ScratchFolder {
     ScratchFolder() {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern =
-            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/folivane-list-XXXXXX";
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/folivane-test-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
         // Searchable by the unprivileged user of runUnprivileged().
@@ -37,6 +38,11 @@ class ScratchFolder {
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
 
+    // A subfolder, made now; its path.
+    std::string sub(const std::string& relative) const {
+        folder(relative);
+        return *this / relative;
+    }
     void file(const std::string& relative) const { std::ofstream(*this / relative) << "x"; }
     void folder(const std::string& relative) const {
         std::filesystem::create_directories(*this / relative);

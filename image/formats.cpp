@@ -1,0 +1,76 @@
+// The format table: see formats.h. A new format is one row here and its reader or writer.
+#include "image/formats.h"
+
+#include <algorithm>
+#include <array>
+
+#include "image/bmp_reader.h"
+#include "image/bmp_writer.h"
+#include "image/jpeg_reader.h"
+#include "image/jpeg_writer.h"
+#include "image/png_reader.h"
+#include "image/png_writer.h"
+
+namespace fv {
+namespace {
+
+// Bytes gathered before one write call: large enough that a spread costs a handful of calls.
+constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
+// A BMP's rows are written from the bitmap itself: only the headers, the colour table and the
+// padding of unclean rows pass through the block, which can then come from the heap.
+constexpr std::size_t kSmallWriteBlock = std::size_t{64} << 10;
+
+Bitmap readPngPage(std::span<const std::uint8_t> bytes) {
+    return readPng(bytes);
+}
+Bitmap readJpegPage(std::span<const std::uint8_t> bytes) {
+    return readJpeg(bytes);
+}
+Bitmap readBmpPage(std::span<const std::uint8_t> bytes) {
+    return readBmp(bytes);
+}
+
+void writePngSpread(const Bitmap& spread, const ByteSink& copied, const ByteSink&) {
+    writePng(spread, copied);
+}
+void writeJpegSpread(const Bitmap& spread, const ByteSink& copied, const ByteSink&) {
+    writeJpeg(spread, copied);
+}
+
+constexpr std::array<ImageFormat, 3> kFormats{{
+    {"png", "PNG", ".png", readPngPage, writePngSpread, kWriteBlock, true},
+    {"jpg", "JPG", ".jpg", readJpegPage, writeJpegSpread, kWriteBlock, false},
+    {"bmp", "BMP", ".bmp", readBmpPage, writeBmpWithRows, kSmallWriteBlock, false},
+}};
+
+bool sameWordAnyCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+template <typename Matches>
+const ImageFormat* find(Matches matches) {
+    const auto it = std::find_if(kFormats.begin(), kFormats.end(), matches);
+    return it == kFormats.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+std::span<const ImageFormat> imageFormats() {
+    return kFormats;
+}
+
+const ImageFormat* formatByLabel(std::string_view label) {
+    return find([&](const ImageFormat& f) { return f.label == label; });
+}
+
+const ImageFormat* formatByExtension(std::string_view extension) {
+    return find([&](const ImageFormat& f) { return f.extension == extension; });
+}
+
+const ImageFormat* formatByWord(std::string_view word) {
+    return find([&](const ImageFormat& f) { return sameWordAnyCase(f.word, word); });
+}
+
+}  // namespace fv

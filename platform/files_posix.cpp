@@ -1,0 +1,388 @@
+// POSIX side of files.h: read(), gathering writev(), fdatasync() before a file is put in place
+// and fsync() of its folder after; unnamed files (Linux's O_TMPFILE) linked in through
+// /proc/self/fd, hidden named files elsewhere; flock() on a folder for a run's lock.
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <random>
+#include <string_view>
+#include <vector>
+
+#include "common/failure.h"
+#include "common/utf.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace fv::platform {
+namespace {
+
+// Pieces of one gathering write: the system's limit.
+constexpr std::size_t kMaxPieces = IOV_MAX;
+// Kept pieces shorter than this are copied instead: an entry of their own in the gathering
+// write would cost more than the copy.
+constexpr std::size_t kMinKeptPiece = 4096;
+// Longest part of the target's name kept in a hidden name, so that the added prefix and suffix
+// do not push a long but valid name past the file system's limit.
+constexpr std::size_t kMaxHiddenStem = 64;
+// Fresh hidden names tried before creating the file counts as failed.
+constexpr int kNameAttempts = 16;
+// What ends every hidden name; removeLeftovers() takes nothing else.
+constexpr std::string_view kHiddenSuffix = ".folivane-part";
+constexpr std::size_t kRandomDigits = 16;
+
+Failure systemFailure(Reason reason, const std::string& what, int error) {
+    return Failure(reason, what + ": " + std::strerror(error));
+}
+
+// The folder part of a path with its separator ("" for a bare name), and the name.
+std::pair<std::string, std::string> splitPath(const std::string& path) {
+    const std::size_t slash = path.rfind(kSeparator);
+    if (slash == std::string::npos) return {std::string(), path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+std::string folderOrDot(const std::string& folderPart) {
+    return folderPart.empty() ? std::string(".") : folderPart;
+}
+
+std::string hiddenPathFor(const std::string& path) {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    const auto [folder, name] = splitPath(path);
+    char digits[kRandomDigits + 2];
+    std::snprintf(digits, sizeof digits, ".%016llx", static_cast<unsigned long long>(random()));
+    return folder + "." + utf8Prefix(name, kMaxHiddenStem) + digits + std::string(kHiddenSuffix);
+}
+
+bool isHiddenName(std::string_view name) {
+    if (name.size() < 1 + 1 + kRandomDigits + kHiddenSuffix.size() || name.front() != '.')
+        return false;
+    if (!name.ends_with(kHiddenSuffix)) return false;
+    const std::string_view digits =
+        name.substr(name.size() - kHiddenSuffix.size() - kRandomDigits, kRandomDigits);
+    if (name[name.size() - kHiddenSuffix.size() - kRandomDigits - 1] != '.') return false;
+    for (const char c : digits)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// Flushes a folder's entries, so that a name put there survives a crash. File systems that
+// cannot flush a folder (EINVAL) have nothing to flush.
+void flushFolder(const std::string& folder, const std::string& path) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;  // the name is in place; the folder can no longer be opened to flush it
+    int rc;
+    do {
+        rc = ::fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    const int error = errno;
+    ::close(fd);
+    if (rc != 0 && error != EINVAL && error != EROFS)
+        throw systemFailure(Reason::FileWrite, "cannot replace " + path, error);
+}
+
+}  // namespace
+
+// ---- Reading ---------------------------------------------------------------------------------
+
+FileBytes readWholeFile(const std::string& path, std::uint64_t maxBytes) {
+    const auto fail = [&path](Reason reason, const char* what, int error) {
+        return systemFailure(reason, std::string(what) + " " + path, error);
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw fail(Reason::FileOpen, "cannot open", errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw fail(Reason::FileRead, "cannot read", errno);
+    if (S_ISDIR(st.st_mode)) throw fail(Reason::FileRead, "cannot read", EISDIR);
+    if (!S_ISREG(st.st_mode))
+        throw Failure(Reason::FileRead, "cannot read " + path + ": not a file");
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
+        throw Failure(Reason::TooLarge, "cannot read " + path + ": file too large");
+
+    FileBytes file;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    file.data = allocateLarge(size);
+    if (!file.data) throw Failure(Reason::OutOfMemory, "cannot read " + path + ": out of memory");
+    while (file.size < size) {
+        const ssize_t got = ::read(fd, file.data.get() + file.size, size - file.size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw fail(Reason::FileRead, "cannot read", errno);
+        if (got == 0) break;
+        file.size += static_cast<std::size_t>(got);
+    }
+    return file;
+}
+
+bool isReadOnlyFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && S_ISDIR(sa.st_mode) &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool folderWritable(const std::string& path) {
+    return ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+// ---- Writing ---------------------------------------------------------------------------------
+
+struct NewFile::State {
+    std::string path;    // the target, as the user knows it
+    std::string folder;  // its folder part, with the separator; empty for a bare name
+    std::string hidden;  // the hidden name while the file waits under one; empty when unnamed
+    int fd = -1;
+    bool placed = false;
+
+    std::size_t block = 0;
+    std::unique_ptr<std::uint8_t[]> buffer;
+    std::size_t used = 0;
+    std::array<iovec, kMaxPieces> pieces;  // what the next writev() writes, in file order
+    std::size_t count = 0;
+
+    Failure writeFailure(int error) const {
+        return systemFailure(Reason::FileWrite, "cannot write " + path, error);
+    }
+
+    // Appends a piece, joined to the last one where it continues it in memory.
+    void add(const std::uint8_t* data, std::size_t size) {
+        if (count > 0) {
+            iovec& last = pieces[count - 1];
+            if (static_cast<const std::uint8_t*>(last.iov_base) + last.iov_len == data) {
+                last.iov_len += size;
+                return;
+            }
+        }
+        if (count == kMaxPieces) flush();
+        pieces[count++] = iovec{const_cast<std::uint8_t*>(data), size};
+    }
+
+    void flush() {
+        iovec* next = pieces.data();
+        std::size_t left = count;
+        while (left > 0) {
+            const ssize_t done = ::writev(fd, next, static_cast<int>(left));
+            if (done < 0 && errno == EINTR) continue;
+            if (done < 0) throw writeFailure(errno);
+            // A short write: skip what went out and go on from there.
+            auto written = static_cast<std::size_t>(done);
+            while (left > 0 && written >= next->iov_len) {
+                written -= next->iov_len;
+                ++next;
+                --left;
+            }
+            if (left > 0) {
+                next->iov_base = static_cast<std::uint8_t*>(next->iov_base) + written;
+                next->iov_len -= written;
+            }
+        }
+        count = 0;
+        used = 0;
+    }
+
+    void writeAll(const std::uint8_t* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t done = ::write(fd, data, size);
+            if (done < 0 && errno == EINTR) continue;
+            if (done < 0) throw writeFailure(errno);
+            data += done;
+            size -= static_cast<std::size_t>(done);
+        }
+    }
+
+    void closeFd() noexcept {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+
+    // Gives the unnamed file the name `name` in its folder; false with errno set on failure.
+    bool linkUnnamed(const std::string& name) const {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != ENOENT) return false;
+        // No /proc: only a process allowed to link by descriptor gets further.
+        return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+    }
+};
+
+NewFile::NewFile(const std::string& path, std::size_t block) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.path = path;
+    s.folder = splitPath(path).first;
+    s.block = block;
+    s.buffer.reset(new (std::nothrow) std::uint8_t[block]);
+    if (!s.buffer) throw Failure(Reason::OutOfMemory, "cannot write " + path + ": out of memory");
+
+    int error = 0;
+#ifdef O_TMPFILE
+    s.fd = ::open(folderOrDot(s.folder).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    error = errno;
+    // A file system without unnamed files says so in one of these ways; any other error is
+    // the folder's own and a named file would meet it too.
+    if (s.fd < 0 && error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
+        throw systemFailure(Reason::FileOpen, "cannot create " + path, error);
+#endif
+    for (int attempt = 0; attempt < kNameAttempts && s.fd < 0; ++attempt) {
+        s.hidden = hiddenPathFor(path);
+        s.fd = ::open(s.hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        error = errno;
+        if (s.fd < 0 && error != EEXIST) break;
+    }
+    if (s.fd < 0) {
+        s.hidden.clear();
+        throw systemFailure(Reason::FileOpen, "cannot create " + path, error);
+    }
+}
+
+NewFile::~NewFile() {
+    discard();
+}
+
+NewFile::NewFile(NewFile&&) noexcept = default;
+
+NewFile& NewFile::operator=(NewFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+void NewFile::put(const std::uint8_t* data, std::size_t size) {
+    State& s = *state_;
+    if (size >= s.block) {
+        s.flush();
+        s.writeAll(data, size);
+        return;
+    }
+    if (s.used + size > s.block || s.count == kMaxPieces) s.flush();
+    std::uint8_t* at = s.buffer.get() + s.used;
+    std::memcpy(at, data, size);
+    s.used += size;
+    s.add(at, size);
+}
+
+void NewFile::keep(const std::uint8_t* data, std::size_t size) {
+    if (size < kMinKeptPiece) {
+        put(data, size);
+        return;
+    }
+    state_->add(data, size);
+}
+
+void NewFile::finish() {
+    State& s = *state_;
+    s.flush();
+    int rc;
+    do {
+        rc = ::fdatasync(s.fd);
+    } while (rc != 0 && errno == EINTR);
+    // EINVAL: a file that cannot be flushed (a pipe-like or memory-only file system).
+    if (rc != 0 && errno != EINVAL) throw s.writeFailure(errno);
+}
+
+void NewFile::commit() {
+    State& s = *state_;
+    try {
+        if (s.hidden.empty()) {
+            if (!s.linkUnnamed(s.path)) {
+                if (errno != EEXIST)
+                    throw systemFailure(Reason::FileWrite, "cannot replace " + s.path, errno);
+                // A file of that name is there: the new one gets a hidden name first, which
+                // the rename below then puts over it in one step.
+                std::string hidden = hiddenPathFor(s.path);
+                if (!s.linkUnnamed(hidden))
+                    throw systemFailure(Reason::FileWrite, "cannot replace " + s.path, errno);
+                s.hidden = std::move(hidden);
+            }
+        }
+        if (!s.hidden.empty()) {
+            if (::rename(s.hidden.c_str(), s.path.c_str()) != 0)
+                throw systemFailure(Reason::FileWrite, "cannot replace " + s.path, errno);
+            s.hidden.clear();
+        }
+        s.placed = true;
+        s.closeFd();
+        flushFolder(folderOrDot(s.folder), s.path);
+    } catch (...) {
+        discard();
+        throw;
+    }
+}
+
+void NewFile::discard() noexcept {
+    if (!state_) return;
+    State& s = *state_;
+    if (!s.placed && !s.hidden.empty()) ::unlink(s.hidden.c_str());
+    s.hidden.clear();
+    s.closeFd();
+}
+
+const std::string& NewFile::path() const {
+    return state_->path;
+}
+
+std::size_t removeLeftovers(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return 0;
+    const int dirFd = ::dirfd(dir);
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isHiddenName(entry->d_name)) continue;
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            found.emplace_back(entry->d_name);
+    }
+    std::size_t removed = 0;
+    for (const std::string& name : found)
+        if (::unlinkat(dirFd, name.c_str(), 0) == 0) ++removed;
+    ::closedir(dir);
+    return removed;
+}
+
+// ---- Folder locks ----------------------------------------------------------------------------
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the descriptor ends the lock
+}
+
+FolderLock::FolderLock(FolderLock&& other) noexcept : fd_(other.fd_) {
+    other.fd_ = -1;
+}
+
+std::optional<FolderLock> FolderLock::tryTake(const std::string& folder) {
+    const int fd = ::open(folderOrDot(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw systemFailure(Reason::FileOpen, "cannot open " + folder, errno);
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // Any other error: a file system without locks, where the lock is held without effect.
+    return FolderLock(fd);
+}
+
+}  // namespace fv::platform
