@@ -177,6 +177,20 @@ TEST(Cli, JoinWritesTheSpreadsOfEitherBinding) {
     }
 }
 
+// ".." after a folder that does not exist still names the folder before it, for the listing
+// and for every page read.
+TEST(Cli, FolderTextThroughAMissingFolderListsAndReadsThePages) {
+    Folders f;
+    makePages(f.src, 4);
+    const std::string text = f.dir.path() + "/gone/../src";
+    const Result plan = runCli({"--plan", text});
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    EXPECT_EQ(plan.out, "1a\tp01.png\tp04.png\n1b\tp03.png\tp02.png\n");
+    const Result join = runCli({"--quiet", text, f.dest});
+    ASSERT_EQ(join.status, 0) << join.err;
+    EXPECT_EQ(f.written(), (std::vector<std::string>{"1a.png", "1b.png"}));
+}
+
 TEST(Cli, EveryOutputFormat) {
     struct Case {
         const char* word;

@@ -71,8 +71,10 @@ TEST_F(Listing, ExactCaseSensitiveExtensionsOfFilesOnly) {
 TEST_F(Listing, RelativeAndTrailingSeparatorTextsListTheSameNames) {
     const std::string base = std::filesystem::path(s.path()).filename().string();
     ScopedCwd cwd(s.path());
-    const std::vector<std::string> texts = {s.path() + "/", s.path() + "//", ".",      "./",
-                                            "../" + base,   "sub/..",        "sub/../"};
+    // "gone" does not exist: ".." after it still names the folder the text ends in.
+    const std::vector<std::string> texts = {
+        s.path() + "/", s.path() + "//", ".", "./", "../" + base, "sub/..", "sub/../",
+        "gone/..",      "gone/../",      s.path() + "/gone/../gone/.."};
     for (const std::string& text : texts) {
         std::vector<std::string> names;
         SearchFile(text, names);

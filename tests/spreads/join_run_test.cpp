@@ -207,6 +207,16 @@ TEST(JoinRun, ReportsEverySpreadInOrderAndFinishes) {
     EXPECT_EQ(f.written(), (std::vector<std::string>{"1a.png", "1b.png", "2a.png", "2b.png"}));
 }
 
+TEST(JoinRun, AFormatTextOfNoFormatWritesNothing) {
+    Fixture f;
+    JoinInput in = f.input(makePages(f.src, 4));
+    in.format = "png";  // labels are exact
+    Recorder r;
+    EXPECT_EQ(runJoin(in, r.ui()), JoinOutcome::Completed);
+    EXPECT_EQ(r.only("step").size(), 2u);
+    EXPECT_TRUE(f.written().empty());
+}
+
 TEST(JoinRun, SeveralWritersGiveTheSameFilesInTheSameOrder) {
     Fixture one, three;
     const auto pages = makePages(one.src, 16);

@@ -1,0 +1,46 @@
+// The format table: every way a format is named finds its row, and nothing else finds one.
+#include "image/formats.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace fv {
+namespace {
+
+TEST(Formats, LabelsExtensionsAndWordsFindTheirRow) {
+    struct Case {
+        const char* label;
+        const char* extension;
+        const char* words[3];  // how the command line may spell it
+    };
+    const Case cases[] = {
+        {"PNG", ".png", {"png", "PNG", "Png"}},
+        {"JPG", ".jpg", {"jpg", "JPG", "jPg"}},
+        {"BMP", ".bmp", {"bmp", "BMP", "bMp"}},
+    };
+    ASSERT_EQ(imageFormats().size(), std::size(cases));  // the window's list order
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const ImageFormat* row = &imageFormats()[i];
+        EXPECT_EQ(row->label, c.label);
+        EXPECT_EQ(formatByLabel(c.label), row);
+        EXPECT_EQ(formatByExtension(c.extension), row);
+        for (const char* word : c.words) EXPECT_EQ(formatByWord(word), row) << word;
+        EXPECT_NE(row->read, nullptr);
+        EXPECT_NE(row->write, nullptr);
+    }
+}
+
+TEST(Formats, NearNamesFindNothing) {
+    // Labels and extensions are exact: the window's items and the listing's rule.
+    for (const char* label : {"png", "Png", "JPEG", "", "PNG "})
+        EXPECT_EQ(formatByLabel(label), nullptr) << label;
+    for (const char* extension : {".PNG", ".Jpg", ".jpeg", "png", ".tif", ""})
+        EXPECT_EQ(formatByExtension(extension), nullptr) << extension;
+    for (const char* word : {"jpeg", "tif", "", "png "})
+        EXPECT_EQ(formatByWord(word), nullptr) << word;
+}
+
+}  // namespace
+}  // namespace fv
