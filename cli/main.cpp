@@ -1,6 +1,7 @@
 // folivane-cli: the batch front end. It lists, plans and joins with the engine's own functions
 // and turns their outcome into text on standard error and an exit status; it holds no logic of
-// the run itself.
+// the run itself. Every refusal and failure prints the window's text (when the window has one)
+// on a line of its own, then one English line naming the operand or file and the cause.
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/escape.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "common/failure.h"
+#include "common/integer.h"
 #include "pages/name_plan.h"
 #include "pages/page_list.h"
 #include "spreads/imposition.h"
@@ -25,6 +28,9 @@ constexpr int kExitSpreadFailed = 1;
 constexpr int kExitRefused = 2;
 constexpr int kExitInterrupted = 130;  // the shell's status for a run ended by Ctrl-C
 
+// Names shown in a warning about skipped files before "...".
+constexpr std::size_t kNamesShown = 3;
+
 // Set by SIGINT, SIGTERM and SIGHUP, read by the run between spreads.
 volatile std::sig_atomic_t gStopRequested = 0;
 
@@ -34,7 +40,7 @@ extern "C" void onStopSignal(int) {
 
 // SA_RESTART: a signal must not turn a page read or a file write into a failure of the run;
 // the run notices the flag between spreads and ends cleanly instead. A closed terminal (SIGHUP)
-// stops the run the same way, so that no temporary file is left behind.
+// stops the run the same way, so that no unfinished file is left behind.
 void installStopHandlers() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
@@ -45,38 +51,117 @@ void installStopHandlers() {
     sigaction(SIGHUP, &action, nullptr);
 }
 
-void printMessage(const std::string& text) {
+void printLine(const std::string& text) {
     fv::cli::writeStderr(text + "\n");
 }
 
+// 'TEXT', escaped: an operand as the English lines quote it.
+std::string quoted(const std::string& text) {
+    return "'" + fv::cli::escaped(text) + "'";
+}
+
+// The English line after a message: "folivane-cli: " and what it is about.
+std::string context(const std::string& text) {
+    return "folivane-cli: " + text;
+}
+
+std::string warning(const std::string& text) {
+    return "folivane-cli: warning: " + text;
+}
+
 int usageError(const std::string& error) {
-    printMessage("folivane-cli: " + error);
-    printMessage("Try 'folivane-cli --help'.");
+    printLine(context(error));
+    printLine("Try 'folivane-cli --help'.");
     return kExitRefused;
 }
 
-// The plan refuses what the run would refuse before reading any image, with the same message
-// or the same failure.
-int printPlan(const fv::JoinInput& input) {
-    if (const std::string refusal = fv::pageListRefusal(input.pages); !refusal.empty()) {
-        printMessage(refusal);
-        return kExitRefused;
+// A refusal before any page is read: the window's text, the English line, exit status 2.
+int refuse(const std::string& windowText, const std::string& english) {
+    if (!windowText.empty()) printLine(windowText);
+    printLine(context(english));
+    return kExitRefused;
+}
+
+// The English line of a failure of the folder checks.
+std::string sourceFolderCause(const fv::Failure& f) {
+    switch (f.reason()) {
+        case fv::Reason::PathNotFound:
+            return "not found";
+        case fv::Reason::PathTooLong:
+            return "path too long (260 characters or more once made absolute)";
+        case fv::Reason::PathFormat:
+            return "':' is taken only after a drive letter";
+        case fv::Reason::PathInvalidChars:
+            return "empty, or holds a control character or one of \" < > |";
+        case fv::Reason::PathSystemError:
+            return "cannot be made absolute: " + f.message();
+        default:
+            return f.message();
     }
+}
+
+// The English line of a page list the run refuses.
+std::string pageListCause(fv::RunMessage refusal, const fv::JoinInput& input,
+                          const std::string& readError) {
+    if (refusal == fv::RunMessage::NotFourfold) {
+        return fv::IntToStr(static_cast<std::int64_t>(input.pages.size())) +
+               " pages: the page count must be a multiple of 4 (--pad adds blank pages)";
+    }
+    if (!readError.empty())
+        return "source folder " + quoted(input.sourceFolder) + ": cannot be read: " + readError;
+    return "source folder " + quoted(input.sourceFolder) +
+           ": no page images (files ending in exactly .png, .jpg or .bmp)";
+}
+
+// The refusal of a gutter or digit text that is not an integer.
+int refuseNumber(const fv::Failure& f, const char* option, const std::string& text,
+                 const char* what) {
+    return refuse(f.message(), std::string(option) + " " + quoted(text) + ": " + what);
+}
+
+// The plan refuses what the run would refuse before reading any image, in the same order.
+int printPlan(const fv::JoinInput& input, const std::string& readError) {
+    if (const std::optional<fv::RunMessage> refusal = fv::pageListRefusal(input.pages))
+        return refuse(fv::messageText(*refusal), pageListCause(*refusal, input, readError));
     const fv::JoinSettings settings = fv::settingsOf(input);  // throws as the run would
     std::string out;
     for (std::size_t k = 0; k < input.names.size() && k < input.pages.size() / 2; ++k) {
         const fv::SpreadPages p = fv::spreadPages(k, settings.binding);
-        out += input.names[k] + "\t" + input.pages[static_cast<std::size_t>(p.left)] + "\t" +
-               input.pages[static_cast<std::size_t>(p.right)] + "\n";
+        out += fv::cli::escaped(input.names[k]) + "\t" +
+               fv::cli::escaped(input.pages[static_cast<std::size_t>(p.left)]) + "\t" +
+               fv::cli::escaped(input.pages[static_cast<std::size_t>(p.right)]) + "\n";
     }
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-        printMessage("folivane-cli: the plan could not be written to standard output");
+        printLine(context("the plan could not be written to standard output"));
         return kExitSpreadFailed;
     }
     return kExitDone;
 }
 
-int join(const fv::JoinInput& input, bool quiet) {
+// The destination folder checked as the run will use it, before any page is read.
+int refuseDestination(const fv::JoinSettings& settings) {
+    const fv::DestinationCheck check = fv::checkDestination(settings);
+    const std::string folder = "destination folder " + quoted(settings.destFolder);
+    switch (check.problem) {
+        case fv::DestinationProblem::None:
+            return kExitDone;
+        case fv::DestinationProblem::Missing:
+            return refuse("指定されたパスが見つかりません", folder + ": not found");
+        case fv::DestinationProblem::NotFolder:
+            return refuse("指定されたパスが見つかりません", folder + ": not a folder");
+        case fv::DestinationProblem::NotWritable:
+            return refuse("先フォルダに書き込めません",
+                          folder + ": cannot be written: " + check.reason);
+        case fv::DestinationProblem::IsSource:
+            return refuse("先フォルダが元フォルダと同じです",
+                          folder +
+                              ": the source folder itself; the spreads would be taken for "
+                              "pages by the next run");
+    }
+    return kExitDone;
+}
+
+int join(const fv::JoinInput& input, const std::string& readError, bool quiet) {
     // Progress sent to a reader that went away must not end the run halfway through a file.
     signal(SIGPIPE, SIG_IGN);
     fv::cli::Progress progress(input.names, isatty(STDERR_FILENO) == 1, quiet);
@@ -84,11 +169,25 @@ int join(const fv::JoinInput& input, bool quiet) {
 
     fv::JoinUi ui;
     ui.showMessage = [&](const std::string& text, fv::RunMessage kind) {
-        if (kind == fv::RunMessage::Done) return;  // the window's alone
-        progress.message(text);
-        // A terminal user has no other way to learn which spread failed and why.
-        if (kind == fv::RunMessage::SpreadFailed && !failureLine.empty())
-            progress.message(failureLine);
+        switch (kind) {
+            case fv::RunMessage::Done:
+                return;  // the window's alone
+            case fv::RunMessage::NoPages:
+            case fv::RunMessage::NotFourfold:
+                progress.message(text);
+                progress.message(context(pageListCause(kind, input, readError)));
+                return;
+            case fv::RunMessage::FolderInUse:
+                progress.message(text);
+                progress.message(context("destination folder " + quoted(input.destFolder) +
+                                         ": in use by another run"));
+                return;
+            case fv::RunMessage::SpreadFailed:
+                progress.message(text);
+                // A terminal user has no other way to learn which spread failed and why.
+                if (!failureLine.empty()) progress.message(context(failureLine));
+                return;
+        }
     };
     ui.setStatus = [&](int panel, const std::string& text) {
         if (panel == 1 && !text.empty()) progress.started(text);
@@ -98,9 +197,14 @@ int join(const fv::JoinInput& input, bool quiet) {
     };
     ui.stepProgress = [&] { progress.written(); };
     ui.spreadFailed = [&](const fv::SpreadFailure& f) {
-        failureLine = f.name.empty() ? f.cause : "spread " + f.name + ": " + f.cause;
+        failureLine =
+            fv::cli::escaped(f.name.empty() ? f.cause : "spread " + f.name + ": " + f.cause);
     };
     ui.stopRequested = [] { return gStopRequested != 0; };
+    ui.emptyPage = [&](const std::string& page) {
+        progress.message(warning("page " + quoted(page) +
+                                 " is an empty image: its spread holds the other page alone"));
+    };
 
     const fv::JoinOutcome outcome = fv::runJoin(input, ui);
     if (outcome == fv::JoinOutcome::Refused) return kExitRefused;
@@ -112,6 +216,33 @@ int join(const fv::JoinInput& input, bool quiet) {
             return kExitSpreadFailed;
         default:
             return kExitInterrupted;
+    }
+}
+
+// One line each for what passes in silence in the window but would surprise here.
+void warnAboutListing(const fv::PageListing& listing, const fv::cli::Options& o) {
+    if (!listing.nearMisses.empty()) {
+        std::string names;
+        for (std::size_t i = 0; i < listing.nearMisses.size() && i < kNamesShown; ++i)
+            names += (i > 0 ? ", " : "") + quoted(listing.nearMisses[i]);
+        if (listing.nearMisses.size() > kNamesShown) names += ", ...";
+        printLine(warning(fv::IntToStr(static_cast<std::int64_t>(listing.nearMisses.size())) +
+                          " file(s) left out for the spelling of their extension (pages end in "
+                          "exactly .png, .jpg or .bmp): " +
+                          names));
+    }
+    if (o.order == fv::PageOrder::Window) {
+        if (const auto surprise = fv::numberOrderSurprise(listing.pages)) {
+            printLine(warning(quoted(surprise->first) + " comes before " +
+                              quoted(surprise->second) +
+                              ": digits are compared as characters; --order natural compares "
+                              "numbers as numbers"));
+        }
+    }
+    if (o.input.jobs > 0 && static_cast<std::size_t>(o.input.jobs) > fv::kMaxJobs) {
+        printLine(warning("--jobs " + fv::IntToStr(o.input.jobs) + ": at most " +
+                          fv::IntToStr(static_cast<std::int64_t>(fv::kMaxJobs)) +
+                          " spreads are made at once"));
     }
 }
 
@@ -129,18 +260,38 @@ int run(const std::vector<std::string>& args) {
     }
 
     installStopHandlers();
+    fv::JoinInput input = o.input;
+    fv::PageListing listing;
     try {
-        fv::JoinInput input = o.input;
-        input.pages = fv::listPages(input.sourceFolder);
-        input.names = fv::planNames(static_cast<std::int32_t>(input.pages.size()), input.naming);
-        if (o.mode == fv::cli::Mode::Plan) return printPlan(input);
-        if (gStopRequested != 0) return kExitInterrupted;
-        return join(input, o.quiet);
+        listing = fv::listPageFolder(input.sourceFolder, o.order);
     } catch (const fv::Failure& f) {
-        // Everything that escapes the run comes before its first page: a folder check, an
-        // integer conversion, a refused progress maximum.
-        printMessage(f.message());
-        return kExitRefused;
+        return refuse(f.message(),
+                      "source folder " + quoted(input.sourceFolder) + ": " + sourceFolderCause(f));
+    }
+    input.pages = listing.pages;
+    warnAboutListing(listing, o);
+    try {
+        input.names = fv::planNames(static_cast<std::int32_t>(input.pages.size()), input.naming);
+    } catch (const fv::Failure& f) {
+        return refuseNumber(f, "--digits", input.naming.digitText, "not a whole number");
+    }
+
+    try {
+        if (o.mode == fv::cli::Mode::Plan) return printPlan(input, listing.readError);
+        if (const std::optional<fv::RunMessage> refusal = fv::pageListRefusal(input.pages)) {
+            return refuse(fv::messageText(*refusal),
+                          pageListCause(*refusal, input, listing.readError));
+        }
+        if (const int refused = refuseDestination(fv::settingsOf(input)); refused != kExitDone)
+            return refused;
+        if (gStopRequested != 0) return kExitInterrupted;
+        return join(input, listing.readError, o.quiet);
+    } catch (const fv::Failure& f) {
+        // What escapes the run comes before its first page: the gutter text, a refused
+        // progress maximum.
+        if (f.reason() == fv::Reason::NotAnInteger)
+            return refuseNumber(f, "--gutter", input.gutterText, "not a whole number of pixels");
+        return refuse(f.message(), "the run was refused: " + fv::cli::escaped(f.message()));
     }
 }
 
@@ -150,7 +301,7 @@ int main(int argc, char** argv) {
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& e) {
-        printMessage(std::string("folivane-cli: ") + e.what());
+        printLine(context(fv::cli::escaped(e.what())));
         return kExitSpreadFailed;
     }
 }

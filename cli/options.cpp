@@ -1,22 +1,44 @@
-// Parsing of folivane-cli's arguments: see options.h. Every option may be given as
-// "--name VALUE" or "--name=VALUE"; "--" ends the options, so a folder may begin with "-".
+// Parsing of folivane-cli's arguments: see options.h. Each option is a row of one table; the
+// words an option takes are checked here, numbers the run converts (gutter, digits) are not.
 #include "cli/options.h"
 
 #include <climits>
 #include <cstddef>
+#include <optional>
+
+#include "image/formats.h"
 
 namespace fv::cli {
 namespace {
 
-// "png, jpg or bmp": the words of every format.
-std::string formatWords() {
-    const auto formats = imageFormats();
-    std::string words;
-    for (std::size_t i = 0; i < formats.size(); ++i) {
-        if (i > 0) words += i + 1 == formats.size() ? " or " : ", ";
-        words += formats[i].word;
-    }
-    return words;
+enum class Id { Help, Version, Plan, Quiet, Binding, Format, Gutter, Prefix, Digits, Jobs, Order };
+
+struct OptionRow {
+    Id id;
+    const char* name;  // the long form
+    char letter;       // the short form, or 0
+    bool takesValue;
+};
+
+constexpr OptionRow kOptions[] = {
+    {Id::Help, "--help", 'h', false},    {Id::Version, "--version", 'V', false},
+    {Id::Plan, "--plan", 0, false},      {Id::Quiet, "--quiet", 'q', false},
+    {Id::Binding, "--binding", 0, true}, {Id::Format, "--format", 0, true},
+    {Id::Gutter, "--gutter", 0, true},   {Id::Prefix, "--prefix", 0, true},
+    {Id::Digits, "--digits", 0, true},   {Id::Jobs, "--jobs", 'j', true},
+    {Id::Order, "--order", 0, true},
+};
+
+const OptionRow* findLong(const std::string& name) {
+    for (const OptionRow& row : kOptions)
+        if (name == row.name) return &row;
+    return nullptr;
+}
+
+const OptionRow* findShort(char letter) {
+    for (const OptionRow& row : kOptions)
+        if (row.letter != 0 && row.letter == letter) return &row;
+    return nullptr;
 }
 
 // A whole number from 1 up, decimal digits only; 0 for anything else.
@@ -31,9 +53,70 @@ int positiveNumber(const std::string& text) {
     return static_cast<int>(value);
 }
 
-bool takesValue(const std::string& name) {
-    return name == "--binding" || name == "--format" || name == "--gutter" || name == "--prefix" ||
-           name == "--digits" || name == "--jobs";
+// "png, jpg or bmp": the words of every format.
+std::string formatWords() {
+    const auto formats = imageFormats();
+    std::string words;
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (i > 0) words += i + 1 == formats.size() ? " or " : ", ";
+        words += formats[i].word;
+    }
+    return words;
+}
+
+// Applies one option and its value; a usage error, or empty.
+std::string apply(const OptionRow& row, const std::string& value, Options& o, bool& plan) {
+    JoinInput& in = o.input;
+    switch (row.id) {
+        case Id::Help:
+            o.mode = Mode::Help;
+            break;
+        case Id::Version:
+            o.mode = Mode::Version;
+            break;
+        case Id::Plan:
+            plan = true;
+            break;
+        case Id::Quiet:
+            o.quiet = true;
+            break;
+        case Id::Binding:
+            if (value == "right")
+                in.bindingIndex = 0;
+            else if (value == "left")
+                in.bindingIndex = 1;
+            else
+                return "--binding takes right or left, not '" + value + "'";
+            break;
+        case Id::Format: {
+            const ImageFormat* format = formatByWord(value);
+            if (format == nullptr)
+                return "--format takes " + formatWords() + ", not '" + value + "'";
+            in.format = std::string(format->label);
+            break;
+        }
+        case Id::Gutter:
+            in.gutterEnabled = true;
+            in.gutterText = value;
+            break;
+        case Id::Prefix:
+            in.naming.prefixEnabled = true;
+            in.naming.prefixText = value;
+            break;
+        case Id::Digits:
+            in.naming.fixedDigitsEnabled = true;
+            in.naming.digitText = value;
+            break;
+        case Id::Jobs:
+            in.jobs = positiveNumber(value);
+            if (in.jobs == 0) return "--jobs takes a whole number from 1 up, not '" + value + "'";
+            break;
+        case Id::Order:
+            if (value != "natural") return "--order takes natural, not '" + value + "'";
+            o.order = PageOrder::Natural;
+            break;
+    }
+    return {};
 }
 
 }  // namespace
@@ -41,7 +124,6 @@ bool takesValue(const std::string& name) {
 ParseResult parseArguments(const std::vector<std::string>& args) {
     ParseResult result;
     Options& o = result.options;
-    JoinInput& in = o.input;
     bool plan = false;
     bool optionsEnded = false;
     std::vector<std::string> folders;
@@ -56,72 +138,38 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
             optionsEnded = true;
             continue;
         }
-        std::string name = arg;
-        std::string value;
-        bool hasValue = false;
-        if (const std::size_t eq = arg.find('=');
-            arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+        const OptionRow* row = nullptr;
+        std::string name;
+        std::optional<std::string> value;
+        if (arg[1] == '-') {
+            const std::size_t eq = arg.find('=');
             name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            hasValue = true;
+            if (eq != std::string::npos) value = arg.substr(eq + 1);
+            row = findLong(name);
+        } else {
+            name = arg.substr(0, 2);
+            row = findShort(arg[1]);
+            if (arg.size() > 2) value = arg.substr(2);  // "-j4"
         }
-        if (takesValue(name) && !hasValue) {
+        if (row == nullptr) {
+            result.error = "unknown option " + name;
+            return result;
+        }
+        if (row->takesValue && !value) {
             if (k + 1 >= args.size()) {
                 result.error = "option " + name + " needs a value";
                 return result;
             }
             value = args[++k];
-            hasValue = true;
-        } else if (!takesValue(name) && hasValue) {
+        } else if (!row->takesValue && value) {
             result.error = "option " + name + " takes no value";
             return result;
         }
-
-        if (name == "--help") {
-            o.mode = Mode::Help;
-            return result;
-        } else if (name == "--version") {
-            o.mode = Mode::Version;
-            return result;
-        } else if (name == "--plan") {
-            plan = true;
-        } else if (name == "--quiet") {
-            o.quiet = true;
-        } else if (name == "--binding") {
-            if (value == "right") {
-                in.bindingIndex = 0;
-            } else if (value == "left") {
-                in.bindingIndex = 1;
-            } else {
-                result.error = "--binding takes right or left, not '" + value + "'";
-                return result;
-            }
-        } else if (name == "--format") {
-            const ImageFormat* format = formatByWord(value);
-            if (format == nullptr) {
-                result.error = "--format takes " + formatWords() + ", not '" + value + "'";
-                return result;
-            }
-            in.format = std::string(format->label);
-        } else if (name == "--gutter") {
-            in.gutterEnabled = true;
-            in.gutterText = value;
-        } else if (name == "--prefix") {
-            in.naming.prefixEnabled = true;
-            in.naming.prefixText = value;
-        } else if (name == "--digits") {
-            in.naming.fixedDigitsEnabled = true;
-            in.naming.digitText = value;
-        } else if (name == "--jobs") {
-            in.jobs = positiveNumber(value);
-            if (in.jobs == 0) {
-                result.error = "--jobs takes a whole number from 1 up, not '" + value + "'";
-                return result;
-            }
-        } else {
-            result.error = "unknown option " + name;
+        if (std::string error = apply(*row, value.value_or(""), o, plan); !error.empty()) {
+            result.error = std::move(error);
             return result;
         }
+        if (o.mode == Mode::Help || o.mode == Mode::Version) return result;
     }
 
     o.mode = plan ? Mode::Plan : Mode::Join;
@@ -131,12 +179,15 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
             plan ? "--plan takes one folder, SOURCE" : "two folders are needed, SOURCE and DEST";
         return result;
     }
-    in.sourceFolder = folders[0];
-    if (!plan) in.destFolder = folders[1];
+    o.input.sourceFolder = folders[0];
+    if (!plan) o.input.destFolder = folders[1];
     return result;
 }
 
 std::string usageText() {
+    std::string formats;
+    for (const ImageFormat& f : imageFormats())
+        formats += (formats.empty() ? "" : "|") + std::string(f.word);
     return "Usage:\n"
            "  folivane-cli [OPTIONS] SOURCE DEST      join the pages of SOURCE into spread files "
            "in DEST\n"
@@ -145,14 +196,24 @@ std::string usageText() {
            "\n"
            "Options:\n"
            "  --binding right|left   binding direction (default right)\n"
-           "  --format png|jpg|bmp   format of the spread files (default png)\n"
+           "  --format " +
+           formats +
+           "   format of the spread files (default png)\n"
            "  --gutter TEXT          blank gutter of TEXT pixels between the two pages\n"
            "  --prefix TEXT          TEXT in front of every spread name\n"
            "  --digits TEXT          the sheet number padded to TEXT digits (default: automatic)\n"
+           "  --order natural        numbers in page names compared as numbers (2 before 10);\n"
+           "                         by default digits compare as characters, as in the window\n"
            "  --plan                 print NAME<TAB>LEFT<TAB>RIGHT per spread instead of joining\n"
-           "  --quiet                no progress output\n"
-           "  --jobs N               at most N spreads compressed and written at once\n"
+           "  -q, --quiet            no progress output\n"
+           "  -j, --jobs N           at most N spreads made at once, up to 64\n"
            "                         (default: the number of cores)\n"
+           "  -h, --help             this text\n"
+           "  -V, --version          the version\n"
+           "\n"
+           "Names in the plan and on the terminal are escaped: \\\\ for a backslash, \\t, \\n, "
+           "\\r,\n"
+           "and \\xHH for each byte of other control characters and of bytes that are not UTF-8.\n"
            "\n"
            "Exit status: 0 done, 1 a spread failed, 2 refused before any page was read,\n"
            "130 interrupted.\n";

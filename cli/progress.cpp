@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "cli/escape.h"
 #include "common/integer.h"
+#include "common/utf.h"
 
 namespace fv::cli {
 namespace {
@@ -21,6 +23,13 @@ std::string clock(long long seconds) {
     const long long h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
     auto two = [](long long v) { return (v < 10 ? "0" : "") + IntToStr(v); };
     return (h > 0 ? IntToStr(h) + ":" + two(m) : IntToStr(m)) + ":" + two(s);
+}
+
+std::vector<std::string> escapedAll(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    out.reserve(names.size());
+    for (const std::string& name : names) out.push_back(escaped(name));
+    return out;
 }
 
 int terminalColumns() {
@@ -45,14 +54,14 @@ void writeStderr(const std::string& text) {
     }
 }
 
-Progress::Progress(std::vector<std::string> names, bool terminal, bool quiet)
-    : names_(std::move(names)),
+Progress::Progress(const std::vector<std::string>& names, bool terminal, bool quiet)
+    : names_(escapedAll(names)),
       terminal_(terminal),
       quiet_(quiet),
       start_(std::chrono::steady_clock::now()) {}
 
 void Progress::started(const std::string& name) {
-    current_ = name;
+    current_ = escaped(name);
     if (!quiet_ && terminal_) draw();
 }
 
@@ -77,7 +86,7 @@ void Progress::finished(const std::string& destFolder) {
     clearBar();
     if (quiet_) return;
     writeStderr(IntToStr(static_cast<long long>(done_)) + (done_ == 1 ? " file" : " files") +
-                " written to " + destFolder + "\n");
+                " written to " + escaped(destFolder) + "\n");
 }
 
 void Progress::draw() {
@@ -97,11 +106,7 @@ void Progress::draw() {
                        IntToStr(static_cast<long long>(total)) + "  " + left + " left  " + current_;
     // A line longer than the terminal would wrap and could no longer be redrawn in place.
     const auto columns = static_cast<std::size_t>(terminalColumns() - 1);
-    if (line.size() > columns) {
-        std::size_t cut = columns;
-        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-        line.resize(cut);
-    }
+    line = utf8Prefix(line, columns);
     writeStderr("\r" + line + "\x1b[K");
     barShown_ = true;
 }

@@ -1,6 +1,6 @@
 // What folivane-cli shows on standard error while a join runs: a bar redrawn in place on a
-// terminal, one line per spread written otherwise, the messages, and the closing count.
-// It only prints; it decides nothing about the run.
+// terminal, one line per spread written otherwise, the messages, and the closing count. Names
+// and folders are printed escaped. It only prints; it decides nothing about the run.
 #pragma once
 
 #include <chrono>
@@ -15,11 +15,11 @@ void writeStderr(const std::string& text);
 
 class Progress {
   public:
-    Progress(std::vector<std::string> names, bool terminal, bool quiet);
+    Progress(const std::vector<std::string>& names, bool terminal, bool quiet);
 
     void started(const std::string& name);         // a spread is being made
     void written();                                // the next spread in order is in place
-    void message(const std::string& text);         // a message of the run, on its own line
+    void message(const std::string& text);         // a line printed as it is, never silenced
     void finished(const std::string& destFolder);  // the closing line
 
   private:

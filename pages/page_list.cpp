@@ -30,10 +30,33 @@ bool isForbiddenPathChar(char c) {
     return u < 0x20 || c == '"' || c == '<' || c == '>' || c == '|';
 }
 
+// Extensions a user may take for a page's, but which the listing does not take.
+constexpr std::string_view kNearExtensions[] = {".png", ".jpg", ".jpeg", ".bmp"};
+
 bool isPageImage(const std::string& name) {
     const std::string extension = extensionOf(name);
     return std::find(std::begin(kPageExtensions), std::end(kPageExtensions), extension) !=
            std::end(kPageExtensions);
+}
+
+bool isNearMiss(const std::string& name) {
+    std::string extension = extensionOf(name);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return !isPageImage(name) && std::find(std::begin(kNearExtensions), std::end(kNearExtensions),
+                                           extension) != std::end(kNearExtensions);
+}
+
+// The folder checks, then the expanded folder's files; throws as SearchFile does.
+std::vector<std::string> folderFiles(const std::string& SearchDir, std::string* readError) {
+    const std::string fullPath = platform::expandFullPath(SearchDir);
+    checkFolderPath(fullPath);
+    const platform::PathKind kind = platform::pathKind(fullPath);
+    if (kind == platform::PathKind::Missing || kind == platform::PathKind::NotFolder)
+        throw Failure(Reason::PathNotFound, "指定されたパスが見つかりません");
+    // The folder the text names is its expanded path, where ".." undoes the segment before it
+    // whether or not that exists: "gone/../src" lists src. Pages are read from it too.
+    return platform::listFiles(fullPath, readError);
 }
 
 }  // namespace
@@ -59,15 +82,7 @@ void checkFolderPath(const std::string& fullPath) {
 }
 
 void SearchFile(const std::string& SearchDir, std::vector<std::string>& NameList) {
-    const std::string fullPath = platform::expandFullPath(SearchDir);
-    checkFolderPath(fullPath);
-    const platform::PathKind kind = platform::pathKind(fullPath);
-    if (kind == platform::PathKind::Missing || kind == platform::PathKind::NotFolder)
-        throw Failure(Reason::PathNotFound, "指定されたパスが見つかりません");
-
-    // The folder the text names is its expanded path, where ".." undoes the segment before it
-    // whether or not that exists: "gone/../src" lists src. Pages are read from it too.
-    for (std::string& name : platform::listFiles(fullPath)) {
+    for (std::string& name : folderFiles(SearchDir, nullptr)) {
         if (isPageImage(name)) NameList.push_back(std::move(name));
     }
 }
@@ -77,21 +92,43 @@ std::string extensionOf(const std::string& name) {
     return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
-void sortPageOrder(std::vector<std::string>& names) {
+void sortPageOrder(std::vector<std::string>& names, PageOrder order) {
     // Names the collation finds equal (they differ only in letter case) fall back to their
     // bytes, so the page order does not depend on the file system's enumeration order.
-    const platform::NameCollator collator;
+    const platform::NameCollator collator(order == PageOrder::Natural);
     std::sort(names.begin(), names.end(), [&collator](const std::string& a, const std::string& b) {
         const int order = collator.compare(a, b);
         return order != 0 ? order < 0 : a < b;
     });
 }
 
-std::vector<std::string> listPages(const std::string& sourceFolder) {
+std::vector<std::string> listPages(const std::string& sourceFolder, PageOrder order) {
     std::vector<std::string> tmpStrLst;
     SearchFile(sourceFolder, tmpStrLst);
-    sortPageOrder(tmpStrLst);
+    sortPageOrder(tmpStrLst, order);
     return tmpStrLst;
+}
+
+PageListing listPageFolder(const std::string& sourceFolder, PageOrder order) {
+    PageListing listing;
+    for (std::string& name : folderFiles(sourceFolder, &listing.readError)) {
+        if (isPageImage(name))
+            listing.pages.push_back(std::move(name));
+        else if (isNearMiss(name))
+            listing.nearMisses.push_back(std::move(name));
+    }
+    sortPageOrder(listing.pages, order);
+    sortPageOrder(listing.nearMisses, order);
+    return listing;
+}
+
+std::optional<std::pair<std::string, std::string>> numberOrderSurprise(
+    const std::vector<std::string>& pages) {
+    const platform::NameCollator natural(true);
+    for (std::size_t i = 0; i + 1 < pages.size(); ++i) {
+        if (natural.compare(pages[i], pages[i + 1]) > 0) return std::pair(pages[i], pages[i + 1]);
+    }
+    return std::nullopt;
 }
 
 }  // namespace fv

@@ -30,7 +30,7 @@ std::string collationLocaleId() {
 }
 
 // Null when ICU has no collation data at all; names then compare by their folded code units.
-std::unique_ptr<icu::Collator> makeCollator(const std::string& localeId) {
+std::unique_ptr<icu::Collator> makeCollator(const std::string& localeId, bool numbers) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale locale =
         localeId.empty() ? icu::Locale::getRoot() : icu::Locale(localeId.c_str());
@@ -44,7 +44,7 @@ std::unique_ptr<icu::Collator> makeCollator(const std::string& localeId) {
     // katakana on the fourth level and full- against half-width on the fifth: below it, those
     // names would compare equal. Case is gone already (the names are folded first).
     collator->setStrength(icu::Collator::IDENTICAL);
-    collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_OFF, status);
+    collator->setAttribute(UCOL_NUMERIC_COLLATION, numbers ? UCOL_ON : UCOL_OFF, status);
     return collator;
 }
 
@@ -54,8 +54,8 @@ struct NameCollator::Impl {
     std::unique_ptr<icu::Collator> collator;
 };
 
-NameCollator::NameCollator() : impl_(std::make_unique<Impl>()) {
-    impl_->collator = makeCollator(collationLocaleId());
+NameCollator::NameCollator(bool numbers) : impl_(std::make_unique<Impl>()) {
+    impl_->collator = makeCollator(collationLocaleId(), numbers);
 }
 
 NameCollator::~NameCollator() = default;

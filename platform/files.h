@@ -32,8 +32,9 @@ bool isReadOnlyFile(const std::string& path);
 // Whether two paths name the same existing folder (the same object, whatever the texts).
 bool sameFolder(const std::string& a, const std::string& b);
 
-// Whether the current user may create files in the existing folder `path`.
-bool folderWritable(const std::string& path);
+// Why the current user may not create files in the folder `path`: the system's reason, or
+// empty when they may.
+std::string whyNotWritable(const std::string& path);
 
 // A file being made for `path` in that path's folder. Where the file system allows it, it has
 // no name until commit() links it in, so a crash leaves nothing behind; elsewhere it waits
@@ -80,7 +81,7 @@ class FolderLock {
   public:
     ~FolderLock();
     FolderLock(FolderLock&& other) noexcept;
-    FolderLock& operator=(FolderLock&&) = delete;
+    FolderLock& operator=(FolderLock&& other) noexcept;
 
     // The lock, or nothing when another holder has it. Throws Failure(FileOpen) when the
     // folder cannot be opened.

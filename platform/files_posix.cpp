@@ -140,8 +140,9 @@ bool sameFolder(const std::string& a, const std::string& b) {
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool folderWritable(const std::string& path) {
-    return ::access(path.c_str(), W_OK | X_OK) == 0;
+std::string whyNotWritable(const std::string& path) {
+    if (::access(path.c_str(), W_OK | X_OK) == 0) return {};
+    return std::strerror(errno);
 }
 
 // ---- Writing ---------------------------------------------------------------------------------
@@ -368,6 +369,15 @@ FolderLock::~FolderLock() {
 
 FolderLock::FolderLock(FolderLock&& other) noexcept : fd_(other.fd_) {
     other.fd_ = -1;
+}
+
+FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
 }
 
 std::optional<FolderLock> FolderLock::tryTake(const std::string& folder) {

@@ -26,7 +26,8 @@ enum class PathKind { Missing, Folder, NotFolder, Unreadable };
 PathKind pathKind(const std::string& fullPath);
 
 // Names of the folder's entries that are not folders (links to folders are skipped too), in
-// the order the file system reports them. A folder that cannot be read gives an empty list.
-std::vector<std::string> listFiles(const std::string& folder);
+// the order the file system reports them. A folder that cannot be read gives an empty list,
+// and `error`, when given, the system's reason (it stays empty otherwise).
+std::vector<std::string> listFiles(const std::string& folder, std::string* error = nullptr);
 
 }  // namespace fv::platform

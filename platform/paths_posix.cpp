@@ -70,10 +70,13 @@ PathKind pathKind(const std::string& fullPath) {
     return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::NotFolder;
 }
 
-std::vector<std::string> listFiles(const std::string& folder) {
+std::vector<std::string> listFiles(const std::string& folder, std::string* error) {
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return names;
+    if (dir == nullptr) {
+        if (error != nullptr) *error = std::strerror(errno);
+        return names;
+    }
     const int dirFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;

@@ -28,10 +28,6 @@
 namespace fv {
 namespace {
 
-const char* const kNoPages = "変換元フォルダにPNGファイルが存在しません";
-const char* const kNotFourfold = "画像ファイルの枚数は4の倍数にしてください";
-const char* const kSpreadFailed = "ファイル出力に失敗しました。";
-const char* const kDone = "完了しました";
 const char* const kWorking = "処理中";
 const char* const kFinished = "処理完了！";
 
@@ -166,7 +162,7 @@ class SpreadMaker {
         writers_.discardAll();
         if (failure_) {
             call(ui_.spreadFailed, *failure_);
-            call(ui_.showMessage, kSpreadFailed, RunMessage::SpreadFailed);
+            call(ui_.showMessage, messageText(RunMessage::SpreadFailed), RunMessage::SpreadFailed);
             return JoinOutcome::Failed;
         }
         return interrupted_ ? JoinOutcome::Interrupted : JoinOutcome::Completed;
@@ -194,15 +190,22 @@ class SpreadMaker {
 
         askPagesAhead(k);
         const SpreadPages p = spreadPages(k, settings_.binding);
-        doing_ = "could not read page " + pageName(p.left);
-        handOver(LeftImage_, readers_.takeOldest()->take(), pageName(p.left));
-        doing_ = "could not read page " + pageName(p.right);
-        handOver(RightImage_, readers_.takeOldest()->take(), pageName(p.right));
+        takePage(LeftImage_, pageName(p.left));
+        takePage(RightImage_, pageName(p.right));
         doing_ = "could not compose the spread";
         composeSpread(LeftImage_, RightImage_, settings_.Nodo);
         doing_.clear();
         writers_.submit(
             std::make_unique<SpreadJob>(tmpFileName_, takeImage(LeftImage_), settings_));
+    }
+
+    // The next page from the readers into `image`.
+    void takePage(Bitmap& image, const std::string& name) {
+        doing_ = "could not read page " + name;
+        std::optional<Bitmap> page = readers_.takeOldest()->take();
+        const bool empty = page && (page->width == 0 || page->height == 0);
+        handOver(image, std::move(page), name);
+        if (empty) call(ui_.emptyPage, name);
     }
 
     // The pages of spread k and of the next jobs - 1 (those with a name) are asked of the
@@ -272,22 +275,75 @@ class SpreadMaker {
     bool interrupted_ = false;
 };
 
+// Takes the destination folder for this run until `lock` is dropped, so that two runs never
+// write into one folder at once, and then removes what runs that died there left behind;
+// false when another run holds it. A folder that cannot be opened is not held: writing into it
+// fails at the first spread, as it always has.
+bool holdDestination(const std::string& folder, std::optional<platform::FolderLock>& lock) {
+    try {
+        lock = platform::FolderLock::tryTake(folder);
+    } catch (const Failure&) {
+        return true;
+    }
+    if (!lock) return false;
+    platform::removeLeftovers(folder);
+    return true;
+}
+
 }  // namespace
 
 Failure progressRangeFailure() {
     return Failure(Reason::OutOfRange, "プロパティ TProgressBar が範囲外です");
 }
 
-std::string pageListRefusal(const std::vector<std::string>& pages) {
-    if (pages.empty()) return kNoPages;
-    if (pages.size() % 4 != 0) return kNotFourfold;
-    return {};
+const char* messageText(RunMessage message) {
+    switch (message) {
+        case RunMessage::NoPages:
+            return "変換元フォルダにPNGファイルが存在しません";
+        case RunMessage::NotFourfold:
+            return "画像ファイルの枚数は4の倍数にしてください";
+        case RunMessage::FolderInUse:
+            return "先フォルダは別の結合処理が使用中です";
+        case RunMessage::SpreadFailed:
+            return "ファイル出力に失敗しました。";
+        case RunMessage::Done:
+            return "完了しました";
+    }
+    return "";
+}
+
+std::optional<RunMessage> pageListRefusal(const std::vector<std::string>& pages) {
+    if (pages.empty()) return RunMessage::NoPages;
+    if (pages.size() % 4 != 0) return RunMessage::NotFourfold;
+    return std::nullopt;
 }
 
 std::size_t jobsFor(int jobs) {
     if (jobs > 0) return std::min(static_cast<std::size_t>(jobs), kMaxJobs);
     const unsigned cores = std::thread::hardware_concurrency();
     return std::clamp<std::size_t>(cores, 1, kMaxJobs);
+}
+
+DestinationCheck checkDestination(const JoinSettings& settings) {
+    // The folder the spread files go into: the text with the separator they get.
+    const std::string folder = settings.destFolder + platform::kSeparator;
+    switch (platform::pathKind(folder)) {
+        case platform::PathKind::Missing:
+            // A file of that name (or its path) ends in "not a folder" on the way.
+            return {platform::pathKind(settings.destFolder) == platform::PathKind::NotFolder
+                        ? DestinationProblem::NotFolder
+                        : DestinationProblem::Missing,
+                    {}};
+        case platform::PathKind::NotFolder:
+            return {DestinationProblem::NotFolder, {}};
+        default:
+            break;
+    }
+    if (platform::sameFolder(folder, settings.sourceFolder))
+        return {DestinationProblem::IsSource, {}};
+    if (std::string why = platform::whyNotWritable(folder); !why.empty())
+        return {DestinationProblem::NotWritable, std::move(why)};
+    return {};
 }
 
 JoinSettings settingsOf(const JoinInput& input) {
@@ -303,11 +359,16 @@ JoinSettings settingsOf(const JoinInput& input) {
 }
 
 JoinOutcome runJoin(const JoinInput& input, const JoinUi& ui) {
-    if (const std::string refusal = pageListRefusal(input.pages); !refusal.empty()) {
-        call(ui.showMessage, refusal, RunMessage::Refusal);
+    if (const std::optional<RunMessage> refusal = pageListRefusal(input.pages)) {
+        call(ui.showMessage, messageText(*refusal), *refusal);
         return JoinOutcome::Refused;
     }
     const JoinSettings settings = settingsOf(input);
+    std::optional<platform::FolderLock> destination;
+    if (!holdDestination(settings.destFolder + platform::kSeparator, destination)) {
+        call(ui.showMessage, messageText(RunMessage::FolderInUse), RunMessage::FolderInUse);
+        return JoinOutcome::Refused;
+    }
 
     call(ui.setBusyCursor, true);
     try {
@@ -333,7 +394,7 @@ JoinOutcome runJoin(const JoinInput& input, const JoinUi& ui) {
     call(ui.setStatus, 1, "");
     maker.reset();
     call(ui.setBusyCursor, false);
-    call(ui.showMessage, kDone, RunMessage::Done);
+    call(ui.showMessage, messageText(RunMessage::Done), RunMessage::Done);
     call(ui.setProgressVisible, false);
     return outcome;
 }

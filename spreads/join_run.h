@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,31 @@ struct JoinSettings {
 // holds its pixels until it is encoded.
 inline constexpr std::size_t kMaxJobs = 64;
 
+// The messages of the run, each with what it is about, so that front ends can tell them apart.
+enum class RunMessage {
+    NoPages,  // "変換元フォルダにPNGファイルが存在しません": the page list is empty
+    NotFourfold,   // "画像ファイルの枚数は4の倍数にしてください"
+    FolderInUse,   // another run is writing into the destination folder
+    SpreadFailed,  // "ファイル出力に失敗しました。", after spreadFailed
+    Done,          // "完了しました", the last step of every run that started
+};
+const char* messageText(RunMessage message);
+
 // The checks the run makes before it reads any image, in its order. First the page list: the
-// message that refuses it (no pages, or a count that is not a multiple of four), empty when it
-// is accepted. Then the settings, whose gutter text throws as StrToInt does when it is not an
-// integer.
-std::string pageListRefusal(const std::vector<std::string>& pages);
+// message that refuses it (no pages, or a count that is not a multiple of four), nothing when
+// it is accepted. Then the settings, whose gutter text throws as StrToInt does when it is not
+// an integer.
+std::optional<RunMessage> pageListRefusal(const std::vector<std::string>& pages);
 JoinSettings settingsOf(const JoinInput& input);
+
+// What makes a destination folder unfit before any page is read, for a front end that refuses
+// it then (the command line; the window lets the first spread fail instead).
+enum class DestinationProblem { None, Missing, NotFolder, NotWritable, IsSource };
+struct DestinationCheck {
+    DestinationProblem problem = DestinationProblem::None;
+    std::string reason;  // the system's, for NotWritable
+};
+DestinationCheck checkDestination(const JoinSettings& settings);
 
 // Spreads made at once for a request of `jobs`: 0 means the machine's cores; at most kMaxJobs.
 std::size_t jobsFor(int jobs);
@@ -60,13 +80,6 @@ std::size_t jobsFor(int jobs);
 struct SpreadFailure {
     std::string name;   // tmpFileName
     std::string cause;  // which page could not be read, or the write and the system's reason
-};
-
-// What a message of the run is about, for front ends that show some differently.
-enum class RunMessage {
-    Refusal,       // the page list was refused; nothing else happens
-    SpreadFailed,  // "ファイル出力に失敗しました。", after spreadFailed
-    Done,          // "完了しました", the last step of every run that started
 };
 
 // What a front end fills in. Every member may be left empty, except where noted.
@@ -82,10 +95,13 @@ struct JoinUi {
     std::function<void(const SpreadFailure&)>
         spreadFailed;                     // before "ファイル出力に失敗しました。"
     std::function<bool()> stopRequested;  // polled between spreads
+    // A page that reads as an empty image (a zero-length BMP): its half of the spread is
+    // missing. The run goes on.
+    std::function<void(const std::string& page)> emptyPage;
 };
 
 enum class JoinOutcome {
-    Refused,      // empty page list or a count that is not a multiple of four: nothing done
+    Refused,      // the page list, or another run in the destination folder: nothing done
     Completed,    // every spread written
     Failed,       // a spread failed; the ones before it stay
     Interrupted,  // stopRequested said so; the finished spreads stay

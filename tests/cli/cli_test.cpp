@@ -6,12 +6,17 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +26,7 @@
 #include "image/bmp_reader.h"
 #include "image/jpeg_reader.h"
 #include "image/png_reader.h"
+#include "platform/files.h"
 #include "test_support/page_files.h"
 #include "test_support/scratch_folder.h"
 
@@ -217,41 +223,156 @@ TEST(Cli, EveryOutputFormat) {
     }
 }
 
+// Every refusal before a page is read: exit 2, nothing written, the window's text on a line of
+// its own and one English line naming the operand and the cause.
 TEST(Cli, RefusalsWriteNothingAndExitWithTwo) {
+    enum class Dest { Fine, Missing, AFile, TheSource, InUse };
     struct Case {
-        int pages;
+        int pages;  // -1: no source folder at all
         std::vector<std::string> options;
+        Dest dest;
+        bool plan;  // --plan refuses it too
         std::string message;
+        std::string context;  // SRC and DEST stand for the folders
     };
     const Case cases[] = {
-        {0, {}, "変換元フォルダにPNGファイルが存在しません"},
-        {6, {}, "画像ファイルの枚数は4の倍数にしてください"},
-        {8, {"--gutter", "1O"}, "'1O' は整数ではありません"},
-        {8, {"--gutter", ""}, "'' は整数ではありません"},
-        {8, {"--digits", "x"}, "'x' は整数ではありません"},
-        {-1, {}, "指定されたパスが見つかりません"},  // no source folder at all
+        {0,
+         {},
+         Dest::Fine,
+         true,
+         "変換元フォルダにPNGファイルが存在しません",
+         "source folder 'SRC': no page images (files ending in exactly .png, .jpg or .bmp)"},
+        {6,
+         {},
+         Dest::Fine,
+         true,
+         "画像ファイルの枚数は4の倍数にしてください",
+         "6 pages: the page count must be a multiple of 4 (--pad adds blank pages)"},
+        {8,
+         {"--gutter", "1O"},
+         Dest::Fine,
+         true,
+         "'1O' は整数ではありません",
+         "--gutter '1O': not a whole number of pixels"},
+        {8,
+         {"--gutter", ""},
+         Dest::Fine,
+         true,
+         "'' は整数ではありません",
+         "--gutter '': not a whole number of pixels"},
+        {8,
+         {"--digits", "x"},
+         Dest::Fine,
+         true,
+         "'x' は整数ではありません",
+         "--digits 'x': not a whole number"},
+        {-1,
+         {},
+         Dest::Fine,
+         true,
+         "指定されたパスが見つかりません",
+         "source folder 'SRC': not found"},
+        {8,
+         {},
+         Dest::Missing,
+         false,
+         "指定されたパスが見つかりません",
+         "destination folder 'DEST': not found"},
+        {8,
+         {},
+         Dest::AFile,
+         false,
+         "指定されたパスが見つかりません",
+         "destination folder 'DEST': not a folder"},
+        {8,
+         {},
+         Dest::TheSource,
+         false,
+         "先フォルダが元フォルダと同じです",
+         "destination folder 'DEST': the source folder itself; the spreads would be taken for "
+         "pages by the next run"},
+        {8,
+         {},
+         Dest::InUse,
+         false,
+         "先フォルダは別の結合処理が使用中です",
+         "destination folder 'DEST': in use by another run"},
     };
     for (const Case& c : cases) {
         for (bool plan : {false, true}) {
-            SCOPED_TRACE(c.message + (plan ? " --plan" : ""));
+            if (plan && !c.plan) continue;
+            SCOPED_TRACE(c.context + (plan ? " --plan" : ""));
             Folders f;
             if (c.pages >= 0) makePages(f.src, c.pages);
             const std::string src = c.pages >= 0 ? f.src : f.src + "/missing";
-            std::vector<std::string> args = c.options;
-            if (plan) {
-                args.push_back("--plan");
-                args.push_back(src);
-            } else {
-                args.push_back(src);
-                args.push_back(f.dest);
+            std::string dest = f.dest;
+            std::optional<platform::FolderLock> lock;
+            switch (c.dest) {
+                case Dest::Fine:
+                    break;
+                case Dest::Missing:
+                    dest = f.dest + "/missing";
+                    break;
+                case Dest::AFile:
+                    dest = f.dest + "/file";
+                    test::writeFile(dest, {'x'});
+                    break;
+                case Dest::TheSource:
+                    dest = f.src + "/../src/.";  // the same folder by another text
+                    break;
+                case Dest::InUse:
+                    lock = platform::FolderLock::tryTake(f.dest);
+                    ASSERT_TRUE(lock);
+                    break;
             }
+            std::vector<std::string> args = c.options;
+            if (plan) args.push_back("--plan");
+            args.push_back(src);
+            if (!plan) args.push_back(dest);
             const Result r = runCli(args);
             EXPECT_EQ(r.status, 2);
             EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, c.message + "\n");
-            EXPECT_TRUE(f.written().empty());
+            std::string context = c.context;
+            for (const auto& [from, to] : {std::pair{"SRC", src}, std::pair{"DEST", dest}})
+                if (const auto at = context.find(from); at != std::string::npos)
+                    context.replace(at, std::string(from).size(), to);
+            EXPECT_EQ(r.err, c.message + "\nfolivane-cli: " + context + "\n");
+            EXPECT_EQ(f.written(), c.dest == Dest::AFile ? std::vector<std::string>{"file"}
+                                                         : std::vector<std::string>{});
+            EXPECT_EQ(test::listDir(f.src).size(), static_cast<std::size_t>(std::max(c.pages, 0)));
         }
     }
+}
+
+// Folders the user cannot read or write: root reads and writes them all, so these run as an
+// unprivileged user.
+TEST(Cli, FoldersThatCannotBeReadOrWrittenAreRefusedWithTheSystemsReason) {
+    Folders f;
+    makePages(f.src, 4);
+    const std::string closed = f.dir.sub("closed");
+    ::chmod(closed.c_str(), 0711);  // others may pass through but not list it
+    struct Case {
+        std::string src, dest;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {closed, f.dest,
+         "変換元フォルダにPNGファイルが存在しません\nfolivane-cli: source folder '" + closed +
+             "': cannot be read: Permission denied\n"},
+        {f.src, f.dest,  // owned by root, 0755
+         "先フォルダに書き込めません\nfolivane-cli: destination folder '" + f.dest +
+             "': cannot be written: Permission denied\n"},
+    };
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const int outcome = test::runUnprivileged([&] {
+            const Result r = runCli({c.src, c.dest});
+            return r.status == 2 && r.err == c.expected ? 0 : 1;
+        });
+        EXPECT_EQ(outcome, 0);
+    }
+    EXPECT_TRUE(f.written().empty());
 }
 
 TEST(Cli, UsageErrors) {
@@ -268,7 +389,10 @@ TEST(Cli, UsageErrors) {
         {"--jobs", "2x", "a", "b"},
         {"--jobs", "99999999999", "a", "b"},
         {"--bogus", "a", "b"},
-        {"-q", "a", "b"},
+        {"-x", "a", "b"},
+        {"-qx", "a", "b"},
+        {"-j", "a", "b"},
+        {"--order", "numeric", "a", "b"},
         {"--quiet=yes", "a", "b"},
         {"a", "b", "--prefix"},
     };
@@ -305,13 +429,158 @@ TEST(Cli, PageThatCannotBeReadEndsTheRunWithOne) {
         const auto err = lines(r.err);
         ASSERT_EQ(err.size(), 2u) << r.err;
         EXPECT_EQ(err[0], "ファイル出力に失敗しました。");
-        EXPECT_EQ(err[1].rfind("spread 2b: could not read page p06.png", 0), 0u) << err[1];
+        EXPECT_EQ(err[1].rfind("folivane-cli: spread 2b: could not read page p06.png", 0), 0u)
+            << err[1];
     }
 }
 
-// The run is held at a known point: standard error is a pipe with almost no room, so the
-// program blocks in its next progress line soon after the first; the signal comes while it
-// still has most spreads to make.
+// A run held at a known point: standard error is a pipe with almost no room, so the program
+// blocks in its next progress line soon after the first, holding its destination folder and
+// with spreads in flight.
+class HeldRun {
+  public:
+    HeldRun(const std::vector<std::string>& args) {
+        int out[2], err[2];
+        if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
+        const int capacity = fcntl(err[1], F_SETPIPE_SZ, 4096);
+        if (capacity <= 0) throw std::runtime_error("F_SETPIPE_SZ");
+        // Leave room for a few progress lines only.
+        filler_ = static_cast<std::size_t>(capacity) - 100;
+        const std::string filler(filler_, '-');
+        if (write(err[1], filler.data(), filler.size()) != static_cast<ssize_t>(filler.size()))
+            throw std::runtime_error("write");
+        pid_ = spawnCli(args, out[1], err[1]);
+        close(out[1]);
+        close(err[1]);
+        outRead_ = out[0];
+        errRead_ = err[0];
+    }
+    ~HeldRun() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            finish();
+        }
+    }
+
+    // Waits until the program is blocked in its progress output; false after a minute.
+    bool waitHeld() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int queued = 0; queued <= static_cast<int>(filler_);) {
+            if (std::chrono::steady_clock::now() > deadline || pid_ <= 0) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (ioctl(errRead_, FIONREAD, &queued) != 0) return false;
+        }
+        return true;
+    }
+    void signal(int number) { kill(pid_, number); }
+
+    // Lets the program go on to its end.
+    Result finish() {
+        Result r;
+        drain(outRead_, errRead_, r);
+        int wait = 0;
+        if (pid_ > 0 && waitpid(pid_, &wait, 0) == pid_) r.status = exitStatus(wait);
+        pid_ = -1;
+        r.err.erase(0, std::min(filler_, r.err.size()));
+        return r;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int outRead_ = -1, errRead_ = -1;
+    std::size_t filler_ = 0;
+};
+
+// Every name in a folder, hidden ones included.
+std::vector<std::string> everything(const std::string& folder) {
+    return test::listDir(folder);
+}
+
+TEST(Cli, ASecondRunIntoTheSameFolderIsRefusedWhileTheFirstGoesOn) {
+    Folders f;
+    makePages(f.src, 16);
+    HeldRun first({"--jobs", "2", f.src, f.dest});
+    ASSERT_TRUE(first.waitHeld());
+    const Result second = runCli({"--quiet", f.src, f.dest});
+    EXPECT_EQ(second.status, 2);
+    EXPECT_EQ(second.err,
+              "先フォルダは別の結合処理が使用中です\nfolivane-cli: destination folder '" + f.dest +
+                  "': in use by another run\n");
+    const Result done = first.finish();
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(f.written().size(), 8u);
+}
+
+// SIGKILL leaves no unfinished file: spreads are nameless until they are put in place. A file
+// of that kind left under a hidden name (where a file system has no nameless files) is removed
+// by the next run into the folder, and nothing else is.
+TEST(Cli, KilledRunLeavesWholeSpreadsOnlyAndTheNextRunCleansUp) {
+    Folders f;
+    makePages(f.src, 16);
+    {
+        HeldRun run({"--jobs", "3", f.src, f.dest});
+        ASSERT_TRUE(run.waitHeld());
+        run.signal(SIGKILL);
+        EXPECT_EQ(run.finish().status, 128 + SIGKILL);
+    }
+    const auto left = everything(f.dest);
+    ASSERT_FALSE(left.empty());
+    for (std::size_t k = 0; k < left.size(); ++k) {
+        EXPECT_EQ(left[k], std::string(1, char('1' + k / 2)) + (k % 2 ? "b" : "a") + ".png");
+    }
+
+    const std::vector<std::string> others = {".notes.folivane-part",
+                                             "2a.png.0123456789abcdef.folivane-part",
+                                             ".2a.png.0123456789abcdeg.folivane-part", "keep.tmp"};
+    for (const std::string& name : others) test::writeFile(fs::path(f.dest) / name, {'x'});
+    test::writeFile(fs::path(f.dest) / ".2a.png.0123456789abcdef.folivane-part", {'x'});
+    const Result rerun = runCli({"--quiet", f.src, f.dest});
+    ASSERT_EQ(rerun.status, 0) << rerun.err;
+    std::vector<std::string> expected = others;
+    for (const char* name :
+         {"1a.png", "1b.png", "2a.png", "2b.png", "3a.png", "3b.png", "4a.png", "4b.png"})
+        expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(everything(f.dest), expected);
+}
+
+// A spread's data reaches the disk before its name does, and its folder is flushed after:
+// seen in the system calls the program makes.
+TEST(Cli, SpreadDataIsFlushedBeforeItIsPutInPlaceAndTheFolderAfter) {
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace cannot trace here";
+    Folders f;
+    makePages(f.src, 8);
+    const std::string trace = f.dir.path() + "/trace";
+    const std::string command =
+        "strace -f -e trace=fdatasync,fsync,linkat,rename,renameat,"
+        "renameat2 -o " +
+        trace + " " FOLIVANE_CLI " --quiet --jobs 2 " + f.src + " " + f.dest;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const test::Bytes traced = test::readFile(trace);
+    const auto calls = lines(std::string(traced.begin(), traced.end()));
+    for (const std::string name : {"1a", "1b", "2a", "2b"}) {
+        SCOPED_TRACE(name);
+        const std::string target = "\"" + f.dest + "/" + name + ".png\"";
+        const auto link = std::find_if(calls.begin(), calls.end(), [&](const std::string& c) {
+            return c.find("linkat(") != std::string::npos && c.find(target) != std::string::npos;
+        });
+        ASSERT_NE(link, calls.end());
+        const std::size_t from = link->find("/proc/self/fd/") + 14;
+        const std::string fd = link->substr(from, link->find('"', from) - from);
+        EXPECT_NE(std::find_if(calls.begin(), link,
+                               [&](const std::string& c) {
+                                   return c.find("fdatasync(" + fd) != std::string::npos;
+                               }),
+                  link);
+        EXPECT_NE(std::find_if(
+                      link, calls.end(),
+                      [](const std::string& c) { return c.find(" fsync(") != std::string::npos; }),
+                  calls.end());
+    }
+}
+
+// The signal comes while the held run still has most spreads to make.
 TEST(Cli, SignalStopsTheRunAndLeavesOnlyWholeEarlierSpreads) {
     struct Case {
         int signal;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "image/bitmap.h"
 #include "image/bitmap_ops.h"
 #include "image/png_reader.h"
+#include "platform/files.h"
 #include "spreads/imposition.h"
 #include "test_support/page_files.h"
 #include "test_support/scratch_folder.h"
@@ -132,6 +134,18 @@ TEST(JoinRun, RefusalsTouchNothingButTheMessage) {
         EXPECT_EQ(r.log, std::vector<std::string>{c.message}) << c.pages;
     }
     EXPECT_TRUE(f.written().empty());
+}
+
+TEST(JoinRun, AFolderAnotherRunWritesIntoIsRefusedWithTheMessageOnly) {
+    Fixture f;
+    std::optional<platform::FolderLock> other = platform::FolderLock::tryTake(f.dest);
+    ASSERT_TRUE(other);
+    Recorder r;
+    EXPECT_EQ(runJoin(f.input(makePages(f.src, 4)), r.ui()), JoinOutcome::Refused);
+    EXPECT_EQ(r.log, std::vector<std::string>{"message 先フォルダは別の結合処理が使用中です"});
+    EXPECT_TRUE(f.written().empty());
+    other.reset();
+    EXPECT_EQ(runJoin(f.input(makePages(f.src, 4)), r.ui()), JoinOutcome::Completed);
 }
 
 TEST(JoinRun, GutterTextThatIsNotAnIntegerEscapesBeforeAnythingHappens) {
