@@ -375,6 +375,83 @@ TEST(Cli, FoldersThatCannotBeReadOrWrittenAreRefusedWithTheSystemsReason) {
     EXPECT_TRUE(f.written().empty());
 }
 
+// A page name can break neither a line of the plan nor the user's terminal: every control
+// character, every byte that is not UTF-8 and the backslash come out escaped.
+TEST(Cli, NamesAreEscapedInThePlanAndOnTheTerminal) {
+    Folders f;
+    const std::vector<std::string> names = {"1\t.png", "2\n.png", "3\\.png",
+                                            "4\x1b]0;owned\x07\xff.png"};
+    for (std::size_t p = 0; p < names.size(); ++p)
+        test::writeFile(fs::path(f.src) / names[p], test::solidPng(3, 2, pageColour(int(p))));
+    const Result plan = runCli({"--plan", f.src});
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    EXPECT_EQ(plan.out,
+              "1a\t1\\t.png\t4\\x1b]0;owned\\x07\\xff.png\n"
+              "1b\t3\\\\.png\t2\\n.png\n");
+
+    test::writeFile(fs::path(f.src) / names[3], {'b', 'a', 'd'});
+    const Result join = runCli({"--prefix", "\x1b[2J", f.src, f.dest});
+    EXPECT_EQ(join.status, 1);
+    EXPECT_EQ(join.err.find('\x1b'), std::string::npos) << join.err;
+    EXPECT_EQ(join.err.find('\xff'), std::string::npos) << join.err;
+    EXPECT_NE(join.err.find("could not read page 4\\x1b]0;owned\\x07\\xff.png"), std::string::npos)
+        << join.err;
+}
+
+// What passes in silence in the window is said on one line here, and the run goes on.
+TEST(Cli, WarningsOnOneLineEachAndTheRunGoesOn) {
+    struct Case {
+        std::vector<std::string> files;  // PNG pages unless they end otherwise; "!" = empty file
+        std::vector<std::string> options;
+        std::string warning;  // the line expected; empty for none
+        std::string plan;     // the plan's first names, to see the order
+    };
+    const Case cases[] = {
+        {{"p1.png", "p2.png", "p3.png", "p4.png", "w.JPG", "x.PNG", "y.jpeg", "z.Bmp"},
+         {},
+         "folivane-cli: warning: 4 file(s) left out for the spelling of their extension (pages "
+         "end in exactly .png, .jpg or .bmp): 'w.JPG', 'x.PNG', 'y.jpeg', ...",
+         "1a\tp1.png\tp4.png"},
+        {{"1.png", "2.png", "10.png", "11.png"},
+         {},
+         "folivane-cli: warning: '11.png' comes before '2.png': digits are compared as "
+         "characters; --order natural compares numbers as numbers",
+         "1a\t1.png\t2.png"},
+        {{"1.png", "2.png", "10.png", "11.png"}, {"--order", "natural"}, "", "1a\t1.png\t11.png"},
+        {{"p1.png", "p2.png", "p3.png", "p4.png"},
+         {"-j", "100"},
+         "folivane-cli: warning: --jobs 100: at most 64 spreads are made at once",
+         "1a\tp1.png\tp4.png"},
+        {{"p1.png", "!p2.bmp", "p3.png", "p4.png"},
+         {},
+         "folivane-cli: warning: page 'p2.bmp' is an empty image: its spread holds the other "
+         "page alone",
+         "1a\tp1.png\tp4.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.warning);
+        Folders f;
+        int p = 0;
+        for (const std::string& file : c.files) {
+            if (file[0] == '!')
+                test::writeFile(fs::path(f.src) / file.substr(1), {});
+            else
+                test::writeFile(fs::path(f.src) / file, test::solidPng(3, 2, pageColour(p++)));
+        }
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--quiet", f.src, f.dest});
+        const Result join = runCli(args);
+        EXPECT_EQ(join.status, 0) << join.err;
+        EXPECT_EQ(join.err, c.warning.empty() ? "" : c.warning + "\n");
+        EXPECT_EQ(f.written().size(), 2u);
+
+        args = c.options;
+        args.insert(args.end(), {"--plan", f.src});
+        const Result plan = runCli(args);
+        EXPECT_EQ(plan.out.substr(0, c.plan.size()), c.plan);
+    }
+}
+
 TEST(Cli, UsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {},
