@@ -121,15 +121,20 @@ int refuseNumber(const fv::Failure& f, const char* option, const std::string& te
 
 // The plan refuses what the run would refuse before reading any image, in the same order.
 int printPlan(const fv::JoinInput& input, const std::string& readError) {
-    if (const std::optional<fv::RunMessage> refusal = fv::pageListRefusal(input.pages))
+    if (const auto refusal = fv::pageListRefusal(input.pages, input.pad))
         return refuse(fv::messageText(*refusal), pageListCause(*refusal, input, readError));
     const fv::JoinSettings settings = fv::settingsOf(input);  // throws as the run would
+    const fv::Imposition imposition = fv::impositionOf(settings, input.pages.size());
+    // A page name always has an extension, so "(blank)" can never be one.
+    const auto page = [&](std::int32_t index) {
+        return index == fv::kBlankPage
+                   ? std::string("(blank)")
+                   : fv::cli::escaped(input.pages[static_cast<std::size_t>(index)]);
+    };
     std::string out;
-    for (std::size_t k = 0; k < input.names.size() && k < input.pages.size() / 2; ++k) {
-        const fv::SpreadPages p = fv::spreadPages(k, settings.binding);
-        out += fv::cli::escaped(input.names[k]) + "\t" +
-               fv::cli::escaped(input.pages[static_cast<std::size_t>(p.left)]) + "\t" +
-               fv::cli::escaped(input.pages[static_cast<std::size_t>(p.right)]) + "\n";
+    for (std::size_t k = 0; k < input.names.size() && k < imposition.spreadCount(); ++k) {
+        const fv::SpreadPages p = imposition.spread(k);
+        out += fv::cli::escaped(input.names[k]) + "\t" + page(p.left) + "\t" + page(p.right) + "\n";
     }
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         printLine(context("the plan could not be written to standard output"));
@@ -271,14 +276,16 @@ int run(const std::vector<std::string>& args) {
     input.pages = listing.pages;
     warnAboutListing(listing, o);
     try {
-        input.names = fv::planNames(static_cast<std::int32_t>(input.pages.size()), input.naming);
+        // Blank pages count like any other: the names cover the padded book.
+        const std::size_t bookPages = fv::pageSlots(input.pages.size(), input.pad).size();
+        input.names = fv::planNames(static_cast<std::int32_t>(bookPages), input.naming);
     } catch (const fv::Failure& f) {
         return refuseNumber(f, "--digits", input.naming.digitText, "not a whole number");
     }
 
     try {
         if (o.mode == fv::cli::Mode::Plan) return printPlan(input, listing.readError);
-        if (const std::optional<fv::RunMessage> refusal = fv::pageListRefusal(input.pages)) {
+        if (const auto refusal = fv::pageListRefusal(input.pages, input.pad)) {
             return refuse(fv::messageText(*refusal),
                           pageListCause(*refusal, input, listing.readError));
         }

@@ -2,6 +2,7 @@
 // words an option takes are checked here, numbers the run converts (gutter, digits) are not.
 #include "cli/options.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <optional>
@@ -11,7 +12,23 @@
 namespace fv::cli {
 namespace {
 
-enum class Id { Help, Version, Plan, Quiet, Binding, Format, Gutter, Prefix, Digits, Jobs, Order };
+enum class Id {
+    Help,
+    Version,
+    Plan,
+    Quiet,
+    Binding,
+    Format,
+    Gutter,
+    Prefix,
+    Digits,
+    Jobs,
+    Order,
+    Layout,
+    Pad,
+    Creep,
+    Dpi,
+};
 
 struct OptionRow {
     Id id;
@@ -26,8 +43,13 @@ constexpr OptionRow kOptions[] = {
     {Id::Binding, "--binding", 0, true}, {Id::Format, "--format", 0, true},
     {Id::Gutter, "--gutter", 0, true},   {Id::Prefix, "--prefix", 0, true},
     {Id::Digits, "--digits", 0, true},   {Id::Jobs, "--jobs", 'j', true},
-    {Id::Order, "--order", 0, true},
+    {Id::Order, "--order", 0, true},     {Id::Layout, "--layout", 0, true},
+    {Id::Pad, "--pad", 0, true},         {Id::Creep, "--creep", 0, true},
+    {Id::Dpi, "--dpi", 0, true},
 };
+
+// Resolutions beyond this are no print's: a page a thousandth of an inch per pixel.
+constexpr int kMaxDpi = 100000;
 
 const OptionRow* findLong(const std::string& name) {
     for (const OptionRow& row : kOptions)
@@ -41,16 +63,21 @@ const OptionRow* findShort(char letter) {
     return nullptr;
 }
 
-// A whole number from 1 up, decimal digits only; 0 for anything else.
-int positiveNumber(const std::string& text) {
-    if (text.empty()) return 0;
+// A whole number from 0 up, decimal digits only; -1 for anything else.
+int wholeNumber(const std::string& text) {
+    if (text.empty()) return -1;
     long long value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9') return 0;
+        if (c < '0' || c > '9') return -1;
         value = value * 10 + (c - '0');
-        if (value > INT_MAX) return 0;
+        if (value > INT_MAX) return -1;
     }
     return static_cast<int>(value);
+}
+
+// A whole number from 1 up; 0 for anything else.
+int positiveNumber(const std::string& text) {
+    return std::max(wholeNumber(text), 0);
 }
 
 // "png, jpg or bmp": the words of every format.
@@ -115,6 +142,35 @@ std::string apply(const OptionRow& row, const std::string& value, Options& o, bo
             if (value != "natural") return "--order takes natural, not '" + value + "'";
             o.order = PageOrder::Natural;
             break;
+        case Id::Layout:
+            if (value == "sheets") {
+                in.layout = Layout{1};
+            } else if (value == "saddle") {
+                in.layout = Layout{0};
+            } else if (value.rfind("saddle:", 0) == 0 && positiveNumber(value.substr(7)) > 0) {
+                in.layout = Layout{positiveNumber(value.substr(7))};
+            } else {
+                return "--layout takes sheets, saddle or saddle:N (N sheets from 1 up), not '" +
+                       value + "'";
+            }
+            break;
+        case Id::Pad:
+            if (value == "end")
+                in.pad = Padding::End;
+            else if (value == "before-last")
+                in.pad = Padding::BeforeLast;
+            else
+                return "--pad takes end or before-last, not '" + value + "'";
+            break;
+        case Id::Creep:
+            in.creep = wholeNumber(value);
+            if (in.creep < 0) return "--creep takes a whole number of pixels, not '" + value + "'";
+            break;
+        case Id::Dpi:
+            in.dpi = positiveNumber(value);
+            if (in.dpi == 0 || in.dpi > kMaxDpi)
+                return "--dpi takes a whole number from 1 to 100000, not '" + value + "'";
+            break;
     }
     return {};
 }
@@ -173,6 +229,16 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
     }
 
     o.mode = plan ? Mode::Plan : Mode::Join;
+    if (o.input.creep > 0 && o.input.layout == Layout{1}) {
+        result.error =
+            "--creep moves the pages of nested sheets: it needs --layout saddle or "
+            "saddle:N";
+        return result;
+    }
+    if (o.input.dpi > 0 && o.input.format != "PDF") {
+        result.error = "--dpi sets the resolution of --format pdf only";
+        return result;
+    }
     const std::size_t wanted = plan ? 1 : 2;
     if (folders.size() != wanted) {
         result.error =
@@ -202,9 +268,18 @@ std::string usageText() {
            "  --gutter TEXT          blank gutter of TEXT pixels between the two pages\n"
            "  --prefix TEXT          TEXT in front of every spread name\n"
            "  --digits TEXT          the sheet number padded to TEXT digits (default: automatic)\n"
+           "  --layout sheets|saddle|saddle:N\n"
+           "                         every 4 pages a sheet folded on its own (default); all\n"
+           "                         sheets nested in one signature, stapled through the fold;\n"
+           "                         signatures of N sheets each\n"
+           "  --pad end|before-last  blank pages to make the page count a multiple of 4, after\n"
+           "                         the last page or before it (the back cover stays last)\n"
+           "  --creep PIXELS         saddle layouts: the innermost sheet's pages move PIXELS\n"
+           "                         toward the fold, the outer sheets' less\n"
            "  --order natural        numbers in page names compared as numbers (2 before 10);\n"
            "                         by default digits compare as characters, as in the window\n"
-           "  --plan                 print NAME<TAB>LEFT<TAB>RIGHT per spread instead of joining\n"
+           "  --plan                 print NAME<TAB>LEFT<TAB>RIGHT per spread instead of joining;\n"
+           "                         a blank page shows as (blank)\n"
            "  -q, --quiet            no progress output\n"
            "  -j, --jobs N           at most N spreads made at once, up to 64\n"
            "                         (default: the number of cores)\n"

@@ -519,6 +519,37 @@ void copyRect(Bitmap& dst, std::int32_t dx, const Bitmap& src, std::int32_t w, s
         copier.copy(src.row(y), at.srcX, dst.row(y), at.dstX, at.cols);
 }
 
+Bitmap blankLike(const Bitmap& like, Rgb colour) {
+    Bitmap blank;
+    allocatePixels(blank, like.width, like.height, like.bpp);
+    blank.colorTable = like.colorTable;
+    blank.hasMasks = like.hasMasks;
+    blank.masks = like.masks;
+    blank.alpha = like.alpha;
+    blank.transparent = like.transparent;
+    blank.transparentColor = like.transparentColor;
+    blank.coreHeader = like.coreHeader;
+    blank.ownPalette = like.ownPalette;
+    blank.xPelsPerMeter = like.xPelsPerMeter;
+    blank.yPelsPerMeter = like.yPelsPerMeter;
+    blank.fillColor = colour;
+    const FillRow fill(blank);
+    for (std::int32_t y = blank.height - 1; y >= 0; --y) {  // as the rows lie in memory
+        std::uint8_t* row = blank.row(y);
+        clearTail(row, blank.width, blank.bpp, blank.stride);
+        fill.fill(row, 0, blank.width);
+    }
+    blank.fillColor = kWhite;
+    return blank;
+}
+
+void shiftColumns(Bitmap& bitmap, std::int32_t dx) {
+    if (dx == 0 || bitmap.width == 0 || bitmap.height == 0) return;
+    Bitmap moved = blankLike(bitmap, bitmap.fillColor);
+    copyRect(moved, dx, bitmap, bitmap.width, bitmap.height);
+    bitmap.pixels = std::move(moved.pixels);
+}
+
 Rgb pixelColor(const Bitmap& bitmap, std::int32_t x, std::int32_t y) {
     const Decoder decoder(bitmap, true);
     std::uint8_t px[kWork];

@@ -31,6 +31,15 @@ void copyRect(Bitmap& dst, std::int32_t dx, const Bitmap& src, std::int32_t w, s
 void resizeAndCopy(Bitmap& dst, std::int32_t width, std::int32_t height, std::int32_t dx,
                    const Bitmap& src, std::int32_t w, std::int32_t h);
 
+// A bitmap of the size, pixel format and attributes of `like` (its drawing-surface state
+// aside), every pixel `colour` (the nearest colour-table entry for 1/4/8 bpp; opaque in a
+// 32 bpp bitmap with the alpha mark). Throws as allocatePixels does.
+Bitmap blankLike(const Bitmap& like, Rgb colour);
+
+// Moves the picture `dx` columns to the right (left for a negative dx) within the same size:
+// columns pushed past an edge are gone, the columns left open take the fill colour.
+void shiftColumns(Bitmap& bitmap, std::int32_t dx);
+
 // The colour of one pixel, and a whole row as 8-bit red, green, blue triples (for writers).
 // 5- and 6-bit samples of 16 bpp widen by repeating their high bits: (v << 3) | (v >> 2) and
 // (v << 2) | (v >> 4). An index beyond the colour table reads as black.

@@ -1,9 +1,12 @@
-// Which pages make up each spread: the imposition table for right and left binding. The join
-// run and the command line's plan both use it.
+// Which pages make up each spread: the page list with the blank pages that padding adds, folded
+// into sheets of four pages, one sheet on its own or many nested in signatures, for right or
+// left binding. The join run and the command line's plan both use it. Pure arithmetic on
+// page-list indices; it reads no page.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace fv {
 
@@ -12,15 +15,53 @@ enum class Binding { Right, Left };
 // Cmb_Toji's item index: 0 is right binding ("右綴じ"), any other index left binding ("左綴じ").
 Binding bindingOf(int index);
 
-struct SpreadPages {
-    std::int32_t left;  // index into the page list
-    std::int32_t right;
+// Sheets nested inside each other and folded together: 1 is every sheet folded on its own
+// (the default), 0 all sheets in one signature stapled through the fold, N signatures of N
+// sheets each (the last holds what remains).
+struct Layout {
+    std::int32_t sheetsPerSignature = 1;
+    friend bool operator==(const Layout&, const Layout&) = default;
 };
 
-// Sheet i (from 0), side j (0 = a, 1 = b).
+// Blank pages that make a page count a multiple of four: none (such a count is refused), after
+// the last page, or before it, so that the last page stays the back cover.
+enum class Padding { None, End, BeforeLast };
+
+// A half of a spread that no page fills.
+inline constexpr std::int32_t kBlankPage = -1;
+
+struct SpreadPages {
+    std::int32_t left;   // index into the page list, or kBlankPage
+    std::int32_t right;  // likewise
+    // Columns each page moves toward the fold (creep): the left page right, the right page left.
+    std::int32_t creep = 0;
+};
+
+// Sheet i (from 0), side j (0 = a, 1 = b) of a book of sheets folded on their own.
 SpreadPages impose(std::int32_t i, std::int32_t j, Binding binding);
 
-// The pages of the run's spread k, counted from 0 in output order: sheet k / 2, side k % 2.
-SpreadPages spreadPages(std::size_t k, Binding binding);
+// Padding for `pageCount` pages: the page list's indices in book order, with kBlankPage for
+// each blank page. Without padding, the page list itself.
+std::vector<std::int32_t> pageSlots(std::size_t pageCount, Padding pad);
+
+// The spreads of a book, in output order (1a, 1b, 2a, ...: sheet k / 2, side k % 2).
+class Imposition {
+  public:
+    // `creep`: columns the pages of a signature's innermost sheet move toward the fold; the
+    // outermost sheet's do not move, the sheets between move in proportion.
+    Imposition(std::size_t pageCount, Binding binding, Layout layout = {},
+               Padding pad = Padding::None, std::int32_t creep = 0);
+
+    // Pages in the book, blank ones included: a multiple of four when the count can be made.
+    std::size_t bookPages() const { return slots_.size(); }
+    std::size_t spreadCount() const { return slots_.size() / 4 * 2; }
+    SpreadPages spread(std::size_t k) const;
+
+  private:
+    std::vector<std::int32_t> slots_;
+    Binding binding_;
+    Layout layout_;
+    std::int32_t creep_;
+};
 
 }  // namespace fv

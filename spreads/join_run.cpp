@@ -18,6 +18,7 @@
 
 #include "common/integer.h"
 #include "image/bitmap.h"
+#include "image/bitmap_ops.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "spreads/compose.h"
@@ -130,7 +131,8 @@ class SpreadMaker {
           names_(input.names),
           settings_(settings),
           ui_(ui),
-          spreadCount_(input.pages.size() / 4 * 2),
+          imposition_(impositionOf(settings, input.pages.size())),
+          spreadCount_(imposition_.spreadCount()),
           readers_(settings.jobs == 1 ? 0 : settings.jobs),
           writers_(settings.jobs) {}
 
@@ -175,6 +177,17 @@ class SpreadMaker {
         return pages_[static_cast<std::size_t>(index)];
     }
 
+    // What the readers load for a spread, in order: its pages, where a half is blank only the
+    // other one, and where both are, the last page of the list for their size and format.
+    std::vector<std::int32_t> loadsOf(const SpreadPages& p) const {
+        if (p.left == kBlankPage && p.right == kBlankPage)
+            return {static_cast<std::int32_t>(pages_.size()) - 1};
+        std::vector<std::int32_t> loads;
+        for (const std::int32_t page : {p.left, p.right})
+            if (page != kBlankPage) loads.push_back(page);
+        return loads;
+    }
+
     // Spread k: its status, its two pages handed over in turn, the composition, and the spread
     // taken out of LeftImage for a writer.
     void makeSpread(std::size_t k) {
@@ -189,14 +202,34 @@ class SpreadMaker {
         call(ui_.setStatus, 1, tmpFileName_);
 
         askPagesAhead(k);
-        const SpreadPages p = spreadPages(k, settings_.binding);
-        takePage(LeftImage_, pageName(p.left));
-        takePage(RightImage_, pageName(p.right));
+        const SpreadPages p = imposition_.spread(k);
+        if (p.left != kBlankPage) takePage(LeftImage_, pageName(p.left));
+        if (p.right != kBlankPage) takePage(RightImage_, pageName(p.right));
+        makeBlankHalves(p);
         doing_ = "could not compose the spread";
+        if (p.creep > 0) {
+            shiftColumns(LeftImage_, p.creep);
+            shiftColumns(RightImage_, -p.creep);
+        }
         composeSpread(LeftImage_, RightImage_, settings_.Nodo);
         doing_.clear();
         writers_.submit(
             std::make_unique<SpreadJob>(tmpFileName_, takeImage(LeftImage_), settings_));
+    }
+
+    // A blank page is white, of the size and pixel format of the page it faces, or where both
+    // halves are blank, of the last page. It is not read, so the drawing surface stays as it is.
+    void makeBlankHalves(const SpreadPages& p) {
+        if (p.left == kBlankPage && p.right == kBlankPage) {
+            Bitmap last;
+            takePage(last, pageName(static_cast<std::int32_t>(pages_.size()) - 1));
+            assignImage(LeftImage_, blankLike(last, kWhite));
+            assignImage(RightImage_, blankLike(last, kWhite));
+        } else if (p.left == kBlankPage) {
+            assignImage(LeftImage_, blankLike(RightImage_, kWhite));
+        } else if (p.right == kBlankPage) {
+            assignImage(RightImage_, blankLike(LeftImage_, kWhite));
+        }
     }
 
     // The next page from the readers into `image`.
@@ -215,9 +248,8 @@ class SpreadMaker {
     void askPagesAhead(std::size_t k) {
         const std::size_t until = std::min({k + settings_.jobs, spreadCount_, names_.size()});
         for (; requested_ < until; ++requested_) {
-            const SpreadPages p = spreadPages(requested_, settings_.binding);
-            readers_.submit(std::make_unique<PageJob>(pageName(p.left), settings_.sourceFolder));
-            readers_.submit(std::make_unique<PageJob>(pageName(p.right), settings_.sourceFolder));
+            for (const std::int32_t page : loadsOf(imposition_.spread(requested_)))
+                readers_.submit(std::make_unique<PageJob>(pageName(page), settings_.sourceFolder));
         }
     }
 
@@ -261,6 +293,7 @@ class SpreadMaker {
     const std::vector<std::string>& names_;
     const JoinSettings& settings_;
     const JoinUi& ui_;
+    const Imposition imposition_;
     const std::size_t spreadCount_;
 
     Bitmap LeftImage_;
@@ -312,10 +345,14 @@ const char* messageText(RunMessage message) {
     return "";
 }
 
-std::optional<RunMessage> pageListRefusal(const std::vector<std::string>& pages) {
+std::optional<RunMessage> pageListRefusal(const std::vector<std::string>& pages, Padding pad) {
     if (pages.empty()) return RunMessage::NoPages;
-    if (pages.size() % 4 != 0) return RunMessage::NotFourfold;
+    if (pages.size() % 4 != 0 && pad == Padding::None) return RunMessage::NotFourfold;
     return std::nullopt;
+}
+
+Imposition impositionOf(const JoinSettings& settings, std::size_t pageCount) {
+    return Imposition(pageCount, settings.binding, settings.layout, settings.pad, settings.creep);
 }
 
 std::size_t jobsFor(int jobs) {
@@ -349,7 +386,13 @@ DestinationCheck checkDestination(const JoinSettings& settings) {
 JoinSettings settingsOf(const JoinInput& input) {
     JoinSettings s;
     s.Nodo = input.gutterEnabled ? StrToInt(input.gutterText) : 0;
-    s.binding = bindingOf(input.bindingIndex);
+    // The window's two saddle-stitch entries follow its two plain ones.
+    const bool saddle = input.bindingIndex == 2 || input.bindingIndex == 3;
+    s.binding = saddle ? bindingOf(input.bindingIndex - 2) : bindingOf(input.bindingIndex);
+    s.layout = saddle ? Layout{0} : input.layout;
+    s.pad = input.pad;
+    s.creep = input.creep;
+    s.dpi = input.dpi;
     s.format = formatByLabel(input.format);
     if (input.naming.prefixEnabled) s.prefix = input.naming.prefixText;
     s.jobs = jobsFor(input.jobs);
@@ -359,7 +402,7 @@ JoinSettings settingsOf(const JoinInput& input) {
 }
 
 JoinOutcome runJoin(const JoinInput& input, const JoinUi& ui) {
-    if (const std::optional<RunMessage> refusal = pageListRefusal(input.pages)) {
+    if (const std::optional<RunMessage> refusal = pageListRefusal(input.pages, input.pad)) {
         call(ui.showMessage, messageText(*refusal), *refusal);
         return JoinOutcome::Refused;
     }

@@ -26,15 +26,28 @@ struct JoinInput {
     std::string destFolder;          // Edit_Saki
     bool gutterEnabled = false;      // Box_Nodo
     std::string gutterText = "0";    // Edit_Nodo
-    int bindingIndex = 0;            // Cmb_Toji: 0 = "右綴じ", any other index "左綴じ"
-    std::string format = "PNG";      // Cmb_Opt text
-    NamingOptions naming;            // Box_Name, Edit_Name, Box_Zero, Edit_Keta
-    int jobs = 0;                    // spreads made at once; 0: as many as the machine has cores
+    // Cmb_Toji: 0 "右綴じ", 2 "右綴じ（中綴じ）" (right binding, all sheets in one signature),
+    // 3 "左綴じ（中綴じ）", any other index "左綴じ".
+    int bindingIndex = 0;
+    std::string format = "PNG";  // Cmb_Opt text
+    NamingOptions naming;        // Box_Name, Edit_Name, Box_Zero, Edit_Keta
+    int jobs = 0;                // spreads made at once; 0: as many as the machine has cores
+
+    // Beyond the window's controls: the command line's own options, with defaults that give
+    // what the window makes.
+    Layout layout;                // the sheets of a signature; the binding index may override
+    Padding pad = Padding::None;  // blank pages for a count that is not a multiple of four
+    std::int32_t creep = 0;       // columns the innermost sheet's pages move toward the fold
+    std::int32_t dpi = 0;         // the PDF's resolution; 0: the first page file's, else 300
 };
 
 // The run's settings: the control values converted once, before any image is read.
 struct JoinSettings {
     Binding binding = Binding::Right;
+    Layout layout;
+    Padding pad = Padding::None;
+    std::int32_t creep = 0;
+    std::int32_t dpi = 0;
     const ImageFormat* format = nullptr;  // null: a format text of no format, which writes nothing
     std::int32_t Nodo = 0;                // the gutter in pixels
     std::string prefix;                   // the names' fixed prefix, empty when there is none
@@ -61,8 +74,12 @@ const char* messageText(RunMessage message);
 // message that refuses it (no pages, or a count that is not a multiple of four), nothing when
 // it is accepted. Then the settings, whose gutter text throws as StrToInt does when it is not
 // an integer.
-std::optional<RunMessage> pageListRefusal(const std::vector<std::string>& pages);
+std::optional<RunMessage> pageListRefusal(const std::vector<std::string>& pages,
+                                          Padding pad = Padding::None);
 JoinSettings settingsOf(const JoinInput& input);
+
+// The spreads of the run: which pages, blank halves and creep each one has.
+Imposition impositionOf(const JoinSettings& settings, std::size_t pageCount);
 
 // What makes a destination folder unfit before any page is read, for a front end that refuses
 // it then (the command line; the window lets the first spread fail instead).

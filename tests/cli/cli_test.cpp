@@ -183,6 +183,46 @@ TEST(Cli, JoinWritesTheSpreadsOfEitherBinding) {
     }
 }
 
+// Layouts and padding as the plan shows them; a blank page is "(blank)".
+TEST(Cli, PlanOfLayoutsAndPadding) {
+    struct Case {
+        int pages;
+        std::vector<std::string> options;
+        std::string plan;
+    };
+    const Case cases[] = {
+        {8,
+         {"--layout", "saddle", "--binding", "left"},
+         "1a\tp08.png\tp01.png\n1b\tp02.png\tp07.png\n2a\tp06.png\tp03.png\n2b\tp04.png\t"
+         "p05.png\n"},
+        {8,
+         {"--layout=saddle"},
+         "1a\tp01.png\tp08.png\n1b\tp07.png\tp02.png\n2a\tp03.png\tp06.png\n2b\tp05.png\t"
+         "p04.png\n"},
+        {12,
+         {"--layout", "saddle:2", "--binding", "left"},
+         "1a\tp08.png\tp01.png\n1b\tp02.png\tp07.png\n2a\tp06.png\tp03.png\n2b\tp04.png\t"
+         "p05.png\n3a\tp12.png\tp09.png\n3b\tp10.png\tp11.png\n"},
+        {6,
+         {"--pad", "before-last", "--layout", "saddle"},
+         "1a\tp01.png\tp06.png\n1b\t(blank)\tp02.png\n2a\tp03.png\t(blank)\n2b\tp05.png\t"
+         "p04.png\n"},
+        {5,
+         {"--pad", "end"},
+         "1a\tp01.png\tp04.png\n1b\tp03.png\tp02.png\n2a\tp05.png\t(blank)\n2b\t(blank)\t"
+         "(blank)\n"},
+    };
+    for (const Case& c : cases) {
+        Folders f;
+        makePages(f.src, c.pages);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--plan", f.src});
+        const Result r = runCli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.plan);
+    }
+}
+
 // ".." after a folder that does not exist still names the folder before it, for the listing
 // and for every page read.
 TEST(Cli, FolderTextThroughAMissingFolderListsAndReadsThePages) {
@@ -453,33 +493,44 @@ TEST(Cli, WarningsOnOneLineEachAndTheRunGoesOn) {
 }
 
 TEST(Cli, UsageErrors) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"src"},
-        {"a", "b", "c"},
-        {"--plan", "a", "b"},
-        {"--binding", "up", "a", "b"},
-        {"--format", "gif", "a", "b"},
-        {"--format=jpeg", "a", "b"},
-        {"--jobs", "0", "a", "b"},
-        {"--jobs", "-1", "a", "b"},
-        {"--jobs", "2x", "a", "b"},
-        {"--jobs", "99999999999", "a", "b"},
-        {"--bogus", "a", "b"},
-        {"-x", "a", "b"},
-        {"-qx", "a", "b"},
-        {"-j", "a", "b"},
-        {"--order", "numeric", "a", "b"},
-        {"--quiet=yes", "a", "b"},
-        {"a", "b", "--prefix"},
+    struct Case {
+        std::vector<std::string> args;
+        const char* names;  // what the message must name
     };
-    for (const auto& args : cases) {
-        const Result r = runCli(args);
+    const Case cases[] = {
+        {{}, "SOURCE and DEST"},
+        {{"src"}, "SOURCE and DEST"},
+        {{"a", "b", "c"}, "SOURCE and DEST"},
+        {{"--plan", "a", "b"}, "--plan"},
+        {{"--binding", "up", "a", "b"}, "--binding"},
+        {{"--format", "gif", "a", "b"}, "--format"},
+        {{"--format=jpeg", "a", "b"}, "--format"},
+        {{"--jobs", "0", "a", "b"}, "--jobs"},
+        {{"--jobs", "-1", "a", "b"}, "--jobs"},
+        {{"--jobs", "2x", "a", "b"}, "--jobs"},
+        {{"--jobs", "99999999999", "a", "b"}, "--jobs"},
+        {{"--bogus", "a", "b"}, "--bogus"},
+        {{"-x", "a", "b"}, "-x"},
+        {{"-qx", "a", "b"}, "-q"},
+        {{"-j", "a", "b"}, "--jobs"},
+        {{"--quiet=yes", "a", "b"}, "--quiet"},
+        {{"a", "b", "--prefix"}, "--prefix"},
+        {{"--order", "numeric", "a", "b"}, "--order"},
+        {{"--layout", "saddle:0", "a", "b"}, "--layout"},
+        {{"--layout", "booklet", "a", "b"}, "--layout"},
+        {{"--pad", "start", "a", "b"}, "--pad"},
+        {{"--creep", "-1", "--layout", "saddle", "a", "b"}, "--creep"},
+        {{"--creep", "3", "a", "b"}, "--creep"},  // sheets folded on their own do not creep
+        {{"--dpi", "300", "a", "b"}, "--dpi"},    // PNG spreads carry no page size
+    };
+    for (const Case& c : cases) {
+        const Result r = runCli(c.args);
         std::string shown;
-        for (const auto& a : args) shown += a + " ";
+        for (const auto& a : c.args) shown += a + " ";
         EXPECT_EQ(r.status, 2) << shown;
         EXPECT_EQ(r.out, "") << shown;
-        EXPECT_NE(r.err, "") << shown;
+        EXPECT_NE(r.err.find(c.names), std::string::npos) << shown << r.err;
+        EXPECT_NE(r.err.find("Try 'folivane-cli --help'."), std::string::npos) << shown;
     }
 }
 

@@ -15,8 +15,9 @@
 #include "image/bitmap.h"
 #include "image/bitmap_ops.h"
 #include "image/png_reader.h"
+#include "image/png_writer.h"
 #include "platform/files.h"
-#include "spreads/imposition.h"
+#include "test_support/bitmap_maker.h"
 #include "test_support/page_files.h"
 #include "test_support/scratch_folder.h"
 
@@ -28,25 +29,8 @@ using test::makePages;
 using test::pageColour;
 using test::ScratchFolder;
 
-TEST(Imposition, BothBindingsForTwoSheets) {
-    struct Case {
-        std::int32_t i, j;
-        int binding;
-        std::int32_t left, right;
-    };
-    // Sheet, side, binding index (any index but 0 is left binding), left page, right page.
-    // clang-format off
-    const Case cases[] = {
-        {0, 0, 0, 0, 3}, {0, 1, 0, 2, 1}, {1, 0, 0, 4, 7}, {1, 1, 0, 6, 5},
-        {0, 0, 1, 3, 0}, {0, 1, 1, 1, 2}, {1, 0, 1, 7, 4}, {1, 1, 1, 5, 6},
-        {2, 0, 5, 11, 8}, {2, 1, 5, 9, 10},
-    };
-    // clang-format on
-    for (const Case& c : cases) {
-        const SpreadPages p = impose(c.i, c.j, bindingOf(c.binding));
-        EXPECT_EQ(p.left, c.left) << c.i << "/" << c.j << "/" << c.binding;
-        EXPECT_EQ(p.right, c.right) << c.i << "/" << c.j << "/" << c.binding;
-    }
+Rgb stripe(int page, int x) {
+    return Rgb{static_cast<std::uint8_t>(10 * x + 5), static_cast<std::uint8_t>(20 * page), 7};
 }
 
 std::vector<std::string> spreadNames(int pages) {
@@ -229,6 +213,75 @@ TEST(JoinRun, AFormatTextOfNoFormatWritesNothing) {
     EXPECT_EQ(runJoin(in, r.ui()), JoinOutcome::Completed);
     EXPECT_EQ(r.only("step").size(), 2u);
     EXPECT_TRUE(f.written().empty());
+}
+
+// Pages whose every column has a colour of its own: column x of page p is (10x + 5, 20p, 7).
+std::vector<std::string> stripedPages(const std::string& folder, int count, int width) {
+    std::vector<std::string> pages;
+    for (int p = 0; p < count; ++p) {
+        Bitmap page = test::makeBitmap(width, 2, 24);
+        for (std::int32_t y = 0; y < 2; ++y)
+            for (std::int32_t x = 0; x < width; ++x)
+                test::setRaw(page, x, y, test::bgr(stripe(p, x)));
+        test::writeFile(std::filesystem::path(folder) / test::pageName(p),
+                        test::encodeToBytes(writePng, page));
+        pages.push_back(test::pageName(p));
+    }
+    return pages;
+}
+
+// Twelve pages in one signature of three sheets, right binding: the innermost sheet (5|8, 7|6)
+// moves by the whole creep, the middle one (3|10, 9|4) by half, the outermost not at all.
+// Each page loses columns at the fold and gains blank ones at its outer edge.
+TEST(JoinRun, CreepMovesThePagesOfInnerSheetsTowardTheFold) {
+    Fixture f;
+    JoinInput in = f.input(stripedPages(f.src, 12, 10), 2);
+    in.layout = Layout{0};
+    in.creep = 4;
+    Recorder r;
+    ASSERT_EQ(runJoin(in, r.ui()), JoinOutcome::Completed);
+    struct Case {
+        const char* name;
+        int left, right;  // pages, from 0
+        int shift;
+    };
+    for (const Case c :
+         {Case{"1a", 0, 11, 0}, Case{"2a", 2, 9, 2}, Case{"3a", 4, 7, 4}, Case{"3b", 6, 5, 4}}) {
+        SCOPED_TRACE(c.name);
+        const Bitmap s = f.spread(c.name);
+        ASSERT_EQ(s.width, 20);
+        for (std::int32_t x = 0; x < 10; ++x) {
+            const Rgb left = x < c.shift ? kWhite : stripe(c.left, x - c.shift);
+            const Rgb right = x + c.shift >= 10 ? kWhite : stripe(c.right, x + c.shift);
+            EXPECT_EQ(pixelColor(s, x, 1), left) << x;
+            EXPECT_EQ(pixelColor(s, 10 + x, 1), right) << x;
+        }
+    }
+}
+
+// Five pages padded before the last one (right binding, sheets): 1|4, 3|2, B|5, B|B. A blank
+// half is white, of the facing page's size; where both halves are blank, of the last page's.
+TEST(JoinRun, BlankPagesTakeTheSizeOfThePageTheyFace) {
+    for (const int jobs : {1, 3}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        Fixture f;
+        JoinInput in = f.input(makePages(f.src, 5), jobs);  // page p is 3 + p wide
+        in.pad = Padding::BeforeLast;
+        in.names = spreadNames(8);
+        Recorder r;
+        ASSERT_EQ(runJoin(in, r.ui()), JoinOutcome::Completed);
+        // 2a = B|5: a blank as wide as page 5 (7) on the left.
+        const Bitmap a = f.spread("2a");
+        ASSERT_EQ(a.width, 7 + 7);
+        EXPECT_EQ(pixelColor(a, 0, 0), kWhite);
+        const Colour p5 = pageColour(4);
+        EXPECT_EQ(pixelColor(a, 7, 0), (Rgb{p5.r, p5.g, p5.b}));
+        // 2b = B|B: both as wide as the last page.
+        const Bitmap b = f.spread("2b");
+        ASSERT_EQ(b.width, 7 + 7);
+        EXPECT_EQ(pixelColor(b, 3, 1), kWhite);
+        EXPECT_EQ(pixelColor(b, 10, 1), kWhite);
+    }
 }
 
 TEST(JoinRun, SeveralWritersGiveTheSameFilesInTheSameOrder) {
