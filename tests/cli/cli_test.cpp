@@ -252,7 +252,7 @@ TEST(Cli, EveryOutputFormat) {
         SCOPED_TRACE(c.word);
         Folders f;
         makePages(f.src, 4);
-        const Result r = runCli({"--quiet", "--format", c.word, "--jobs", "2", f.src, f.dest});
+        const Result r = runCli({"-q", "--format", c.word, "-j2", f.src, f.dest});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");  // --quiet
         const std::string a = std::string("1a") + c.extension, b = std::string("1b") + c.extension;
@@ -534,31 +534,81 @@ TEST(Cli, UsageErrors) {
     }
 }
 
-TEST(Cli, HelpAndVersion) {
-    const Result version = runCli({"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "folivane-cli 1.01\n");
-    const Result help = runCli({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("folivane-cli --plan [OPTIONS] SOURCE"), std::string::npos);
-    EXPECT_EQ(help.err, "");
+TEST(Cli, HelpAndVersionLongAndShort) {
+    for (const char* option : {"--version", "-V"}) {
+        const Result version = runCli({option});
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, "folivane-cli 1.01\n");
+    }
+    for (const char* option : {"--help", "-h"}) {
+        const Result help = runCli({option, "and", "anything", "after"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_NE(help.out.find("folivane-cli --plan [OPTIONS] SOURCE"), std::string::npos);
+        EXPECT_EQ(help.err, "");
+    }
 }
 
-TEST(Cli, PageThatCannotBeReadEndsTheRunWithOne) {
-    for (const std::string jobs : {"1", "3"}) {
-        SCOPED_TRACE("jobs " + jobs);
-        Folders f;
-        makePages(f.src, 16);
-        // Page 6 is the right page of the fourth spread, "2b".
-        test::writeFile(fs::path(f.src) / pageName(5), {'n', 'o', 't', ' ', 'p', 'n', 'g'});
-        const Result r = runCli({"--jobs", jobs, "--quiet", f.src, f.dest});
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(f.written(), (std::vector<std::string>{"1a.png", "1b.png", "2a.png"}));
-        const auto err = lines(r.err);
-        ASSERT_EQ(err.size(), 2u) << r.err;
-        EXPECT_EQ(err[0], "ファイル出力に失敗しました。");
-        EXPECT_EQ(err[1].rfind("folivane-cli: spread 2b: could not read page p06.png", 0), 0u)
-            << err[1];
+// A spread that fails ends the run with 1: the spreads before it stay, and after the window's
+// message one line names the spread, the page or file, and the cause.
+TEST(Cli, FailedSpreadEndsTheRunWithOneAndSaysWhy) {
+    enum class Fault { Missing, NotAPng, ReadOnly, AFolder, TooNarrow };
+    struct Case {
+        Fault fault;
+        std::string cause;  // the line after the message; DEST and SRC stand for the folders
+    };
+    const Case cases[] = {
+        {Fault::Missing,
+         "spread 2b: could not read page p06.png: cannot open SRC/p06.png: No such file or "
+         "directory"},
+        {Fault::NotAPng, "spread 2b: could not read page p06.png: PNG: not a PNG signature"},
+        {Fault::ReadOnly, "spread 2b: cannot write DEST/2b.png: the file is read-only"},
+        {Fault::AFolder,
+         "spread 2b: could not put DEST/2b.png in place: cannot replace DEST/2b.png: Is a "
+         "directory"},
+        {Fault::TooNarrow,
+         "spread 2b: could not compose the spread: spread narrower than one pixel"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string jobs : {"1", "3"}) {
+            SCOPED_TRACE(c.cause + ", jobs " + jobs);
+            Folders f;
+            // Pages 6 and 7 are narrow: a gutter of -15 leaves spread "2b" (7|6) no width.
+            makePages(f.src, 16, [](int p) { return p == 5 || p == 6 ? 5 : 20; });
+            std::vector<std::string> args = {"--jobs", jobs, "--quiet"};
+            const fs::path page6 = fs::path(f.src) / pageName(5),
+                           target = fs::path(f.dest) / "2b.png";
+            switch (c.fault) {
+                case Fault::Missing:
+                    fs::remove(page6);
+                    fs::create_symlink("gone.png", page6);  // listed, but nothing opens
+                    break;
+                case Fault::NotAPng:
+                    test::writeFile(page6, {'n', 'o', 't', ' ', 'p', 'n', 'g'});
+                    break;
+                case Fault::ReadOnly:
+                    test::writeFile(target, {'o', 'l', 'd'});
+                    fs::permissions(target, fs::perms::owner_read);
+                    break;
+                case Fault::AFolder:
+                    fs::create_directory(target);
+                    break;
+                case Fault::TooNarrow:
+                    args.insert(args.end(), {"--gutter", "-15"});
+                    break;
+            }
+            args.insert(args.end(), {f.src, f.dest});
+            const Result r = runCli(args);
+            EXPECT_EQ(r.status, 1);
+            std::vector<std::string> expected = {"1a.png", "1b.png", "2a.png"};
+            if (c.fault == Fault::ReadOnly || c.fault == Fault::AFolder)
+                expected.push_back("2b.png");
+            EXPECT_EQ(f.written(), expected);
+            std::string cause = c.cause;
+            for (const auto& [from, to] : {std::pair{"SRC", f.src}, std::pair{"DEST", f.dest}})
+                for (auto at = cause.find(from); at != std::string::npos; at = cause.find(from))
+                    cause.replace(at, std::string(from).size(), to);
+            EXPECT_EQ(r.err, "ファイル出力に失敗しました。\nfolivane-cli: " + cause + "\n");
+        }
     }
 }
 
