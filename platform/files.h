@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -68,6 +69,33 @@ class NewFile {
   private:
     struct State;
     std::unique_ptr<State> state_;
+};
+
+// Bytes put aside on the disk beside `path` in a file that has no name (so nothing is left of
+// it, whatever happens), to be read back once, in order: a compressed page waiting for its turn
+// in a file of many pages.
+class SpoolFile {
+  public:
+    // Throws Failure(FileOpen, "cannot create PATH: reason").
+    explicit SpoolFile(const std::string& path);
+    ~SpoolFile();
+    SpoolFile(const SpoolFile&) = delete;
+    SpoolFile& operator=(const SpoolFile&) = delete;
+
+    // Throws Failure(FileWrite, "cannot write PATH: reason").
+    void put(const std::uint8_t* data, std::size_t size);
+    std::uint64_t size() const { return size_; }
+    // Everything put, from the start, in blocks. Throws Failure(FileRead) and what `take` throws.
+    void replay(const std::function<void(const std::uint8_t* data, std::size_t size)>& take);
+
+  private:
+    void flush();
+
+    std::string path_;
+    int fd_ = -1;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t used_ = 0;
+    std::uint64_t size_ = 0;
 };
 
 // Removes the hidden files that NewFile leaves in `folder` when a process dies before it

@@ -9,6 +9,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -74,6 +75,9 @@ bool isHiddenName(std::string_view name) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
 }
+
+// Bytes a spool gathers before a write, and reads back at once.
+constexpr std::size_t kSpoolBlock = std::size_t{1} << 20;
 
 // Flushes a folder's entries, so that a name put there survives a crash. File systems that
 // cannot flush a folder (EINVAL) have nothing to flush.
@@ -341,6 +345,70 @@ void NewFile::discard() noexcept {
 
 const std::string& NewFile::path() const {
     return state_->path;
+}
+
+// ---- Spooling -------------------------------------------------------------------------------
+
+SpoolFile::SpoolFile(const std::string& path) : path_(path) {
+    buffer_.reset(new (std::nothrow) std::uint8_t[kSpoolBlock]);
+    if (!buffer_) throw Failure(Reason::OutOfMemory, "cannot write " + path + ": out of memory");
+    const std::string folder = folderOrDot(splitPath(path).first);
+    int error = 0;
+#ifdef O_TMPFILE
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    error = errno;
+#endif
+    // Elsewhere a hidden name, gone again before anything is written.
+    for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
+        const std::string hidden = hiddenPathFor(path);
+        fd_ = ::open(hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        error = errno;
+        if (fd_ >= 0) ::unlink(hidden.c_str());
+        if (fd_ < 0 && error != EEXIST) break;
+    }
+    if (fd_ < 0) throw systemFailure(Reason::FileOpen, "cannot create " + path, error);
+}
+
+SpoolFile::~SpoolFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void SpoolFile::put(const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        if (used_ == kSpoolBlock) flush();
+        const std::size_t n = std::min(size, kSpoolBlock - used_);
+        std::memcpy(buffer_.get() + used_, data, n);
+        used_ += n;
+        size_ += n;
+        data += n;
+        size -= n;
+    }
+}
+
+void SpoolFile::flush() {
+    std::size_t done = 0;
+    while (done < used_) {
+        const ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw systemFailure(Reason::FileWrite, "cannot write " + path_, errno);
+        done += static_cast<std::size_t>(n);
+    }
+    used_ = 0;
+}
+
+void SpoolFile::replay(const std::function<void(const std::uint8_t*, std::size_t)>& take) {
+    flush();
+    std::uint64_t offset = 0;
+    while (offset < size_) {
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kSpoolBlock, size_ - offset));
+        const ssize_t n = ::pread(fd_, buffer_.get(), want, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            throw systemFailure(Reason::FileRead, "cannot read back " + path_, n < 0 ? errno : EIO);
+        take(buffer_.get(), static_cast<std::size_t>(n));
+        offset += static_cast<std::uint64_t>(n);
+    }
 }
 
 std::size_t removeLeftovers(const std::string& folder) {
