@@ -2,9 +2,14 @@
 # Book benchmark: 32 generated pages become 16 spreads, joined by folivane-cli (--jobs 1 and 2)
 # and by two other tools (libvips' `vips join`, ImageMagick's `convert +append`), one spread at
 # a time and two at once; prints wall time, processor time and peak memory of each beside the
-# two-core floor. Run by hand; installs the other tools (bench only) when they are missing.
+# two-core floor. The colour book is also made as one PDF and in the saddle layout, each beside
+# the same book as PNG spreads in sheets. Run by hand; installs the other tools (bench only)
+# when they are missing.
 #
-#   bench/book_bench.sh [colour|comic|both]      (default both)
+#   bench/book_bench.sh [colour|comic|comicpng|both|all]      (default all; both: colour, comic)
+#
+# Books: colour pages as PNG into PNG spreads; comic pages as scanner JPEGs into JPEG spreads;
+# comic pages as 8-bit grey PNGs, the way drawing programs export them, into PNG spreads.
 #
 # Environment: FOLIVANE_BUILD (build folder, default build/), FOLIVANE_BENCH_DIR (work folder,
 # default /tmp/folivane-book-bench), PEERS (default "vips magick"; empty for ours alone), PAGES
@@ -15,12 +20,12 @@ root=$(pwd)
 build=${FOLIVANE_BUILD:-$root/build}
 work=${FOLIVANE_BENCH_DIR:-/tmp/folivane-book-bench}
 peers=${PEERS-vips magick}
-which_books=${1:-both}
+which_books=${1:-all}
 case $which_books in
-  colour) books=(colour) ;;
-  comic) books=(comic) ;;
+  colour|comic|comicpng) books=("$which_books") ;;
   both) books=(colour comic) ;;
-  *) echo "usage: bench/book_bench.sh [colour|comic|both]" >&2; exit 2 ;;
+  all) books=(colour comic comicpng) ;;
+  *) echo "usage: bench/book_bench.sh [colour|comic|comicpng|both|all]" >&2; exit 2 ;;
 esac
 
 # Pages per book, and the sizes the budgets are made of (see bench/page_generator.h).
@@ -29,6 +34,9 @@ readonly kPages=${PAGES:-32}
 readonly kSlackMiB=16
 # folivane-cli must stay within this factor of the two-core floor.
 readonly kTarget=1.15
+# The colour book as one PDF, and in the saddle layout, against the same book as PNG spreads.
+readonly kPdfTarget=1.05
+readonly kSaddleTarget=1.02
 
 # --- Tools -----------------------------------------------------------------------------------
 missing=()
@@ -82,19 +90,28 @@ run_timed() {
 
 # --- One book --------------------------------------------------------------------------------
 bench_book() {
-  local kind=$1 ext format
-  if [ "$kind" = colour ]; then ext=png format=png; else ext=jpg format=jpg; fi
+  local kind=$1 ext format generator
+  case $kind in
+    colour) ext=png format=png generator=colour ;;
+    comic) ext=jpg format=jpg generator=comic ;;
+    comicpng) ext=png format=png generator=comic ;;
+  esac
   local dir=$work/$kind pages=$work/$kind/pages
   mkdir -p "$dir"
   if [ "$(ls "$pages" 2>/dev/null | grep -c "\.$ext\$")" != "$kPages" ]; then
     echo "book_bench: making $kPages $kind pages in $pages" >&2
     rm -rf "$pages"
-    "$bench/make_pages" "$kind" "$ext" "$kPages" "$pages"
+    "$bench/make_pages" "$generator" "$ext" "$kPages" "$pages"
   fi
 
-  # Budgets from the pages as read: colour pages 24 bpp, comic pages 8 bpp (236 greys).
+  # Budgets from the pages as read: colour pages and grey PNG pages 24 bpp, grey JPEG pages
+  # 8 bpp (236 greys).
   local w h bpp
-  if [ "$kind" = colour ]; then w=2039 h=2894 bpp=24; else w=4299 h=6071 bpp=8; fi
+  case $kind in
+    colour) w=2039 h=2894 bpp=24 ;;
+    comic) w=4299 h=6071 bpp=8 ;;
+    comicpng) w=4299 h=6071 bpp=24 ;;
+  esac
   local page=$(( $(stride $w $bpp) * h )) spread=$(( $(stride $((2 * w)) $bpp) * h ))
   local unit
   unit=$(awk -v p=$page -v s=$spread 'BEGIN { printf "%.1f", (2 * p + s) / 1048576 }')
@@ -121,6 +138,28 @@ bench_book() {
     ours_peak[$n]=$(echo "${rows[-1]}" | awk -F'|' '{gsub(/ /, "", $5); print $5}')
     ours_wall[$n]=$(echo "${rows[-1]}" | awk -F'|' '{gsub(/ /, "", $3); print $3}')
   done
+  # The colour book as one PDF and in the saddle layout: the same work but the container and
+  # the pairing of pages, against the same book as PNG spreads in sheets.
+  local variants=()
+  if [ "$kind" = colour ]; then
+    local budget2 variant
+    budget2=$(awk -v u="$unit" -v s=$kSlackMiB 'BEGIN { printf "%.1f", 2 * u + s }')
+    for variant in pdf saddle; do
+      rm -rf "$dir/ours-$variant"; mkdir -p "$dir/ours-$variant"
+      echo "book_bench: $kind book, folivane-cli --jobs 2, $variant" >&2
+      extra="budget $budget2 MiB"
+      if [ $variant = pdf ]; then
+        run_timed "folivane-cli --jobs 2 --format pdf" "$cli" --quiet --jobs 2 --format pdf \
+          "$pages" "$dir/ours-$variant"
+      else
+        run_timed "folivane-cli --jobs 2 --layout saddle" "$cli" --quiet --jobs 2 \
+          --layout saddle --format "$format" "$pages" "$dir/ours-$variant"
+      fi
+      variant_peak[$variant]=$(echo "${rows[-1]}" | awk -F'|' '{gsub(/ /, "", $5); print $5}')
+      variant_wall[$variant]=$(echo "${rows[-1]}" | awk -F'|' '{gsub(/ /, "", $3); print $3}')
+      variants+=("$variant")
+    done
+  fi
   extra=""
 
   local vips_out magick_opts
@@ -195,6 +234,17 @@ bench_book() {
   done
   echo "folivane-cli --jobs 2: wall ${ours_wall[2]} s against $target_wall s:" \
     "$(awk -v a="${ours_wall[2]}" -v b="$target_wall" 'BEGIN { print (a <= b ? "pass" : "FAIL") }')"
+  local v target budget2
+  budget2=$(awk -v u="$unit" -v s=$kSlackMiB 'BEGIN { printf "%.1f", 2 * u + s }')
+  for v in "${variants[@]}"; do
+    if [ "$v" = pdf ]; then target=$kPdfTarget; else target=$kSaddleTarget; fi
+    echo "folivane-cli --jobs 2, $v: wall ${variant_wall[$v]} s," \
+      "$(awk -v a="${variant_wall[$v]}" -v b="${ours_wall[2]}" 'BEGIN { printf "%.3f", a / b }')x" \
+      "the PNG sheets (target ${target}x):" \
+      "$(awk -v a="${variant_wall[$v]}" -v b="${ours_wall[2]}" -v t=$target 'BEGIN { print (a <= b * t ? "pass" : "FAIL") }');" \
+      "peak ${variant_peak[$v]} MiB against $budget2 MiB:" \
+      "$(awk -v a="${variant_peak[$v]}" -v b="$budget2" 'BEGIN { print (a <= b ? "pass" : "FAIL") }')"
+  done
 }
 
 mkdir -p "$work"
@@ -213,7 +263,7 @@ cat >"$work/magick-policy/policy.xml" <<'POLICY'
 POLICY
 export MAGICK_CONFIGURE_PATH=$work/magick-policy
 declare -a rows
-declare -A ours_peak ours_wall
+declare -A ours_peak ours_wall variant_peak variant_wall
 floor=1
 echo "book_bench: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 for b in "${books[@]}"; do bench_book "$b"; done

@@ -507,9 +507,12 @@ int bookFloor(const fs::path& dir) {
             png = files[i + side].extension() == ".png";
             RawImage raw;
             readMs += timeMs([&] { raw = png ? floorReadPng(bytes) : floorDecodeJpeg(bytes); });
-            // Into a page bitmap outside the timing: blue, green, red, or the 236 grey indices.
+            // Into a page bitmap outside the timing: blue, green, red (a grey PNG page spread
+            // over all three, as every PNG page without a palette is read), or the 236 grey
+            // indices of a grey JPEG page.
             fv::Bitmap& b = page[side];
-            fv::allocatePixels(b, raw.width, raw.height, raw.channels == 3 ? 24 : 8);
+            const bool indexed = raw.channels == 1 && !png;
+            fv::allocatePixels(b, raw.width, raw.height, indexed ? 8 : 24);
             for (std::int32_t y = 0; y < raw.height; ++y) {
                 const std::uint8_t* src =
                     raw.data.get() + raw.offset + static_cast<std::size_t>(y) * raw.stride;
@@ -518,11 +521,14 @@ int bookFloor(const fs::path& dir) {
                     for (std::int32_t x = 0; x < raw.width; ++x)
                         dst[3 * x] = src[3 * x + 2], dst[3 * x + 1] = src[3 * x + 1],
                                 dst[3 * x + 2] = src[3 * x];
+                } else if (!indexed) {
+                    for (std::int32_t x = 0; x < raw.width; ++x)
+                        dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = src[x];
                 } else {
                     std::memcpy(dst, src, static_cast<std::size_t>(raw.width));
                 }
             }
-            if (raw.channels == 1) {
+            if (indexed) {
                 for (int j = 0; j < 236; ++j) {
                     const auto v = static_cast<std::uint8_t>((255 * j + 117) / 235);
                     b.colorTable.push_back({v, v, v});
