@@ -20,13 +20,6 @@ namespace {
 
 using test::ScratchFolder;
 
-std::vector<std::string> names(const std::string& folder) {
-    std::vector<std::string> all;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        all.push_back(e.path().filename().string());
-    std::sort(all.begin(), all.end());
-    return all;
-}
 
 std::string content(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -45,7 +38,7 @@ TEST(NewFile, NamelessUntilCommittedThenReplacesTheOlderFile) {
         put(file, "new ");                   // gathered
         put(file, "content longer than 8");  // past the block: written at once
         file.finish();
-        EXPECT_EQ(names(s.path()), std::vector<std::string>{"a.bin"});
+        EXPECT_EQ(test::listDir(s.path()), std::vector<std::string>{"a.bin"});
         EXPECT_EQ(content(s / "a.bin"), "older");
         file.commit();
     }
@@ -55,7 +48,7 @@ TEST(NewFile, NamelessUntilCommittedThenReplacesTheOlderFile) {
         put(dropped, "never seen");
         dropped.finish();
     }  // dropped without commit
-    EXPECT_EQ(names(s.path()), std::vector<std::string>{"a.bin"});
+    EXPECT_EQ(test::listDir(s.path()), std::vector<std::string>{"a.bin"});
     EXPECT_THROW(NewFile(s / "missing/c.bin", 8), Failure);
 }
 
@@ -77,7 +70,7 @@ TEST(SpoolFile, GivesBackEverythingInOrderAcrossBlocks) {
         spool.put(more, 3);
         sent.insert(sent.end(), more, more + 3);
     }
-    EXPECT_TRUE(names(s.path()).empty());  // nothing with a name, ever
+    EXPECT_TRUE(test::listDir(s.path()).empty());  // nothing with a name, ever
 }
 
 TEST(RemoveLeftovers, TakesOnlyTheHiddenNamesOfUnfinishedFiles) {
@@ -99,7 +92,7 @@ TEST(RemoveLeftovers, TakesOnlyTheHiddenNamesOfUnfinishedFiles) {
     std::vector<std::string> expected = others;
     expected.push_back(".folder.0123456789abcdef.folivane-part");
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names(s.path()), expected);
+    EXPECT_EQ(test::listDir(s.path()), expected);
 }
 
 TEST(FolderLock, OneTakerAtATimeUntilItIsDropped) {

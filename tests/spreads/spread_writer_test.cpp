@@ -37,13 +37,6 @@ void save(const std::string& path, const std::string& text) {
     std::ofstream(path) << text;
 }
 
-std::vector<std::string> names(const std::string& folder) {
-    std::vector<std::string> all;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        all.push_back(e.path().filename().string());
-    std::sort(all.begin(), all.end());
-    return all;
-}
 
 Bitmap spread() {
     Bitmap b = test::makeBitmap(3, 2, 24);
@@ -72,13 +65,13 @@ TEST(WriteSpread, WritesAndReplacesTheFileLeavingNothingElse) {
     writeSpread(spread(), folder.path(), "1a", format("PNG"));
     EXPECT_EQ(load(folder / "1a.png"), pngOf(spread()));
     writeSpread(spread(), folder.path() + "/", "1b", format("BMP"));  // doubled separator
-    EXPECT_EQ(names(folder.path()), (std::vector<std::string>{"1a.png", "1b.bmp"}));
+    EXPECT_EQ(test::listDir(folder.path()), (std::vector<std::string>{"1a.png", "1b.bmp"}));
 
     // A name near the file system's limit still gets a temporary name that fits.
     const std::string longName(250, 'n');
     writeSpread(spread(), folder.path(), longName, format("PNG"));
     EXPECT_EQ(load(folder / (longName + ".png")), pngOf(spread()));
-    EXPECT_EQ(names(folder.path()).size(), 3u);
+    EXPECT_EQ(test::listDir(folder.path()).size(), 3u);
 }
 
 // BMP spreads go out by gathering writes straight from the bitmap's rows, with padding and
@@ -104,7 +97,7 @@ TEST(WriteSpread, BmpFileHoldsTheWritersBytes) {
         test::ScratchFolder folder;
         writeSpread(b, folder.path(), "1a", format("BMP"));
         EXPECT_EQ(load(folder / "1a.bmp"), test::encodeToBytes(writeBmp, b)) << c.width;
-        EXPECT_EQ(names(folder.path()), std::vector<std::string>{"1a.bmp"});
+        EXPECT_EQ(test::listDir(folder.path()), std::vector<std::string>{"1a.bmp"});
     }
 }
 
@@ -119,7 +112,7 @@ void expectRefused(const std::function<void()>& write, Reason reason, const std:
         EXPECT_EQ(f.reason(), reason) << f.message();
         EXPECT_NE(f.message().find(text), std::string::npos) << f.message();
     }
-    EXPECT_EQ(names(folder.path()), std::vector<std::string>{"1a.png"});
+    EXPECT_EQ(test::listDir(folder.path()), std::vector<std::string>{"1a.png"});
     const Bytes older = load(folder / "1a.png");
     EXPECT_EQ(std::string(older.begin(), older.end()), "older spread");
 }
@@ -176,15 +169,15 @@ TEST(PendingSpread, AppearsOnlyWhenCommittedAndDiscardsCleanly) {
     save(folder / "1a.png", "older spread");
     platform::NewFile pending = writeSpreadPending(spread(), folder.path(), "1a", format("PNG"));
     EXPECT_EQ(pending.path(), folder / "1a.png");
-    EXPECT_EQ(names(folder.path()), std::vector<std::string>{"1a.png"});  // nameless until then
+    EXPECT_EQ(test::listDir(folder.path()), std::vector<std::string>{"1a.png"});  // nameless until then
     EXPECT_EQ(load(folder / "1a.png").size(), 12u);                       // still the older file
     commitPending(pending);
     EXPECT_EQ(load(folder / "1a.png"), pngOf(spread()));
-    EXPECT_EQ(names(folder.path()), std::vector<std::string>{"1a.png"});
+    EXPECT_EQ(test::listDir(folder.path()), std::vector<std::string>{"1a.png"});
 
     platform::NewFile dropped = writeSpreadPending(spread(), folder.path(), "1b", format("PNG"));
     dropped.discard();
-    EXPECT_EQ(names(folder.path()), std::vector<std::string>{"1a.png"});
+    EXPECT_EQ(test::listDir(folder.path()), std::vector<std::string>{"1a.png"});
 
     // A target made read-only between encoding and commit is still refused.
     save(folder / "1a.png", "older spread");

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace fv::test {
 
@@ -64,6 +66,15 @@ class ScratchFolder {
 
     std::string path_;
 };
+
+// The names in a folder, hidden ones included, sorted.
+inline std::vector<std::string> listDir(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // Sets (or, with nullopt, unsets) an environment variable until the end of the scope.
 class ScopedEnv {
