@@ -758,7 +758,8 @@ class MainFormTest : public QObject {
         QVERIFY2(files.size() < kPages / 2, "the run was not stopped");
         for (int k = 0; k < files.size(); ++k) {
             QCOMPARE(files[k], plan[k] + ".png");
-            QCOMPARE(QImage(out + "/" + files[k]).size(), QSize(2 * kPageSize.width(), 400));
+            QCOMPARE(QImage(out + "/" + files[k]).size(),
+                     QSize(2 * kPageSize.width(), kPageSize.height()));
         }
         QCOMPARE(form->ProgressBar1->value(), int(files.size()));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
