@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFontDatabase>
@@ -22,9 +23,9 @@
 
 #include "app/anchors.h"
 #include "app/services.h"
+#include "app/ui_thread.h"
 #include "pages/name_plan.h"
 #include "pages/page_list.h"
-#include "spreads/join_run.h"
 
 // Resources of a library are registered by name, from the global namespace.
 static void registerWindowResources() {
@@ -127,6 +128,16 @@ bool refusedByDigitsOnly(const QKeyEvent* key) {
     });
 }
 
+// A key pressed with Alt that would type: the window has no accelerators, so Alt with a letter
+// does nothing, neither in an edit box nor as a drop-down list's search. Ctrl+Alt passes: AltGr
+// arrives so on some systems and types its character.
+bool isAltLetter(const QKeyEvent* key) {
+    if ((key->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) != Qt::AltModifier)
+        return false;
+    const QString typed = key->text();
+    return std::any_of(typed.begin(), typed.end(), [](QChar c) { return c.isPrint(); });
+}
+
 // A leave counts when the focus moves within the window, not when another window or a popup
 // takes it.
 bool isLeave(const QFocusEvent* event) {
@@ -150,7 +161,7 @@ void setItems(QListWidget* list, const std::vector<std::string>& items) {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     registerWindowResources();
-    messageBox = showMessageBox;
+    messageBox = [this](const QString& text) { showMessageBox(text, this); };
     errorBox = showErrorBox;
     folderPicker = [this](const QString& instruction) { return pickFolder(instruction, this); };
     build();
@@ -274,10 +285,9 @@ void TForm1::wire() {
     connect(Button1, &QPushButton::clicked, this, handler(&TForm1::Button1Click, Button1));
     connect(Button2, &QPushButton::clicked, this, handler(&TForm1::Button2Click, Button2));
     connect(Button3, &QPushButton::clicked, this, handler(&TForm1::Button3Click, Button3));
-    for (QWidget* watched : {static_cast<QWidget*>(Panel1), static_cast<QWidget*>(Edit_Name),
-                             static_cast<QWidget*>(Edit_Keta), static_cast<QWidget*>(Edit_Nodo),
-                             static_cast<QWidget*>(Edit_Moto), static_cast<QWidget*>(Edit_Saki)})
-        watched->installEventFilter(this);
+    QWidget* const watched[] = {Panel1,    Edit_Name, Edit_Keta, Edit_Nodo,
+                                Edit_Moto, Edit_Saki, Cmb_Toji,  Cmb_Opt};
+    for (QWidget* control : watched) control->installEventFilter(this);
 }
 
 void TForm1::runHandler(const std::function<void()>& handler) {
@@ -298,7 +308,7 @@ void TForm1::showErrorDisplay(const std::exception& error) {
 
 void TForm1::setProgressMax(int maximum) {
     if (maximum < ProgressBar1->minimum()) throw progressRangeFailure();
-    ProgressBar1->setMaximum(maximum);
+    ProgressBar1->setMaximum(maximum < std::numeric_limits<int>::max() ? maximum + 1 : maximum);
 }
 
 // ---- Layout -------------------------------------------------------------------------------
@@ -324,9 +334,9 @@ QMargins TForm1::frameMargins() const {
 
 void TForm1::fitFrame() {
     fittedFrame_ = frameMargins();
-    setMinimumSize(
-        std::max(0, kMinimumOuterSize.width() - fittedFrame_.left() - fittedFrame_.right()),
-        std::max(0, kMinimumOuterSize.height() - fittedFrame_.top() - fittedFrame_.bottom()));
+    clientSizes_ =
+        clientSizesFor(fittedFrame_, kDesignClientSize, kMinimumOuterSize, kOpeningOuterHeight);
+    setMinimumSize(clientSizes_.minimum);
 }
 
 void TForm1::centreOnPrimaryScreen() {
@@ -357,9 +367,20 @@ void TForm1::changeEvent(QEvent* event) {
     if (opening_ != Opening::AwaitingFrame) return;
     opening_ = Opening::Done;
     if (frameMargins() == fittedFrame_) return;
+    // The width too: the minimum of the unknown frame may have widened it beyond what this
+    // frame needs.
     fitFrame();
-    resize(width(), kOpeningOuterHeight - fittedFrame_.top() - fittedFrame_.bottom());
+    resize(clientSizes_.opening);
     centreOnPrimaryScreen();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!running_) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    stopRequested_ = true;
+    event->ignore();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -373,11 +394,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             if (watched == Edit_Keta) runHandler([this] { Edit_KetaExit(Edit_Keta); });
             if (watched == Edit_Nodo) runHandler([this] { Edit_NodoExit(Edit_Nodo); });
             break;
-        case QEvent::KeyPress:
-            if ((watched == Edit_Keta || watched == Edit_Nodo) &&
-                refusedByDigitsOnly(static_cast<QKeyEvent*>(event)))
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (watched != Panel1 && isAltLetter(key)) return true;
+            if ((watched == Edit_Keta || watched == Edit_Nodo) && refusedByDigitsOnly(key))
                 return true;
             break;
+        }
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop: {
@@ -414,7 +437,7 @@ void TForm1::FormCreate(QObject*) {
 }
 
 void TForm1::FormShow(QObject*) {
-    resize(width(), kOpeningOuterHeight - fittedFrame_.top() - fittedFrame_.bottom());
+    resize(width(), clientSizes_.opening.height());
     Label_Version->setText(QStringLiteral("Ver 1.01"));
 }
 
@@ -480,31 +503,69 @@ void TForm1::Button3Click(QObject*) {
     input.format = Cmb_Opt->currentText().toStdString();
     input.naming = namingOptions();
 
+    const JoinUi ui = joinUi();
+    runStoppable([&] { runJoin(input, ui); });
+}
+
+void TForm1::runStoppable(const std::function<void()>& work) {
+    if (running_) return;
+    running_ = true;
+    stopRequested_ = false;
+    std::exception_ptr escaped;
+    try {
+        runOffUiThread(this, work);
+    } catch (...) {
+        escaped = std::current_exception();
+    }
+    running_ = false;
+    // Queued: an error of the work is shown first, then the window closes and the program ends.
+    if (stopRequested_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    if (escaped) std::rethrow_exception(escaped);
+}
+
+JoinUi TForm1::joinUi() {
+    const auto onUi = [this](const std::function<void()>& call) { onUiThread(this, call); };
     JoinUi ui;
-    ui.showMessage = [this](const std::string& text, RunMessage) {
-        ShowMessage(QString::fromStdString(text));
+    ui.showMessage = [this, onUi](const std::string& text, RunMessage) {
+        onUi([&] {
+            // A run stopped by closing the window ends without its closing messages.
+            if (!stopRequested_) ShowMessage(QString::fromStdString(text));
+        });
     };
-    ui.setBusyCursor = [](bool busy) {
-        if (busy) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        } else if (QApplication::overrideCursor()) {
-            QApplication::restoreOverrideCursor();
-        }
+    ui.setBusyCursor = [onUi](bool busy) {
+        onUi([busy] {
+            if (busy) {
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            } else if (QApplication::overrideCursor()) {
+                QApplication::restoreOverrideCursor();
+            }
+        });
     };
-    ui.setStatus = [this](int panel, const std::string& text) {
-        StatusBar1->setPanelText(panel, QString::fromStdString(text));
-        StatusBar1->repaint();
+    ui.setStatus = [this, onUi](int panel, const std::string& text) {
+        onUi([&] {
+            StatusBar1->setPanelText(panel, QString::fromStdString(text));
+            StatusBar1->repaint();
+        });
     };
-    ui.setProgressMax = [this](std::int32_t maximum) { setProgressMax(maximum); };
-    ui.setProgressPosition = [this](std::int32_t position) {
-        ProgressBar1->setValue(
-            std::clamp(position, ProgressBar1->minimum(), ProgressBar1->maximum()));
+    ui.setProgressMax = [this, onUi](std::int32_t maximum) {
+        onUi([&] { setProgressMax(maximum); });
     };
-    ui.stepProgress = [this] {
-        ProgressBar1->setValue(std::min(ProgressBar1->value() + 1, ProgressBar1->maximum()));
+    ui.setProgressPosition = [this, onUi](std::int32_t position) {
+        onUi([&] {
+            ProgressBar1->setValue(
+                std::clamp(position, ProgressBar1->minimum(), ProgressBar1->maximum()));
+        });
     };
-    ui.setProgressVisible = [this](bool visible) { ProgressBar1->setVisible(visible); };
-    runJoin(input, ui);
+    ui.stepProgress = [this, onUi] {
+        onUi([&] {
+            ProgressBar1->setValue(std::min(ProgressBar1->value() + 1, ProgressBar1->maximum()));
+        });
+    };
+    ui.setProgressVisible = [this, onUi](bool visible) {
+        onUi([&] { ProgressBar1->setVisible(visible); });
+    };
+    ui.stopRequested = [this] { return stopRequested_.load(); };
+    return ui;
 }
 
 }  // namespace fv::app

@@ -4,13 +4,16 @@
 #pragma once
 
 #include <QWidget>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include "app/frame_fit.h"
 #include "app/status_panels.h"
 #include "pages/name_plan.h"
+#include "spreads/join_run.h"
 
 class QCheckBox;
 class QComboBox;
@@ -82,13 +85,17 @@ class TForm1 : public QWidget {
     // Services the handlers use.
     void ShowMessage(const QString& text);
     void showErrorDisplay(const std::exception& error);
-    void setProgressMax(int maximum);  // refuses a value below 0, as the progress bar does
+    // Refuses a value below 0, as the progress bar does. Otherwise the bar's range becomes
+    // [0, maximum + 1]: the join run steps it once for every spread put in place, maximum + 1
+    // times, and its position is the number of spreads in place, so the last one fills it.
+    void setProgressMax(int maximum);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     struct Placement {
@@ -106,6 +113,12 @@ class TForm1 : public QWidget {
     // Runs a handler the way the event loop does: an error that escapes it goes to the
     // default error display, and the handler's remaining steps are skipped.
     void runHandler(const std::function<void()>& handler);
+    // Runs a long handler's work off the user-interface thread with the window kept alive but
+    // deaf to input. Closing the window meanwhile asks the work to stop (stopRequested_); the
+    // window closes once the work has returned.
+    void runStoppable(const std::function<void()>& work);
+    // The join run's view of the window: each call made on the user-interface thread.
+    JoinUi joinUi();
     QMargins frameMargins() const;
     void fitFrame();
     void centreOnPrimaryScreen();
@@ -116,7 +129,10 @@ class TForm1 : public QWidget {
 
     std::vector<Placement> placements_;
     QMargins fittedFrame_;
+    ClientSizes clientSizes_;
     Opening opening_ = Opening::NotShown;
+    bool running_ = false;                    // runStoppable's work goes on
+    std::atomic<bool> stopRequested_{false};  // the window was closed while it went
 };
 
 }  // namespace fv::app

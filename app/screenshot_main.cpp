@@ -1,11 +1,14 @@
-// Saves pictures of the window for the README: as it opens, and at its design size with a
-// folder of sample pages listed. Writes the sample pages itself into a temporary folder.
-// Usage: folivane-screenshot <opening.png> <design.png>
+// Saves pictures of the window for the README: as it opens, at its design size with a folder of
+// sample pages listed, and halfway through joining them. Writes the sample pages itself into a
+// temporary folder and the spreads into another.
+// Usage: folivane-screenshot <opening.png> <design.png> <running.png>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -37,14 +40,16 @@ void settle() {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: folivane-screenshot <opening.png> <design.png>\n");
+    if (argc != 4) {
+        std::fprintf(stderr,
+                     "usage: folivane-screenshot <opening.png> <design.png> <running.png>\n");
         return 2;
     }
     QApplication::setApplicationName(QStringLiteral("Folivane"));
     QApplication::setWindowIcon(fv::app::programIcon());
     QTemporaryDir pages;
-    if (!pages.isValid()) return 1;
+    QTemporaryDir spreads;
+    if (!pages.isValid() || !spreads.isValid()) return 1;
     writeSamplePages(pages.path());
 
     fv::app::TForm1 form;
@@ -60,5 +65,16 @@ int main(int argc, char** argv) {
     form.Edit_Moto->setText(QDir::toNativeSeparators(pages.path()));
     form.Edit_Saki->setText(QDir::toNativeSeparators(QDir::tempPath()));
     settle();
-    return form.grab().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    if (!form.grab().save(QString::fromLocal8Bit(argv[2]))) return 1;
+
+    // Halfway: taken as the bar steps, while the run waits for the window and the status bar
+    // names the spread being made.
+    form.Edit_Saki->setText(QDir::toNativeSeparators(spreads.path()));
+    form.messageBox = [](const QString&) {};  // the closing message would wait for a click
+    bool saved = false;
+    QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged, &form, [&](int value) {
+        if (value == kSamplePages / 4) saved = form.grab().save(QString::fromLocal8Bit(argv[3]));
+    });
+    form.Button3->click();
+    return saved ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -34,10 +35,31 @@ QString fileNameOf(const QString& path) {
     return path.mid(cut + 1);
 }
 
-// Runs a box modally over the active window, captioned with the application title.
-void runBox(QMessageBox::Icon icon, const QString& text) {
-    QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+// A box that, once it knows its size, centres itself on a screen's work area instead of on its
+// owner.
+class CentredMessageBox : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+    QScreen* centreOn = nullptr;
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);  // sizes the box to its text
+        if (!centreOn || event->spontaneous()) return;
+        const QRect area = centreOn->availableGeometry();
+        const QSize outer = frameGeometry().size();
+        move(area.x() + (area.width() - outer.width()) / 2,
+             area.y() + (area.height() - outer.height()) / 2);
+    }
+};
+
+// Runs a box modally over `owner`, captioned with the application title; centred on `screen`'s
+// work area when there is one, otherwise as the toolkit places it.
+void runBox(QMessageBox::Icon icon, const QString& text, QWidget* owner,
+            QScreen* screen = nullptr) {
+    CentredMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok, owner);
+    box.centreOn = screen;
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
@@ -81,12 +103,13 @@ QIcon programIcon() {
     return icon;
 }
 
-void showMessageBox(const QString& text) {
-    runBox(QMessageBox::NoIcon, text);
+void showMessageBox(const QString& text, QWidget* mainWindow) {
+    QScreen* screen = mainWindow ? mainWindow->screen() : QGuiApplication::primaryScreen();
+    runBox(QMessageBox::NoIcon, text, mainWindow, screen);
 }
 
 void showErrorBox(const QString& text) {
-    runBox(QMessageBox::Critical, text);
+    runBox(QMessageBox::Critical, text, QApplication::activeWindow());
 }
 
 std::optional<QString> pickFolder(const QString& instruction, QWidget* mainWindow) {
@@ -115,10 +138,15 @@ std::optional<QString> pickFolder(const QString& instruction, QWidget* mainWindo
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, &dialog,
-                     [&](const QModelIndex& current) {
-                         ok->setEnabled(current.isValid() && model.isDir(current));
-                     });
+    // The selection, not the current item: the tree makes its first item current, unselected,
+    // when it takes the focus, and that is no choice of the user's.
+    const auto chosenFolder = [&]() -> std::optional<QModelIndex> {
+        const QModelIndexList selected = tree->selectionModel()->selectedIndexes();
+        if (selected.isEmpty() || !model.isDir(selected.front())) return std::nullopt;
+        return selected.front();
+    };
+    QObject::connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, &dialog,
+                     [&] { ok->setEnabled(chosenFolder().has_value()); });
 
     // Centred over the whole area of the screen that shows the main window.
     QScreen* screen = mainWindow ? mainWindow->screen() : QGuiApplication::primaryScreen();
@@ -127,9 +155,9 @@ std::optional<QString> pickFolder(const QString& instruction, QWidget* mainWindo
         dialog.move(screen->geometry().center() -
                     QPoint(kPickerSize.width() / 2, kPickerSize.height() / 2));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QModelIndex chosen = tree->currentIndex();
-    if (!chosen.isValid() || !model.isDir(chosen)) return std::nullopt;
-    return folderPathText(model.filePath(chosen));
+    const std::optional<QModelIndex> chosen = chosenFolder();
+    if (!chosen) return std::nullopt;
+    return folderPathText(model.filePath(*chosen));
 }
 
 QString folderPathText(const QString& path) {

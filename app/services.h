@@ -27,14 +27,16 @@ QString errorDisplayText(const QString& message);
 // The program's icon (MAINICON): its 16, 32, 48 and 256 px pictures.
 QIcon programIcon();
 
-// ShowMessage's box: no icon, one OK button, the text unchanged, captioned with the title.
-void showMessageBox(const QString& text);
+// ShowMessage's box: no icon, one OK button, the text unchanged, captioned with the title,
+// owned by the main window and centred on the work area of the screen that shows it.
+void showMessageBox(const QString& text, QWidget* mainWindow);
 
 // The default error display's box: the stop icon, one OK button, owned by the active window.
 void showErrorBox(const QString& text);
 
 // The folder picker: folders only, the instruction above the tree, nothing pre-selected, no
-// new-folder button and no typed path. The chosen folder, or nothing when cancelled.
+// new-folder button and no typed path; OK, and Enter with it, only while a folder is selected.
+// The chosen folder, or nothing when cancelled.
 std::optional<QString> pickFolder(const QString& instruction, QWidget* mainWindow);
 
 // A chosen folder's path as the folder boxes show it: the platform's separators, no trailing

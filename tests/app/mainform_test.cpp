@@ -16,8 +16,9 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -26,12 +27,17 @@
 
 #include "app/services.h"
 #include "common/failure.h"
+#include "test_support/scratch_folder.h"
 
 using fv::app::TForm1;
 
 namespace {
 
 const QString kNotFound = QStringLiteral("指定されたパスが見つかりません.");
+
+QString pathOf(const fv::test::ScratchFolder& folder) {
+    return QString::fromStdString(folder.path());
+}
 
 QStringList itemsOf(const QListWidget* list) {
     QStringList items;
@@ -46,6 +52,25 @@ void writePages(const QString& folder, int count, QSize size = {6, 4}) {
         image.fill(QColor(10 * page, 10 * page, 10 * page));
         QVERIFY(image.save(QStringLiteral("%1/p%2.png").arg(folder).arg(page, 2, 10, QChar(u'0'))));
     }
+}
+
+// Writes `count` pages of noise named p01.bmp ...: the PNG writer takes a while over a spread
+// of them, so a run of a few of them gives the event loop many turns.
+void writeNoisyPages(const QString& folder, int count, QSize size) {
+    QRandomGenerator random(7);
+    for (int page = 1; page <= count; ++page) {
+        QImage image(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y) {
+            auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+            for (int x = 0; x < size.width(); ++x) row[x] = random.generate() | 0xff000000u;
+        }
+        QVERIFY(image.save(QStringLiteral("%1/p%2.bmp").arg(folder).arg(page, 2, 10, QChar(u'0'))));
+    }
+}
+
+// The spread files in `folder`, hidden ones included.
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 // Sends a leave of `edit` as the window system would when the focus goes elsewhere.
@@ -208,6 +233,35 @@ class MainFormTest : public QObject {
         QVERIFY(errors.isEmpty());
     }
 
+    // The frame is known only once the window is on screen; the minimum and the opening size
+    // follow from it. The design width stays unless the minimum outer width needs more.
+    void clientSizesForFrame_data() {
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QSize>("opening");
+        QTest::newRow("none") << QMargins() << QSize(550, 440) << QSize(550, 440);
+        QTest::newRow("1 px each side")
+            << QMargins(1, 1, 1, 1) << QSize(548, 438) << QSize(548, 438);
+        QTest::newRow("1 px and a caption")
+            << QMargins(1, 22, 1, 1) << QSize(548, 417) << QSize(548, 417);
+        QTest::newRow("8 px each side")
+            << QMargins(8, 31, 8, 8) << QSize(534, 401) << QSize(534, 401);
+        QTest::newRow("wide frame")
+            << QMargins(20, 40, 20, 20) << QSize(510, 380) << QSize(534, 380);
+        QTest::newRow("frame above the minimum")
+            << QMargins(300, 300, 300, 300) << QSize(0, 0) << QSize(534, 0);
+    }
+
+    void clientSizesForFrame() {
+        QFETCH(QMargins, frame);
+        QFETCH(QSize, minimum);
+        QFETCH(QSize, opening);
+        const fv::app::ClientSizes sizes =
+            fv::app::clientSizesFor(frame, fv::app::kDesignClientSize, {550, 440}, 440);
+        QCOMPARE(sizes.minimum, minimum);
+        QCOMPARE(sizes.opening, opening);
+    }
+
     // Every anchored control at a client size, by the layout rules.
     void anchoring_data() {
         QTest::addColumn<QSize>("client");
@@ -258,8 +312,9 @@ class MainFormTest : public QObject {
     // Every keystroke relists; each intermediate text that is no folder shows one error and
     // leaves the lists as the last good listing left them.
     void typingRelistsOnEveryKeystroke() {
-        QTemporaryDir dir;
-        const QString folder = dir.path() + QStringLiteral("/pages");
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        const QString folder = dir + QStringLiteral("/pages");
         QVERIFY(QDir().mkpath(folder));
         writePages(folder, 4);
         QStringList expectedErrors;
@@ -371,6 +426,26 @@ class MainFormTest : public QObject {
         QCOMPARE(form->Edit_Name->text(), QStringLiteral("a1"));
     }
 
+    // The window has no accelerators: Alt with a letter or a digit types nothing into an edit
+    // box and picks nothing in a drop-down list.
+    void altLetterTypesNothing() {
+        form->Edit_Moto->setText(QStringLiteral("/"));
+        for (QLineEdit* edit : {form->Edit_Moto, form->Edit_Saki, form->Edit_Name, form->Edit_Keta,
+                                form->Edit_Nodo}) {
+            const QString before = edit->text();
+            QTest::keyClick(edit, Qt::Key_F, Qt::AltModifier);
+            QTest::keyClick(edit, Qt::Key_X, Qt::AltModifier | Qt::ShiftModifier);
+            QTest::keyClick(edit, Qt::Key_1, Qt::AltModifier);
+            QCOMPARE(edit->text(), before);
+        }
+        QTest::keyClick(form->Cmb_Opt, Qt::Key_J, Qt::AltModifier);
+        QCOMPARE(form->Cmb_Opt->currentText(), QStringLiteral("PNG"));
+        QTest::keyClick(form->Edit_Name, Qt::Key_F);
+        QCOMPARE(form->Edit_Name->text(), QStringLiteral("f"));
+        QTest::keyClick(form->Cmb_Opt, Qt::Key_J);
+        QCOMPARE(form->Cmb_Opt->currentText(), QStringLiteral("JPG"));
+    }
+
     void checkBoxFromCodeReplans() {
         form->List_B->addItems({"a.png", "b.png", "c.png", "d.png"});
         form->Edit_Name->setText(QStringLiteral("s_"));  // replans, box still unticked
@@ -398,15 +473,16 @@ class MainFormTest : public QObject {
     void browseButtons() {
         QFETCH(int, button);
         QFETCH(bool, cancel);
-        QTemporaryDir dir;
-        writePages(dir.path(), 4);
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        writePages(dir, 4);
         QLineEdit* edit = button == 1 ? form->Edit_Moto : form->Edit_Saki;
         edit->setText(QStringLiteral("/"));
-        if (!cancel) pickerAnswer = dir.path();
+        if (!cancel) pickerAnswer = dir;
         QTest::mouseClick(button == 1 ? form->Button1 : form->Button2, Qt::LeftButton);
         QCOMPARE(pickerInstructions, QStringList{button == 1 ? QStringLiteral("元フォルダの選択")
                                                              : QStringLiteral("先フォルダの選択")});
-        QCOMPARE(edit->text(), cancel ? QStringLiteral("/") : dir.path());
+        QCOMPARE(edit->text(), cancel ? QStringLiteral("/") : dir);
         QCOMPARE(form->List_B->count(), button == 1 && !cancel ? 4 : 0);
         QVERIFY(errors.isEmpty());
     }
@@ -420,8 +496,9 @@ class MainFormTest : public QObject {
 
     void folderPickerDialog() {
         QFETCH(bool, root);
-        QTemporaryDir dir;
-        const QString wanted = root ? QStringLiteral("/") : dir.path();
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        const QString wanted = root ? QStringLiteral("/") : dir;
         bool checked = false;
         QTimer::singleShot(0, this, [&] {
             QWidget* dialog = QApplication::activeModalWidget();
@@ -449,6 +526,30 @@ class MainFormTest : public QObject {
         QCOMPARE(chosen, std::optional<QString>(wanted));
     }
 
+    // Taking the focus, the tree makes its first folder current without selecting it: that is
+    // no choice, so neither OK nor Enter takes it.
+    void folderPickerWantsASelection() {
+        bool checked = false;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            const auto closeAtEnd = qScopeGuard([dialog] { dialog->close(); });
+            auto* tree = dialog->findChild<QTreeView*>();
+            auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+            QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            // What the tree does on taking the focus, once its first folder is loaded.
+            tree->selectionModel()->setCurrentIndex(model->index(QStringLiteral("/")),
+                                                    QItemSelectionModel::NoUpdate);
+            QVERIFY(tree->currentIndex().isValid());
+            QVERIFY(!ok->isEnabled());
+            QTest::keyClick(tree, Qt::Key_Return);
+            QVERIFY(dialog->isVisible());
+            checked = true;
+        });
+        QCOMPARE(fv::app::pickFolder(QStringLiteral("元フォルダの選択"), form.get()), std::nullopt);
+        QVERIFY(checked);
+    }
+
     void folderPickerCancelled() {
         QTimer::singleShot(0, this, [] { QApplication::activeModalWidget()->close(); });
         QCOMPARE(fv::app::pickFolder(QStringLiteral("先フォルダの選択"), form.get()), std::nullopt);
@@ -468,13 +569,14 @@ class MainFormTest : public QObject {
         QFETCH(QString, box);
         QFETCH(QStringList, dropped);
         QFETCH(bool, accepted);
-        QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkpath("pages") && QDir(dir.path()).mkpath("other"));
-        writePages(dir.path() + "/pages", 4);
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        QVERIFY(QDir(dir).mkpath("pages") && QDir(dir).mkpath("other"));
+        writePages(dir + "/pages", 4);
         auto* edit = control<QLineEdit>(box.toLatin1());
         QMimeData data;
         QList<QUrl> urls;
-        for (const QString& path : dropped) urls << QUrl::fromLocalFile(dir.path() + "/" + path);
+        for (const QString& path : dropped) urls << QUrl::fromLocalFile(dir + "/" + path);
         data.setUrls(urls);
         const QPoint at = edit->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -482,7 +584,7 @@ class MainFormTest : public QObject {
         QCOMPARE(enter.isAccepted(), accepted);
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(edit, &drop);
-        QCOMPARE(edit->text(), accepted ? dir.path() + "/pages" : QString());
+        QCOMPARE(edit->text(), accepted ? dir + "/pages" : QString());
         QCOMPARE(form->List_B->count(), accepted && edit == form->Edit_Moto ? 4 : 0);
     }
 
@@ -536,13 +638,14 @@ class MainFormTest : public QObject {
         QFETCH(QStringList, messages);
         QFETCH(QStringList, errors);
         QFETCH(QStringList, files);
-        QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkpath("src"));
-        if (destExists) QVERIFY(QDir(dir.path()).mkpath("out"));
-        writePages(dir.path() + "/src", pages);
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        QVERIFY(QDir(dir).mkpath("src"));
+        if (destExists) QVERIFY(QDir(dir).mkpath("out"));
+        writePages(dir + "/src", pages);
         showForm();
-        form->Edit_Moto->setText(dir.path() + "/src");
-        form->Edit_Saki->setText(dir.path() + "/out");
+        form->Edit_Moto->setText(dir + "/src");
+        form->Edit_Saki->setText(dir + "/out");
         if (!gutter.isEmpty()) {
             form->Box_Nodo->setChecked(true);
             form->Edit_Nodo->setText(gutter);
@@ -554,24 +657,117 @@ class MainFormTest : public QObject {
         QTest::mouseClick(form->Button3, Qt::LeftButton);
         QCOMPARE(this->messages, messages);
         QCOMPARE(this->errors, errors);
-        QCOMPARE(QDir(dir.path() + "/out").entryList(QDir::Files), files);
+        QCOMPARE(QDir(dir + "/out").entryList(QDir::Files), files);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(form->ProgressBar1->isHidden());
         const bool ran = messages.contains(QStringLiteral("完了しました"));
+        if (ran) {
+            // The bar counts the spreads in place; with all of them in place it is full.
+            QCOMPARE(form->ProgressBar1->maximum(), pages / 2);
+            QCOMPARE(form->ProgressBar1->value(), int(files.size()));
+        }
         QCOMPARE(form->StatusBar1->panelText(0),
                  ran ? QStringLiteral("処理完了！") : QStringLiteral("どうも"));
         QCOMPARE(form->StatusBar1->panelText(1), QString());
         if (files.isEmpty()) return;
         // Right binding: spread 1a holds page 1 on the left and page 4 on the right.
-        const QImage spread(dir.path() + "/out/1a.png");
+        const QImage spread(dir + "/out/1a.png");
         const int gap = gutter.isEmpty() ? 0 : gutter.toInt();
         QCOMPARE(spread.size(), QSize(12 + gap, 4));
         QCOMPARE(qGray(spread.pixel(0, 0)), 10);
         QCOMPARE(qGray(spread.pixel(11 + gap, 0)), 40);
     }
 
+    // During a run the event loop turns: a timer fires, the window follows a resize and the bar
+    // shows the spreads in place as they arrive; input to the controls is refused.
+    void windowLivesDuringRun() {
+        constexpr int kPages = 16;
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        const QString out = dir + "/out";
+        QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
+        writeNoisyPages(dir + "/src", kPages, {300, 400});
+        showForm();
+        form->Edit_Moto->setText(dir + "/src");
+        form->Edit_Saki->setText(out);
+
+        QList<QPair<int, int>> shownAndInPlace;
+        bool poked = false;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (!form->ProgressBar1->isVisible()) return;
+            shownAndInPlace.append({form->ProgressBar1->value(), int(filesIn(out).size())});
+            if (poked) return;
+            poked = true;
+            form->resize(700, 600);
+            QTest::mouseClick(form->Box_Zero, Qt::LeftButton);
+            QTest::keyClicks(form->Edit_Name, QStringLiteral("x"));
+            QTest::mouseClick(form->Button3, Qt::LeftButton);
+        });
+        timer.start(0);
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        timer.stop();
+
+        QVERIFY(poked);
+        QCOMPARE(form->Button3->geometry(), QRect(700 - 167, 600 - 83, 144, 47));
+        QVERIFY(!form->Box_Zero->isChecked());
+        QCOMPARE(form->Edit_Name->text(), QString());
+        QCOMPARE(messages, QStringList{QStringLiteral("完了しました")});  // one run only
+        // A spread goes in place and then the bar steps: a tick may fall in between.
+        for (const auto& [shown, inPlace] : shownAndInPlace)
+            QVERIFY2(shown == inPlace || shown + 1 == inPlace,
+                     qPrintable(QStringLiteral("bar %1, in place %2").arg(shown).arg(inPlace)));
+        QCOMPARE(form->ProgressBar1->value(), kPages / 2);
+        QCOMPARE(form->ProgressBar1->maximum(), kPages / 2);
+    }
+
+    // Closing the window during a run stops it: the spreads in place stay, whole, those in
+    // flight leave nothing, no closing message is shown, and the window closes once the run has
+    // wound down.
+    void closeStopsRun() {
+        constexpr int kPages = 24;
+        constexpr QSize kPageSize{300, 400};
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        const QString out = dir + "/out";
+        QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
+        writeNoisyPages(dir + "/src", kPages, kPageSize);
+        showForm();
+        form->Edit_Moto->setText(dir + "/src");
+        form->Edit_Saki->setText(out);
+        const QStringList plan = itemsOf(form->List_A);
+
+        bool closed = false;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (closed || !form->ProgressBar1->isVisible() || form->ProgressBar1->value() < 1)
+                return;
+            closed = true;
+            QVERIFY(!form->close());  // refused until the run has wound down
+        });
+        timer.start(0);
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        timer.stop();
+
+        QVERIFY(closed);
+        QVERIFY(messages.isEmpty());
+        QVERIFY(errors.isEmpty());
+        QTRY_VERIFY(form->isHidden());
+        const QStringList files = filesIn(out);
+        QVERIFY(!files.isEmpty());
+        QVERIFY2(files.size() < kPages / 2, "the run was not stopped");
+        for (int k = 0; k < files.size(); ++k) {
+            QCOMPARE(files[k], plan[k] + ".png");
+            QCOMPARE(QImage(out + "/" + files[k]).size(),
+                     QSize(2 * kPageSize.width(), kPageSize.height()));
+        }
+        QCOMPARE(form->ProgressBar1->value(), int(files.size()));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
     void progressBarRefusesNegativeMaximum() {
         form->setProgressMax(5);
+        QCOMPARE(form->ProgressBar1->maximum(), 6);  // six steps fill it
         try {
             form->setProgressMax(-1);
             QFAIL("a negative maximum was taken");
@@ -579,7 +775,7 @@ class MainFormTest : public QObject {
             QCOMPARE(QString::fromStdString(failure.message()),
                      QStringLiteral("プロパティ TProgressBar が範囲外です"));
         }
-        QCOMPARE(form->ProgressBar1->maximum(), 5);
+        QCOMPARE(form->ProgressBar1->maximum(), 6);
     }
 
     // ---- Services ------------------------------------------------------------------------
@@ -667,19 +863,26 @@ class MainFormTest : public QObject {
     void messageBoxes() {
         QFETCH(bool, error);
         const QString text = QStringLiteral("<b>完了しました</b>");
+        showForm();
+        form->move(0, 0);  // away from the centre of the screen
         bool seen = false;
         QTimer::singleShot(0, this, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
+            const auto closeAtEnd = qScopeGuard([box] { box->accept(); });
+            if (!error) {  // ShowMessage's box: centred on the work area, not on its owner
+                const QPoint centre = box->screen()->availableGeometry().center();
+                QVERIFY((box->frameGeometry().center() - centre).manhattanLength() <= 2);
+                QCOMPARE(box->parentWidget(), form.get());
+            }
             QCOMPARE(box->windowTitle(), QStringLiteral("Folivane"));
             QCOMPARE(box->text(), text);
             QCOMPARE(box->textFormat(), Qt::PlainText);
             QCOMPARE(box->icon(), error ? QMessageBox::Critical : QMessageBox::NoIcon);
             QCOMPARE(box->buttons().size(), 1);
             seen = true;
-            box->accept();
         });
-        error ? fv::app::showErrorBox(text) : fv::app::showMessageBox(text);
+        error ? fv::app::showErrorBox(text) : fv::app::showMessageBox(text, form.get());
         QVERIFY(seen);
     }
 };
