@@ -39,6 +39,8 @@ const char* reasonName(Reason reason) noexcept {
             return "TooLarge";
         case Reason::OutOfMemory:
             return "OutOfMemory";
+        case Reason::Interrupted:
+            return "Interrupted";
     }
     return "?";
 }

@@ -26,6 +26,7 @@ enum class Reason {
     Unsupported,       // a valid file of a kind the reader does not take
     TooLarge,          // a size beyond the named limits or beyond size_t
     OutOfMemory,       // an allocation failed
+    Interrupted,       // the work was given up halfway, as its run stops
 };
 
 // The enumerator's own name ("TooLarge"), for lists and test messages.

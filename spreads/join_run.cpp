@@ -6,6 +6,7 @@
 #include "spreads/join_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -83,13 +84,15 @@ struct PageJob {
 // One spread for the writers: run() encodes it into a new file beside its target and frees
 // its pixels. A file not put in place by the time the job is dropped is discarded with it.
 struct SpreadJob {
-    SpreadJob(std::string name, Bitmap&& spread, const JoinSettings& settings)
-        : name(std::move(name)), spread(std::move(spread)), settings(settings) {}
+    SpreadJob(std::string name, Bitmap&& spread, const JoinSettings& settings,
+              const std::atomic<bool>& abandon)
+        : name(std::move(name)), spread(std::move(spread)), settings(settings), abandon(abandon) {}
 
     void run() noexcept {
         try {
             if (settings.format != nullptr)
-                file = writeSpreadPending(spread, settings.destFolder, name, *settings.format);
+                file = writeSpreadPending(spread, settings.destFolder, name, *settings.format,
+                                          &abandon);
             ok = true;
         } catch (...) {
             cause = writeFailureCause(std::current_exception());
@@ -113,6 +116,7 @@ struct SpreadJob {
     std::string name;
     Bitmap spread;
     const JoinSettings& settings;
+    const std::atomic<bool>& abandon;  // the run keeps none of the spreads not yet taken
     bool ok = false;
     std::optional<platform::NewFile> file;  // none for a format that writes nothing
     std::string cause;
@@ -135,6 +139,9 @@ class SpreadMaker {
           spreadCount_(imposition_.spreadCount()),
           readers_(settings.jobs == 1 ? 0 : settings.jobs),
           writers_(settings.jobs) {}
+
+    // However the run ends, spreads still being encoded are not kept: they give up at once.
+    ~SpreadMaker() { abandon_ = true; }
 
     // Every spread in order, and the one failure message. Completed, Failed or Interrupted.
     JoinOutcome run() {
@@ -160,6 +167,7 @@ class SpreadMaker {
             if (!failure_) failure_ = here;
         }
 
+        abandon_ = true;
         readers_.discardAll();
         writers_.discardAll();
         if (failure_) {
@@ -214,7 +222,7 @@ class SpreadMaker {
         composeSpread(LeftImage_, RightImage_, settings_.Nodo);
         doing_.clear();
         writers_.submit(
-            std::make_unique<SpreadJob>(tmpFileName_, takeImage(LeftImage_), settings_));
+            std::make_unique<SpreadJob>(tmpFileName_, takeImage(LeftImage_), settings_, abandon_));
     }
 
     // A blank page is white, of the size and pixel format of the page it faces, or where both
@@ -296,6 +304,8 @@ class SpreadMaker {
     const Imposition imposition_;
     const std::size_t spreadCount_;
 
+    // Before the workers: it must outlive every job they may still be running.
+    std::atomic<bool> abandon_{false};
     Bitmap LeftImage_;
     Bitmap RightImage_;
     OrderedWork<PageJob> readers_;

@@ -38,15 +38,26 @@ std::string spreadPath(const std::string& destFolder, const std::string& name,
 }
 
 platform::NewFile writeSpreadPending(const Bitmap& spread, const std::string& destFolder,
-                                     const std::string& name, const ImageFormat& format) {
-    return writeNew(
-        spreadPath(destFolder, name, format), format.writeBlock, [&](platform::NewFile& file) {
-            // `spread` outlives the file's finishing, so its rows may be kept.
-            format.write(
-                spread,
-                [&file](const std::uint8_t* data, std::size_t size) { file.put(data, size); },
-                [&file](const std::uint8_t* data, std::size_t size) { file.keep(data, size); });
-        });
+                                     const std::string& name, const ImageFormat& format,
+                                     const std::atomic<bool>* abandon) {
+    const std::string path = spreadPath(destFolder, name, format);
+    const auto check = [&] {
+        if (abandon != nullptr && abandon->load(std::memory_order_relaxed))
+            throw Failure(Reason::Interrupted, "gave up writing " + path);
+    };
+    return writeNew(path, format.writeBlock, [&](platform::NewFile& file) {
+        // `spread` outlives the file's finishing, so its rows may be kept.
+        format.write(
+            spread,
+            [&](const std::uint8_t* data, std::size_t size) {
+                check();
+                file.put(data, size);
+            },
+            [&](const std::uint8_t* data, std::size_t size) {
+                check();
+                file.keep(data, size);
+            });
+    });
 }
 
 void commitPending(platform::NewFile& file) {

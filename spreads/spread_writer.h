@@ -2,6 +2,7 @@
 // the disk (see platform::NewFile), never over a read-only file of its name.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -26,8 +27,11 @@ void writeSpread(const Bitmap& spread, const std::string& destFolder, const std:
 // spread order: the file complete on the disk but not in place yet, refused early when its
 // target is a read-only file; then putting it in place, refused when the target has become
 // read-only meanwhile (the file is then discarded). Dropping the pending file discards it.
+// Once `abandon` (when given) turns true, the encoding gives up at its next output with
+// Failure(Interrupted): a run that stops does not wait for spreads it will not keep.
 platform::NewFile writeSpreadPending(const Bitmap& spread, const std::string& destFolder,
-                                     const std::string& name, const ImageFormat& format);
+                                     const std::string& name, const ImageFormat& format,
+                                     const std::atomic<bool>* abandon = nullptr);
 void commitPending(platform::NewFile& file);
 
 // Creates `path` through a new file that `produce` fills through the sink; in place only when
