@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth
+  qpdf poppler-utils
 )
 
 missing=()
