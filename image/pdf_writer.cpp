@@ -21,9 +21,10 @@ constexpr int kFirstPage = 4;
 constexpr int kObjectsPerPage = 4;
 // A cross-reference entry holds ten digits of offset.
 constexpr std::uint64_t kMaxOffset = 9'999'999'999;
-// A page size in points is written in units of 1/10000 pt, far below any printer's dot.
-constexpr std::int64_t kPointDecimals = 4;
-constexpr std::int64_t kPointUnits = 10000;
+// A page size in points is written in units of 1/1000000 pt, far below any printer's dot, and
+// close enough to the exact size that six significant digits show it.
+constexpr std::int64_t kPointDecimals = 6;
+constexpr std::int64_t kPointUnits = 1'000'000;
 // Kids per line of the page tree and palette entries per line of an indexed colour space,
 // keeping lines short for whoever reads the file.
 constexpr int kKidsPerLine = 8;
@@ -38,7 +39,7 @@ std::string integer(std::uint64_t v) {
     return std::string(text, end);
 }
 
-// pixels x 72 / dpi points, in four decimals, the largest such number strictly below the exact
+// pixels x 72 / dpi points, in six decimals, the largest such number strictly below the exact
 // size: a renderer at `dpi` that rounds the page up to whole pixels (after parsing the number
 // with an error of its own) then gets exactly `pixels`, and so does one that rounds to nearest.
 std::string points(std::int32_t pixels, int dpi) {

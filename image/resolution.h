@@ -1,6 +1,6 @@
 // The resolution a page file stores, read apart from decoding: a look at a few header fields of
-// a PNG, JPEG or BMP file's bytes, in whole dots per inch. The page readers never set a
-// resolution from it, and it decodes no pixels.
+// a PNG, JPEG or BMP file's bytes, in whole dots per inch (notes: docs/formats/pdf.md). The page
+// readers never use it, and it decodes no pixels.
 #pragma once
 
 #include <cstdint>
