@@ -33,10 +33,10 @@ using PdfImageData = std::function<void(const ByteSink& sink)>;
 //     pdf.finish();
 //
 // Each page is the image's size at `dpi` (width x 72 / dpi by height x 72 / dpi points, to
-// 1/1000000 pt), the image drawn over all of it. Nothing is held but one offset per object, so a book
-// of any size passes through in the memory of one page's description. After a Failure thrown from
-// any call (the sink's or the image data's included) the file is incomplete and the writer refuses
-// every further call; the caller discards what it wrote.
+// 1/1000000 pt), the image drawn over all of it. Nothing is held but one offset per object, so a
+// book of any size passes through in the memory of one page's description. After a Failure thrown
+// from any call (the sink's or the image data's included) the file is incomplete and the writer
+// refuses every further call; the caller discards what it wrote.
 class PdfWriter {
   public:
     // Writes the header at once.
