@@ -38,20 +38,19 @@ void putBe32(std::uint8_t* p, std::uint32_t v) {
     p[3] = static_cast<std::uint8_t>(v);
 }
 
-// Frames `size` data bytes that already sit at buffer + 8 (room for length and type before,
-// CRC after) and hands the chunk to the sink in one call.
-void emitFramed(const ByteSink& sink, std::uint8_t* buffer, const char* type, std::size_t size) {
-    putBe32(buffer, static_cast<std::uint32_t>(size));
-    std::memcpy(buffer + 4, type, 4);
-    const uLong crc = crc32(crc32(0L, Z_NULL, 0), buffer + 4, static_cast<uInt>(size + 4));
-    putBe32(buffer + kChunkHead + size, static_cast<std::uint32_t>(crc));
-    sink(buffer, kChunkHead + size + kChunkTail);
-}
-
+// Hands one chunk to the sink in three calls (length and type, data, CRC), so that a chunk's
+// data never needs copying into a framed buffer.
 void emitChunk(const ByteSink& sink, const char* type, const std::uint8_t* data, std::size_t size) {
-    std::vector<std::uint8_t> buffer(kChunkHead + size + kChunkTail);
-    if (size) std::memcpy(buffer.data() + kChunkHead, data, size);
-    emitFramed(sink, buffer.data(), type, size);
+    std::uint8_t head[kChunkHead];
+    putBe32(head, static_cast<std::uint32_t>(size));
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(crc32(0L, Z_NULL, 0), head + 4, 4);
+    if (size) crc = crc32(crc, data, static_cast<uInt>(size));
+    std::uint8_t tail[kChunkTail];
+    putBe32(tail, static_cast<std::uint32_t>(crc));
+    sink(head, sizeof head);
+    if (size) sink(data, size);
+    sink(tail, sizeof tail);
 }
 
 // One deflate stream per thread, kept between images: deflateReset is far cheaper than
@@ -79,11 +78,12 @@ class Deflater {
     bool ready_ = false;
 };
 
-// Feeds rows into deflate and sends the output on in IDAT chunks of kMaxIdatSize bytes.
-class IdatWriter {
+// Feeds rows into deflate and sends the output on in pieces of kMaxIdatSize bytes, each the
+// data of one IDAT chunk.
+class PieceWriter {
   public:
-    IdatWriter(const ByteSink& sink, z_stream& stream) : sink_(sink), zs_(stream) {
-        buffer_.reset(new (std::nothrow) std::uint8_t[kChunkHead + kMaxIdatSize + kChunkTail]);
+    PieceWriter(const ByteSink& sink, z_stream& stream) : sink_(sink), zs_(stream) {
+        buffer_.reset(new (std::nothrow) std::uint8_t[kMaxIdatSize]);
         if (!buffer_) throw Failure(Reason::OutOfMemory, "out of memory");
         resetOutput();
     }
@@ -98,7 +98,7 @@ class IdatWriter {
         while (run(Z_FINISH) != Z_STREAM_END) {
         }
         const std::size_t used = kMaxIdatSize - zs_.avail_out;
-        if (used > 0) emitFramed(sink_, buffer_.get(), "IDAT", used);
+        if (used > 0) sink_(buffer_.get(), used);
     }
 
   private:
@@ -107,13 +107,13 @@ class IdatWriter {
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
             throw Failure(Reason::OutOfMemory, "deflate failed");
         if (zs_.avail_out == 0) {
-            emitFramed(sink_, buffer_.get(), "IDAT", kMaxIdatSize);
+            sink_(buffer_.get(), kMaxIdatSize);
             resetOutput();
         }
         return status;
     }
     void resetOutput() {
-        zs_.next_out = buffer_.get() + kChunkHead;
+        zs_.next_out = buffer_.get();
         zs_.avail_out = static_cast<uInt>(kMaxIdatSize);
     }
 
@@ -150,59 +150,76 @@ void subBytes(const std::uint8_t* src, std::size_t count, std::uint8_t lastMask,
     out[count - 1] = static_cast<std::uint8_t>(last - (count > 1 ? src[count - 2] : 0));
 }
 
-void writeHeader(const Bitmap& spread, const ByteSink& sink, bool palette) {
+void writeHeader(const PngImageFormat& format, const ByteSink& sink) {
     sink(kSignature, sizeof kSignature);
     std::uint8_t ihdr[13];
-    putBe32(ihdr, static_cast<std::uint32_t>(spread.width));
-    putBe32(ihdr + 4, static_cast<std::uint32_t>(spread.height));
-    ihdr[8] = static_cast<std::uint8_t>(palette ? spread.bpp : 8);
-    ihdr[9] = palette ? 3 : 2;
+    putBe32(ihdr, static_cast<std::uint32_t>(format.width));
+    putBe32(ihdr + 4, static_cast<std::uint32_t>(format.height));
+    ihdr[8] = static_cast<std::uint8_t>(format.bitDepth);
+    ihdr[9] = format.palette ? 3 : 2;
     ihdr[10] = 0;  // deflate
     ihdr[11] = 0;  // adaptive filtering
     ihdr[12] = 0;  // not interlaced
     emitChunk(sink, "IHDR", ihdr, sizeof ihdr);
 
-    if (palette) {
-        // 2^bpp entries even when the table holds fewer; the missing ones are black.
-        const std::size_t entries = std::size_t{1} << spread.bpp;
-        std::uint8_t plte[256 * 3] = {};
-        for (std::size_t i = 0; i < std::min(entries, spread.colorTable.size()); ++i) {
-            plte[i * 3] = spread.colorTable[i].r;
-            plte[i * 3 + 1] = spread.colorTable[i].g;
-            plte[i * 3 + 2] = spread.colorTable[i].b;
+    if (format.palette) {
+        std::uint8_t plte[256 * 3];
+        for (std::size_t i = 0; i < format.colors.size(); ++i) {
+            plte[i * 3] = format.colors[i].r;
+            plte[i * 3 + 1] = format.colors[i].g;
+            plte[i * 3 + 2] = format.colors[i].b;
         }
-        emitChunk(sink, "PLTE", plte, entries * 3);
+        emitChunk(sink, "PLTE", plte, format.colors.size() * 3);
     }
 
-    if (!spread.transparent) return;
-    const Rgb& t = spread.transparentColor;
-    if (!palette) {
-        const std::uint8_t trns[6] = {0, t.r, 0, t.g, 0, t.b};
+    if (const auto& t = format.transparentColor) {
+        const std::uint8_t trns[6] = {0, t->r, 0, t->g, 0, t->b};
         emitChunk(sink, "tRNS", trns, sizeof trns);
-        return;
-    }
-    // The first table entry of the transparent colour becomes fully transparent, every entry
-    // before it opaque. A colour the table does not hold makes no entry transparent: no tRNS.
-    const std::size_t entries = std::min(spread.colorTable.size(), std::size_t{1} << spread.bpp);
-    for (std::size_t i = 0; i < entries; ++i) {
-        if (spread.colorTable[i] != t) continue;
+    } else if (const auto& i = format.transparentIndex) {
+        // Every entry before the transparent one opaque.
         std::uint8_t trns[256];
-        std::memset(trns, 255, i);
-        trns[i] = 0;
-        emitChunk(sink, "tRNS", trns, i + 1);
-        return;
+        std::memset(trns, 255, static_cast<std::size_t>(*i));
+        trns[*i] = 0;
+        emitChunk(sink, "tRNS", trns, static_cast<std::size_t>(*i) + 1);
     }
 }
 
 }  // namespace
 
-void writePng(const Bitmap& spread, const ByteSink& sink) {
+PngImageFormat pngImageFormat(const Bitmap& spread) {
     if (spread.width <= 0 || spread.height <= 0)
         throw Failure(Reason::Unsupported, "cannot write an image without pixels as PNG");
-    const bool palette = spread.bpp <= 8;
     if (spread.bpp != 1 && spread.bpp != 4 && spread.bpp != 8 && spread.bpp != 16 &&
         spread.bpp != 24 && spread.bpp != 32)
         throw Failure(Reason::Unsupported, "unsupported bits per pixel");
+    PngImageFormat format;
+    format.width = spread.width;
+    format.height = spread.height;
+    format.palette = spread.bpp <= 8;
+    format.bitDepth = format.palette ? spread.bpp : 8;
+    if (!format.palette) {
+        if (spread.transparent) format.transparentColor = spread.transparentColor;
+        return format;
+    }
+    // 2^bpp entries even when the table holds fewer; the missing ones are black.
+    const std::size_t entries = std::size_t{1} << spread.bpp;
+    const std::size_t kept = std::min(entries, spread.colorTable.size());
+    format.colors.assign(spread.colorTable.begin(), spread.colorTable.begin() + kept);
+    format.colors.resize(entries, kBlack);
+    // The first table entry of the transparent colour becomes fully transparent. A colour the
+    // table does not hold makes no entry transparent.
+    if (spread.transparent) {
+        const auto it = std::find(spread.colorTable.begin(), spread.colorTable.begin() + kept,
+                                  spread.transparentColor);
+        if (it != spread.colorTable.begin() + kept)
+            format.transparentIndex = static_cast<int>(it - spread.colorTable.begin());
+    }
+    return format;
+}
+
+PngImageFormat writePngImageData(const Bitmap& spread, const ByteSink& sink) {
+    PngImageFormat format = pngImageFormat(spread);
+    const bool palette = format.palette;
 
     const std::size_t width = static_cast<std::size_t>(spread.width);
     const std::size_t rowBytes =
@@ -226,9 +243,8 @@ void writePng(const Bitmap& spread, const ByteSink& sink) {
             ? Rows::Bgrx
             : Rows::Widened;
 
-    writeHeader(spread, sink, palette);
     thread_local Deflater deflater;
-    IdatWriter idat(sink, deflater.start());
+    PieceWriter idat(sink, deflater.start());
     for (std::int32_t y = 0; y < spread.height; ++y) {
         const std::uint8_t* row = spread.row(y);
         switch (rows) {
@@ -249,6 +265,14 @@ void writePng(const Bitmap& spread, const ByteSink& sink) {
         idat.feed(filtered.get(), filteredSize);
     }
     idat.finish();
+    return format;
+}
+
+void writePng(const Bitmap& spread, const ByteSink& sink) {
+    writeHeader(pngImageFormat(spread), sink);
+    writePngImageData(spread, [&sink](const std::uint8_t* data, std::size_t size) {
+        emitChunk(sink, "IDAT", data, size);
+    });
     emitChunk(sink, "IEND", nullptr, 0);
 }
 

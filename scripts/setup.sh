@@ -12,6 +12,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth
   strace
+  qpdf poppler-utils
 )
 
 missing=()
