@@ -37,10 +37,11 @@ void writeJpegSpread(const Bitmap& spread, const ByteSink& copied, const ByteSin
     writeJpeg(spread, copied);
 }
 
-constexpr std::array<ImageFormat, 3> kFormats{{
-    {"png", "PNG", ".png", readPngPage, writePngSpread, kWriteBlock, true},
-    {"jpg", "JPG", ".jpg", readJpegPage, writeJpegSpread, kWriteBlock, false},
-    {"bmp", "BMP", ".bmp", readBmpPage, writeBmpWithRows, kSmallWriteBlock, false},
+constexpr std::array<ImageFormat, 4> kFormats{{
+    {"png", "PNG", ".png", readPngPage, writePngSpread, kWriteBlock, true, false},
+    {"jpg", "JPG", ".jpg", readJpegPage, writeJpegSpread, kWriteBlock, false, false},
+    {"bmp", "BMP", ".bmp", readBmpPage, writeBmpWithRows, kSmallWriteBlock, false, false},
+    {"pdf", "PDF", ".pdf", nullptr, nullptr, kWriteBlock, false, true},
 }};
 
 bool sameWordAnyCase(std::string_view a, std::string_view b) {

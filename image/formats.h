@@ -1,5 +1,6 @@
 // The image file formats, one row each: the name the command line takes, the window's list
-// label, the file extension, the page reader and the spread writer. Everything that picks a
+// label, the file extension, the page reader and the spread writer (or that the format holds a
+// whole book). Everything that picks a
 // format by a name, a label or an extension looks it up here.
 #pragma once
 
@@ -30,6 +31,9 @@ struct ImageFormat {
     std::size_t writeBlock;
     // Reading a page of this format draws it onto the page bitmap's surface (see AFAssign).
     bool paintsSurface;
+    // Every spread is a page of one file of the whole book (see spreads/booklet.h): such a
+    // format has no reader and no spread writer.
+    bool wholeBook;
 };
 
 // Every format, in the order of the window's list.

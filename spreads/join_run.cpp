@@ -17,11 +17,15 @@
 #include <thread>
 #include <utility>
 
+#include "common/checked.h"
 #include "common/integer.h"
 #include "image/bitmap.h"
 #include "image/bitmap_ops.h"
+#include "image/png_writer.h"
+#include "image/resolution.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "spreads/booklet.h"
 #include "spreads/compose.h"
 #include "spreads/ordered_work.h"
 #include "spreads/page_reader.h"
@@ -90,9 +94,14 @@ struct SpreadJob {
 
     void run() noexcept {
         try {
-            if (settings.format != nullptr)
+            if (settings.format == nullptr) {
+                // A format text of no format writes nothing.
+            } else if (settings.format->wholeBook) {
+                spoolPage();
+            } else {
                 file = writeSpreadPending(spread, settings.destFolder, name, *settings.format,
                                           &abandon);
+            }
             ok = true;
         } catch (...) {
             cause = writeFailureCause(std::current_exception());
@@ -100,11 +109,26 @@ struct SpreadJob {
         spread = Bitmap{};
     }
 
+    // A page of the booklet: its compressed image waits in a spool beside the booklet until
+    // the pages before it are in.
+    void spoolPage() {
+        const std::string path = bookletPath(settings.destFolder, settings.prefix);
+        spool.emplace(path);
+        image = writePngImageData(spread, [&](const std::uint8_t* data, std::size_t size) {
+            if (abandon.load(std::memory_order_relaxed))
+                throw Failure(Reason::Interrupted, "gave up writing " + path);
+            spool->put(data, size);
+        });
+    }
+
     // The cause of a failed write, naming the file. Never throws: it runs on a worker, where an
     // escaping exception would end the process.
     std::string writeFailureCause(std::exception_ptr e) const noexcept {
         try {
-            const std::string target = spreadPath(settings.destFolder, name, *settings.format);
+            const std::string target =
+                settings.format->wholeBook
+                    ? bookletPath(settings.destFolder, settings.prefix)
+                    : spreadPath(settings.destFolder, name, *settings.format);
             const std::string why = describe(e);
             if (why.find(target) != std::string::npos) return why;
             return "could not write " + target + ": " + why;
@@ -118,9 +142,19 @@ struct SpreadJob {
     const JoinSettings& settings;
     const std::atomic<bool>& abandon;  // the run keeps none of the spreads not yet taken
     bool ok = false;
-    std::optional<platform::NewFile> file;  // none for a format that writes nothing
+    std::optional<platform::NewFile> file;  // a spread file; none for a format that writes nothing
+    std::optional<platform::SpoolFile> spool;  // or a booklet's page, with its format
+    PngImageFormat image;
     std::string cause;
 };
+
+// The source folder's own name, for a title: the last segment of its expanded path.
+std::string folderName(const std::string& fullPath) {
+    std::string path = fullPath;
+    while (path.size() > 1 && path.back() == platform::kSeparator) path.pop_back();
+    const std::size_t slash = path.rfind(platform::kSeparator);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 // The protected block of the run and its working objects: the two page bitmaps, the readers of
 // the pages ahead, and the writers (which stand in for the encoder objects: every encoding
@@ -145,6 +179,7 @@ class SpreadMaker {
 
     // Every spread in order, and the one failure message. Completed, Failed or Interrupted.
     JoinOutcome run() {
+        if (settings_.format != nullptr && settings_.format->wholeBook) startBooklet();
         try {
             for (std::size_t k = 0; k < spreadCount_; ++k) {
                 if (!waitForRoom(settings_.jobs, true)) break;
@@ -154,7 +189,10 @@ class SpreadMaker {
                 }
                 makeSpread(k);
             }
-            if (!failure_ && !interrupted_) waitForRoom(1, true);
+            if (!failure_ && !interrupted_ && waitForRoom(1, true) && booklet_) {
+                doing_ = "could not write " + booklet_->path();
+                booklet_->finish();
+            }
         } catch (...) {
             const std::string why = describe(std::current_exception());
             const SpreadFailure here{tmpFileName_, doing_.empty() ? why : doing_ + ": " + why};
@@ -225,6 +263,32 @@ class SpreadMaker {
             std::make_unique<SpreadJob>(tmpFileName_, takeImage(LeftImage_), settings_, abandon_));
     }
 
+    // The booklet of the run, and the resolution of its pages: the setting's, or the one
+    // stored in the first page's file (a separate look at it), or the default.
+    void startBooklet() {
+        int dpi = settings_.dpi;
+        DpiSource from = DpiSource::Setting;
+        if (dpi <= 0) {
+            from = DpiSource::Default;
+            dpi = kDefaultDpi;
+            try {
+                const platform::FileBytes first = platform::readWholeFile(
+                    pagePath(settings_.sourceFolder, pages_.front()), kMaxPixelBytes);
+                if (const std::optional<int> stored = storedDpi(first.bytes())) {
+                    dpi = *stored;
+                    from = DpiSource::PageFile;
+                }
+            } catch (const Failure&) {
+                // The page fails at its own spread; until then the default stands.
+            }
+        }
+        PdfInfo info;
+        info.title =
+            settings_.prefix.empty() ? folderName(settings_.sourceFolder) : settings_.prefix;
+        booklet_.emplace(bookletPath(settings_.destFolder, settings_.prefix), std::move(info), dpi);
+        call(ui_.bookletStarted, booklet_->path(), dpi, from, pages_.front());
+    }
+
     // A blank page is white, of the size and pixel format of the page it faces, or where both
     // halves are blank, of the last page. It is not read, so the drawing surface stays as it is.
     void makeBlankHalves(const SpreadPages& p) {
@@ -272,6 +336,7 @@ class SpreadMaker {
             }
             try {
                 if (done->file) commitPending(*done->file);
+                if (done->spool) booklet_->append(done->image, *done->spool);
             } catch (...) {
                 failure_ = SpreadFailure{done->name,
                                          "could not put " + done->file->path() +
@@ -306,6 +371,7 @@ class SpreadMaker {
 
     // Before the workers: it must outlive every job they may still be running.
     std::atomic<bool> abandon_{false};
+    std::optional<Booklet> booklet_;  // for a format that holds the whole book
     Bitmap LeftImage_;
     Bitmap RightImage_;
     OrderedWork<PageJob> readers_;

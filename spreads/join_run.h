@@ -99,6 +99,11 @@ struct SpreadFailure {
     std::string cause;  // which page could not be read, or the write and the system's reason
 };
 
+// Where the resolution of a booklet comes from: the front end's setting, the first page's file,
+// or neither (300 dpi).
+enum class DpiSource { Setting, PageFile, Default };
+inline constexpr std::int32_t kDefaultDpi = 300;
+
 // What a front end fills in. Every member may be left empty, except where noted.
 struct JoinUi {
     std::function<void(const std::string& text, RunMessage kind)> showMessage;  // modal
@@ -115,6 +120,9 @@ struct JoinUi {
     // A page that reads as an empty image (a zero-length BMP): its half of the spread is
     // missing. The run goes on.
     std::function<void(const std::string& page)> emptyPage;
+    // For a format that holds the whole book: its file and resolution, before the first spread.
+    std::function<void(const std::string& path, int dpi, DpiSource from, const std::string& page)>
+        bookletStarted;
 };
 
 enum class JoinOutcome {

@@ -18,6 +18,7 @@ TEST(Formats, LabelsExtensionsAndWordsFindTheirRow) {
         {"PNG", ".png", {"png", "PNG", "Png"}},
         {"JPG", ".jpg", {"jpg", "JPG", "jPg"}},
         {"BMP", ".bmp", {"bmp", "BMP", "bMp"}},
+        {"PDF", ".pdf", {"pdf", "PDF", "Pdf"}},
     };
     ASSERT_EQ(imageFormats().size(), std::size(cases));  // the window's list order
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -27,8 +28,9 @@ TEST(Formats, LabelsExtensionsAndWordsFindTheirRow) {
         EXPECT_EQ(formatByLabel(c.label), row);
         EXPECT_EQ(formatByExtension(c.extension), row);
         for (const char* word : c.words) EXPECT_EQ(formatByWord(word), row) << word;
-        EXPECT_NE(row->read, nullptr);
-        EXPECT_NE(row->write, nullptr);
+        // A format reads and writes spread files, or holds the whole book.
+        EXPECT_EQ(row->read == nullptr, row->wholeBook) << c.label;
+        EXPECT_EQ(row->write == nullptr, row->wholeBook) << c.label;
     }
 }
 
