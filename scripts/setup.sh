@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth
+  help2man dpkg-dev file lintian desktop-file-utils appstream man-db groff-base bash-completion
 )
 
 missing=()
