@@ -13,6 +13,7 @@ packages=(
   xvfb xauth
   strace
   qpdf poppler-utils
+  help2man dpkg-dev file lintian desktop-file-utils appstream man-db groff-base bash-completion
 )
 
 missing=()
