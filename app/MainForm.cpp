@@ -24,6 +24,7 @@
 #include "app/anchors.h"
 #include "app/services.h"
 #include "app/ui_thread.h"
+#include "image/formats.h"
 #include "pages/name_plan.h"
 #include "pages/page_list.h"
 
@@ -221,12 +222,18 @@ void TForm1::build() {
     place(Label7, "Label7", fitText(Label7, {273, 248, 33, 19}), kLeftTop);
     Label1 = makeLabel(this, QStringLiteral("綴じ方向"));
     place(Label1, "Label1", fitText(Label1, {80, 281, 60, 19}), kLeftTop);
-    Cmb_Toji = makeDropDown(this, {QStringLiteral("右綴じ"), QStringLiteral("左綴じ")});
+    // The saddle-stitch entries follow the two plain ones: the run takes indexes 2 and 3 so.
+    Cmb_Toji = makeDropDown(
+        this, {QStringLiteral("右綴じ"), QStringLiteral("左綴じ"),
+               QStringLiteral("右綴じ（中綴じ）"), QStringLiteral("左綴じ（中綴じ）")});
     place(Cmb_Toji, "Cmb_Toji", {225, 278, 81, 27}, kLeftTop);
     Label8 = makeLabel(this, QStringLiteral("出力形式"));
     place(Label8, "Label8", fitText(Label8, {80, 316, 64, 19}), kLeftTop);
-    Cmb_Opt =
-        makeDropDown(this, {QStringLiteral("PNG"), QStringLiteral("JPG"), QStringLiteral("BMP")});
+    QStringList formats;  // every output format, in the format table's order
+    for (const ImageFormat& format : imageFormats())
+        formats << QString::fromUtf8(format.label.data(),
+                                     static_cast<qsizetype>(format.label.size()));
+    Cmb_Opt = makeDropDown(this, formats);
     place(Cmb_Opt, "Cmb_Opt", {225, 313, 81, 27}, kLeftTop);
     Image2 = makePicture(this, QStringLiteral(":/folivane/figure.png"));
     place(Image2, "Image2", {345, 168, 162, 217}, kLeftTop);

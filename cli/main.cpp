@@ -206,6 +206,17 @@ int join(const fv::JoinInput& input, const std::string& readError, bool quiet) {
             fv::cli::escaped(f.name.empty() ? f.cause : "spread " + f.name + ": " + f.cause);
     };
     ui.stopRequested = [] { return gStopRequested != 0; };
+    std::string booklet;
+    ui.bookletStarted = [&](const std::string& path, int dpi, fv::DpiSource from,
+                            const std::string& page) {
+        booklet = path;
+        const std::string why = from == fv::DpiSource::Setting    ? "--dpi"
+                                : from == fv::DpiSource::PageFile ? "stored in " + quoted(page)
+                                                                  : quoted(page) +
+                                                                        " stores none; the default";
+        progress.note("writing " + fv::cli::escaped(path) + " at " + fv::IntToStr(dpi) +
+                      " dpi (" + why + ")");
+    };
     ui.emptyPage = [&](const std::string& page) {
         progress.message(warning("page " + quoted(page) +
                                  " is an empty image: its spread holds the other page alone"));
@@ -213,7 +224,10 @@ int join(const fv::JoinInput& input, const std::string& readError, bool quiet) {
 
     const fv::JoinOutcome outcome = fv::runJoin(input, ui);
     if (outcome == fv::JoinOutcome::Refused) return kExitRefused;
-    progress.finished(input.destFolder);
+    if (booklet.empty())
+        progress.finished(input.destFolder);
+    else
+        progress.finishedBooklet(booklet, outcome == fv::JoinOutcome::Completed);
     switch (outcome) {
         case fv::JoinOutcome::Completed:
             return kExitDone;

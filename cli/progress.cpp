@@ -82,6 +82,22 @@ void Progress::message(const std::string& text) {
     writeStderr(text + "\n");
 }
 
+void Progress::note(const std::string& text) {
+    if (quiet_) return;
+    message(text);
+}
+
+void Progress::finishedBooklet(const std::string& path, bool written) {
+    clearBar();
+    if (quiet_) return;
+    if (!written) {
+        writeStderr("no booklet written to " + escaped(path) + "\n");
+        return;
+    }
+    writeStderr(escaped(path) + " written: " + IntToStr(static_cast<long long>(done_)) +
+                (done_ == 1 ? " page\n" : " pages\n"));
+}
+
 void Progress::finished(const std::string& destFolder) {
     clearBar();
     if (quiet_) return;

@@ -20,7 +20,10 @@ class Progress {
     void started(const std::string& name);         // a spread is being made
     void written();                                // the next spread in order is in place
     void message(const std::string& text);         // a line printed as it is, never silenced
+    void note(const std::string& text);            // a line printed as it is, unless quiet
     void finished(const std::string& destFolder);  // the closing line
+    // The closing line of a run whose spreads are the pages of one file.
+    void finishedBooklet(const std::string& path, bool written);
 
   private:
     void draw();

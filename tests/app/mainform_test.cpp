@@ -200,11 +200,14 @@ class MainFormTest : public QObject {
         QCOMPARE(form->Image1->pixmap().size(), QSize(448, 46));
         QCOMPARE(form->Image2->pixmap().size(), QSize(153, 200));
         QVERIFY(form->Image1->pixmap().hasAlphaChannel());
-        QCOMPARE(form->Cmb_Toji->count(), 2);
+        QCOMPARE(form->Cmb_Toji->count(), 4);
         QCOMPARE(form->Cmb_Toji->itemText(1), QStringLiteral("左綴じ"));
-        QCOMPARE(form->Cmb_Opt->count(), 3);
+        QCOMPARE(form->Cmb_Toji->itemText(2), QStringLiteral("右綴じ（中綴じ）"));
+        QCOMPARE(form->Cmb_Toji->itemText(3), QStringLiteral("左綴じ（中綴じ）"));
+        QCOMPARE(form->Cmb_Opt->count(), 4);
         QCOMPARE(form->Cmb_Opt->itemText(1), QStringLiteral("JPG"));
         QCOMPARE(form->Cmb_Opt->itemText(2), QStringLiteral("BMP"));
+        QCOMPARE(form->Cmb_Opt->itemText(3), QStringLiteral("PDF"));
 
         // Status bar panels and the docked progress bar.
         QCOMPARE(form->StatusBar1->panelCount(), 2);
@@ -676,6 +679,34 @@ class MainFormTest : public QObject {
         QCOMPARE(spread.size(), QSize(12 + gap, 4));
         QCOMPARE(qGray(spread.pixel(0, 0)), 10);
         QCOMPARE(qGray(spread.pixel(11 + gap, 0)), 40);
+    }
+
+    // The saddle-stitch entries of Cmb_Toji nest the sheets; PDF of Cmb_Opt makes one booklet
+    // file, named with the prefix.
+    void saddleAndPdfFromTheLists() {
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
+        writePages(dir + "/src", 8);
+        showForm();
+        form->Edit_Moto->setText(dir + "/src");
+        form->Edit_Saki->setText(dir + "/out");
+        form->Cmb_Toji->setCurrentIndex(2);  // 右綴じ（中綴じ）
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(this->messages, QStringList{QStringLiteral("完了しました")});
+        // One signature of two sheets, right binding: 1a = P1|P8.
+        const QImage spread(dir + "/out/1a.png");
+        QCOMPARE(spread.size(), QSize(12, 4));
+        QCOMPARE(qGray(spread.pixel(0, 0)), 10);
+        QCOMPARE(qGray(spread.pixel(11, 0)), 80);
+
+        QVERIFY(QDir(dir + "/out").removeRecursively() && QDir(dir).mkpath("out"));
+        form->Cmb_Opt->setCurrentIndex(3);
+        QCOMPARE(form->Cmb_Opt->currentText(), QStringLiteral("PDF"));
+        form->Box_Name->setChecked(true);
+        form->Edit_Name->setText(QStringLiteral("zine_"));
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(QDir(dir + "/out").entryList(QDir::Files), QStringList{"zine_booklet.pdf"});
     }
 
     // During a run the event loop turns: a timer fires, the window follows a resize and the bar

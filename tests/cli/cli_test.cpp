@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -809,6 +810,142 @@ TEST(Cli, SignalStopsTheRunAndLeavesOnlyWholeEarlierSpreads) {
             EXPECT_EQ(files[k], expected);
         }
         EXPECT_NE(r.err.find(std::to_string(files.size()) + " file"), std::string::npos) << r.err;
+    }
+}
+
+// Runs a shell command; its standard output, or nothing when it failed.
+std::optional<std::string> tool(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    if (pclose(pipe) != 0) return std::nullopt;
+    return out;
+}
+
+bool haveTools() {
+    return tool("command -v qpdf pdfinfo pdfimages pdftoppm").has_value();
+}
+
+// A PNG page that stores `dpi` in its pHYs chunk, put right after IHDR.
+test::Bytes pngWithDpi(const test::Bytes& png, std::uint32_t dpi) {
+    const auto perMetre = static_cast<std::uint32_t>(dpi / 0.0254 + 0.5);
+    test::Bytes chunk = {0, 0, 0, 9, 'p', 'H', 'Y', 's'};
+    for (int k = 0; k < 2; ++k)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk.push_back(std::uint8_t(perMetre >> shift));
+    chunk.push_back(1);  // the unit: metre
+    const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, chunk.data() + 4, 13));
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(std::uint8_t(crc >> shift));
+    test::Bytes out(png.begin(), png.begin() + 33);  // signature and IHDR
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    out.insert(out.end(), png.begin() + 33, png.end());
+    return out;
+}
+
+// One PDF of the whole booklet: every spread a page, in print order, holding exactly the
+// pixels of the PNG spread of the same pages, at the resolution chosen; a run that fails or
+// stops leaves no PDF.
+TEST(Cli, PdfHoldsEverySpreadInPrintOrderAtItsResolution) {
+    if (!haveTools()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+    struct Case {
+        std::vector<std::string> options;
+        int storedDpi;  // in the first page's file; 0: none
+        const char* booklet;
+        std::string says;  // how the progress names the resolution
+        double pointsPerPixel;
+    };
+    const Case cases[] = {
+        {{}, 0, "booklet.pdf", "at 300 dpi ('p01.png' stores none; the default)", 72.0 / 300},
+        {{}, 600, "booklet.pdf", "at 600 dpi (stored in 'p01.png')", 72.0 / 600},
+        {{"--dpi", "150", "--prefix", "zine_"},
+         600,
+         "zine_booklet.pdf",
+         "at 150 dpi (--dpi)",
+         72.0 / 150},
+        {{"--layout", "saddle", "--binding", "left"},
+         0,
+         "booklet.pdf",
+         "at 300 dpi ('p01.png' stores none; the default)",
+         72.0 / 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        Folders f;
+        const auto pages = makePages(f.src, 8);
+        if (c.storedDpi > 0) {
+            const fs::path first = fs::path(f.src) / pages[0];
+            test::writeFile(first, pngWithDpi(test::readFile(first), c.storedDpi));
+        }
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--format", "pdf", f.src, f.dest});
+        const Result r = runCli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string pdf = f.dest + "/" + c.booklet;
+        EXPECT_EQ(f.written(), std::vector<std::string>{c.booklet});
+        EXPECT_NE(r.err.find("writing " + pdf + " " + c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(pdf + " written: 4 pages"), std::string::npos) << r.err;
+        EXPECT_TRUE(tool("qpdf --check '" + pdf + "'"));
+
+        // The reference: the same pages joined into PNG spreads.
+        const std::string png = f.dir.sub("png");
+        args = c.options;
+        std::erase(args, std::string("--dpi"));
+        std::erase(args, std::string("150"));
+        args.insert(args.end(), {"--quiet", f.src, png});
+        ASSERT_EQ(runCli(args).status, 0);
+        const std::string images = f.dir.sub("images");
+        ASSERT_TRUE(tool("pdfimages -png '" + pdf + "' '" + images + "/p'"));
+        const std::string info = tool("pdfinfo -f 1 -l 4 '" + pdf + "'").value_or("");
+        EXPECT_NE(info.find("Pages:           4"), std::string::npos) << info;
+        const char* spreads[] = {"1a", "1b", "2a", "2b"};
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(spreads[k]);
+            const std::string prefix(c.booklet,
+                                     std::strlen(c.booklet) - std::strlen("booklet.pdf"));
+            const Bitmap want = readPng(
+                test::readFile(fs::path(png) / (prefix + std::string(spreads[k]) + ".png")));
+            const Bitmap got =
+                readPng(test::readFile(fs::path(images) / ("p-00" + std::to_string(k) + ".png")));
+            ASSERT_EQ(got.width, want.width);
+            ASSERT_EQ(got.height, want.height);
+            for (std::int32_t y = 0; y < want.height; ++y)
+                for (std::int32_t x = 0; x < want.width; ++x)
+                    ASSERT_EQ(pixelColor(got, x, y), pixelColor(want, x, y)) << x << "," << y;
+            // "Page    N size:   W x   H pts", to two decimals.
+            const std::string label = "Page    " + std::to_string(k + 1) + " size:";
+            const std::size_t at = info.find(label);
+            ASSERT_NE(at, std::string::npos) << info;
+            double w = 0, h = 0;
+            ASSERT_EQ(std::sscanf(info.c_str() + at + label.size(), "%lf x %lf", &w, &h), 2);
+            EXPECT_NEAR(w, want.width * c.pointsPerPixel, 0.006);
+            EXPECT_NEAR(h, want.height * c.pointsPerPixel, 0.006);
+        }
+    }
+}
+
+TEST(Cli, FailedOrStoppedPdfRunLeavesNoPdf) {
+    {
+        Folders f;
+        const auto pages = makePages(f.src, 8);
+        test::writeFile(fs::path(f.src) / pages[5], {'b', 'a', 'd'});  // in spread 2b
+        const Result r = runCli({"--quiet", "--format", "pdf", f.src, f.dest});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(everything(f.dest).empty());
+    }
+    {
+        Folders f;
+        makePages(f.src, 40);
+        HeldRun run({"--jobs", "2", "--format", "pdf", f.src, f.dest});
+        ASSERT_TRUE(run.waitHeld());
+        run.signal(SIGINT);
+        const Result r = run.finish();
+        EXPECT_EQ(r.status, 130);
+        EXPECT_TRUE(everything(f.dest).empty());
+        EXPECT_NE(r.err.find("no booklet written to " + f.dest + "/booklet.pdf"), std::string::npos)
+            << r.err;
     }
 }
 
