@@ -10,6 +10,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(
         fv::app::applicationTitleFrom(QCoreApplication::applicationFilePath()));
     QApplication::setWindowIcon(fv::app::programIcon());
+    // Lets a desktop match the window to its installed entry (docks, task switchers).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.folivane.Folivane"));
     fv::app::TForm1 Form1;
     Form1.show();
     QApplication::exec();

@@ -83,7 +83,7 @@ bool drawPicture(const QString& file) {
             const int y = kMargin + kHeaderHeight + r * (kSheetHeight + kRowGap);
             // Side a is the run's spread 0 of the sheet, side b its spread 1.
             drawSheet(p, QRect(x, y, sheetWidth, kSheetHeight),
-                      fv::spreadPages(static_cast<std::size_t>(r), columns[c].binding));
+                      fv::Imposition(4, columns[c].binding).spread(static_cast<std::size_t>(r)));
         }
     }
     for (int r = 0; r < 2; ++r) {
