@@ -3,13 +3,6 @@
 // by longjmp from C frames only and leave as Failure; its messages are never printed.
 #include "image/jpeg_reader.h"
 
-// jpeglib.h needs FILE and size_t declared before it.
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-#include <jerror.h>
-// clang-format on
-
 #include <climits>
 #include <csetjmp>
 #include <cstring>
@@ -17,6 +10,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "image/jpeg_errors.h"
 
 namespace fv {
 namespace {
@@ -30,51 +24,32 @@ constexpr std::size_t kWorkSlackBytes = std::size_t{64} << 20;
 // Everything the longjmp paths touch: plain C data only.
 struct Decoder {
     jpeg_decompress_struct cinfo;
-    jpeg_error_mgr err;
+    JpegErrors errors;
     jpeg_progress_mgr progress;
-    std::jmp_buf jump;
     bool created;
-    bool sawEndOfData;  // the data source ran dry and supplied an end-of-image marker
     bool tooManyScans;
     int maxScans;
-    int code;
-    char message[JMSG_LENGTH_MAX];
     int greyCount;  // libjpeg's colour map, kept: finishing the decode frees it
     std::uint8_t greys[256];
 };
 
 Decoder* decoderOf(j_common_ptr cinfo) {
-    // err and progress are members of the Decoder that cinfo belongs to.
+    // progress is a member of the Decoder that cinfo belongs to.
     return reinterpret_cast<Decoder*>(reinterpret_cast<char*>(cinfo) - offsetof(Decoder, cinfo));
 }
-
-void onError(j_common_ptr cinfo) {
-    Decoder* d = decoderOf(cinfo);
-    d->code = cinfo->err->msg_code;
-    (*cinfo->err->format_message)(cinfo, d->message);
-    std::longjmp(d->jump, 1);
-}
-
-// Warnings (corrupt data, premature end) are not failures; nothing is printed.
-void onMessage(j_common_ptr cinfo, int level) {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) decoderOf(cinfo)->sawEndOfData = true;
-}
-
-void onOutput(j_common_ptr) {}
 
 void onProgress(j_common_ptr cinfo) {
     Decoder* d = decoderOf(cinfo);
     auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (dinfo->input_scan_number > d->maxScans) {
         d->tooManyScans = true;
-        std::strcpy(d->message, "too many scans");
-        std::longjmp(d->jump, 1);
+        jpegBail(cinfo, "too many scans");
     }
 }
 
 // The two steps that run libjpeg. Only C data lives between setjmp and longjmp.
 bool readHeader(Decoder* d, const std::uint8_t* data, std::size_t size) {
-    if (setjmp(d->jump)) return false;
+    if (setjmp(d->errors.jump)) return false;
     jpeg_create_decompress(&d->cinfo);
     d->created = true;
     d->cinfo.progress = &d->progress;
@@ -84,7 +59,7 @@ bool readHeader(Decoder* d, const std::uint8_t* data, std::size_t size) {
 }
 
 bool decode(Decoder* d, long maxMemory, JSAMPROW* rows, JDIMENSION height, int bytesPerPixel) {
-    if (setjmp(d->jump)) return false;
+    if (setjmp(d->errors.jump)) return false;
     j_decompress_ptr cinfo = &d->cinfo;
     cinfo->mem->max_memory_to_use = maxMemory;
     cinfo->scale_num = 1;
@@ -106,7 +81,7 @@ bool decode(Decoder* d, long maxMemory, JSAMPROW* rows, JDIMENSION height, int b
     // The rows were sized from the header; libjpeg's output must fill exactly that.
     if (cinfo->output_width != cinfo->image_width || cinfo->output_height != height ||
         cinfo->output_components != bytesPerPixel) {
-        std::strcpy(d->message, "unexpected output format");
+        std::strcpy(d->errors.message, "unexpected output format");
         return false;
     }
     while (cinfo->output_scanline < height)
@@ -124,7 +99,7 @@ bool decode(Decoder* d, long maxMemory, JSAMPROW* rows, JDIMENSION height, int b
     if (d.tooManyScans)
         reason = Reason::TooLarge;
     else {
-        switch (d.code) {
+        switch (d.errors.code) {
             case JERR_NO_SOI:
                 reason = Reason::BadSignature;
                 break;
@@ -142,10 +117,10 @@ bool decode(Decoder* d, long maxMemory, JSAMPROW* rows, JDIMENSION height, int b
                 reason = Reason::Unsupported;
                 break;
             default:
-                if (d.sawEndOfData) reason = Reason::Truncated;
+                if (d.errors.sawEndOfData) reason = Reason::Truncated;
         }
     }
-    throw Failure(reason, std::string("JPEG: ") + d.message);
+    throw Failure(reason, std::string("JPEG: ") + d.errors.message);
 }
 
 [[noreturn]] void fail(Reason reason, const char* what) {
@@ -176,10 +151,7 @@ Bitmap readJpeg(std::span<const std::uint8_t> bytes, const JpegReadOptions& opti
     if (bytes.empty()) fail(Reason::Truncated, "empty file");
     Decoder d{};
     DecoderGuard guard{d};
-    d.cinfo.err = jpeg_std_error(&d.err);
-    d.err.error_exit = onError;
-    d.err.emit_message = onMessage;
-    d.err.output_message = onOutput;
+    catchJpegErrors(reinterpret_cast<j_common_ptr>(&d.cinfo), d.errors);
     d.progress.progress_monitor = onProgress;
     d.maxScans = options.maxScans;
     if (!readHeader(&d, bytes.data(), bytes.size())) failFrom(d);
