@@ -10,8 +10,10 @@
 
 namespace {
 
-// Fewer scans than the product's keep each input fast: a few bytes may declare thousands.
+// Less scan work than the product allows keeps each input fast: a few bytes may declare
+// thousands of scans over the whole image.
 constexpr int kFuzzMaxScans = 100;
+constexpr std::uint64_t kFuzzMaxScanBlocks = 1'000'000;
 // Pages up to this many pixels also go through the writer.
 constexpr std::int64_t kMaxPixelsToWrite = 256 * 256;
 
@@ -28,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fv::JpegReadOptions options;
     options.maxPixelBytes = fv::fuzz::kMaxPixelBytes;
     options.maxScans = kFuzzMaxScans;
+    options.maxScanBlocks = kFuzzMaxScanBlocks;
     try {
         const fv::Bitmap page = fv::readJpeg({data, size}, options);
         checkPage(page);

@@ -109,7 +109,7 @@ void checkFormat(const Header& h) {
 void allocateChecked(Bitmap& bitmap, const Header& h, int bpp, const BmpReadOptions& options) {
     const std::size_t bytes =
         checkedMul(rowStride(h.width, bpp), static_cast<std::size_t>(h.height));
-    if (bytes > options.maxPixelBytes) fail(Reason::TooLarge, "image too large");
+    checkReadCost("BMP", bytes, options.maxPixelBytes);
     allocatePixels(bitmap, h.width, h.height, bpp);
 }
 

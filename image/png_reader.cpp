@@ -689,7 +689,8 @@ void startImage(ImageStream& s, const Header& h, const Ancillary& a, Bitmap& pag
     const int bpp = pageBpp(h, mode);
 
     const std::size_t pageBytes = checkedMul(rowStride(std::int32_t(h.width), bpp), h.height);
-    if (pageBytes > options.maxPixelBytes) fail(Reason::TooLarge, "image too large");
+    // The page is the read's whole cost: the scanlines pass through a small window.
+    checkReadCost("PNG", pageBytes, options.maxPixelBytes);
     s.header = h;
     s.passes = passesOf(h);
     std::size_t imageBytes = 0, windowBytes = 0;
