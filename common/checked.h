@@ -22,8 +22,10 @@ inline std::size_t checkedAdd(std::size_t a, std::size_t b) {
     return r;
 }
 
-// Largest pixel buffer a page or spread may have. A 4300 x 6100 page at 32 bits per pixel
-// needs 105 MB; a hostile header asking for 65535 x 65535 x 4 (17 GB) is refused instead.
-inline constexpr std::size_t kMaxPixelBytes = std::size_t{1} << 30;
+// Largest pixel buffer a page or spread may have, the most a page read may hold at its peak
+// (pixels and decoder buffers together), and the largest page file read. A 4299 x 6071 page at 32
+// bits per pixel needs 105 MB and an A2 page at 600 dpi (9921 x 14031) 418 MB at 24 bits; a hostile
+// header asking for 65535 x 65535 x 4 (17 GB) is refused instead (docs/formats/limits.md).
+inline constexpr std::size_t kMaxPixelBytes = 1'000'000'000;
 
 }  // namespace fv

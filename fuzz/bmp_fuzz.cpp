@@ -6,20 +6,14 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "fuzz/fuzz_support.h"
 #include "image/bmp_reader.h"
 #include "image/bmp_writer.h"
 
 namespace {
 
-// Pages above this are refused in the fuzz build: a tiny file may declare a page of a gigabyte
-// whose missing rows are zero, which is right but too slow to fuzz.
-constexpr std::size_t kFuzzMaxPixelBytes = std::size_t{16} << 20;
-
 void checkPage(const fv::Bitmap& page) {
-    if (page.width < 0 || page.height < 0 || !page.pixels) std::abort();
-    if (page.stride != fv::rowStride(page.width, page.bpp)) std::abort();
-    if (page.bpp <= 8 && page.colorTable.size() > (std::size_t{1} << page.bpp)) std::abort();
-    if (page.bpp > 8 && !page.colorTable.empty()) std::abort();
+    fv::fuzz::checkLayout(page, true);
     if (page.ownPalette.size() > 256 || page.alpha || page.transparent) std::abort();
 }
 
@@ -40,7 +34,7 @@ bool samePixels(const fv::Bitmap& a, const fv::Bitmap& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fv::BmpReadOptions options;
-    options.maxPixelBytes = kFuzzMaxPixelBytes;
+    options.maxPixelBytes = fv::fuzz::kMaxPixelBytes;
     fv::Bitmap page;
     try {
         page = fv::readBmp({data, size}, options);

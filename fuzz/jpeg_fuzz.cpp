@@ -4,36 +4,33 @@
 #include <cstdlib>
 
 #include "common/failure.h"
+#include "fuzz/fuzz_support.h"
 #include "image/jpeg_reader.h"
 #include "image/jpeg_writer.h"
 
 namespace {
 
-// Smaller limits than the product's keep each input fast: a few bytes may declare a page of
-// a gigabyte or thousands of scans.
-constexpr std::size_t kFuzzMaxPixelBytes = std::size_t{16} << 20;
+// Less scan work than the product allows keeps each input fast: a few bytes may declare
+// thousands of scans over the whole image.
 constexpr int kFuzzMaxScans = 100;
+constexpr std::uint64_t kFuzzMaxScanBlocks = 1'000'000;
 // Pages up to this many pixels also go through the writer.
 constexpr std::int64_t kMaxPixelsToWrite = 256 * 256;
 
 void checkPage(const fv::Bitmap& page) {
-    if (page.width <= 0 || page.height <= 0 || !page.pixels) std::abort();
-    if (page.stride != fv::rowStride(page.width, page.bpp)) std::abort();
+    fv::fuzz::checkLayout(page, false);
     if (page.bpp != 8 && page.bpp != 24 && page.bpp != 32) std::abort();
     if ((page.bpp == 8) != (page.colorTable.size() == 236)) std::abort();
-    // Reading every byte lets the sanitizers see any pixel left unwritten.
-    unsigned sum = 0;
-    for (std::size_t i = 0; i < page.byteSize(); ++i) sum += page.pixels[i];
-    volatile unsigned sink = sum;
-    (void)sink;
+    fv::fuzz::touchEveryByte(page);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fv::JpegReadOptions options;
-    options.maxPixelBytes = kFuzzMaxPixelBytes;
+    options.maxPixelBytes = fv::fuzz::kMaxPixelBytes;
     options.maxScans = kFuzzMaxScans;
+    options.maxScanBlocks = kFuzzMaxScanBlocks;
     try {
         const fv::Bitmap page = fv::readJpeg({data, size}, options);
         checkPage(page);

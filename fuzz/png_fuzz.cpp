@@ -4,22 +4,15 @@
 #include <cstdlib>
 
 #include "common/failure.h"
+#include "fuzz/fuzz_support.h"
 #include "image/png_reader.h"
 
 namespace {
 
 void checkPage(const fv::Bitmap& page) {
-    const bool indexed = page.bpp <= 8;
-    if (page.width <= 0 || page.height <= 0 || !page.pixels) std::abort();
-    if (page.stride != fv::rowStride(page.width, page.bpp)) std::abort();
-    if (indexed && page.colorTable.size() > (std::size_t{1} << page.bpp)) std::abort();
-    if (!indexed && !page.colorTable.empty()) std::abort();
+    fv::fuzz::checkLayout(page, false);
     if (page.alpha != (page.bpp == 32)) std::abort();
-    // Reading every byte lets the sanitizers see any pixel left unwritten or out of bounds.
-    unsigned sum = 0;
-    for (std::size_t i = 0; i < page.byteSize(); ++i) sum += page.pixels[i];
-    volatile unsigned sink = sum;
-    (void)sink;
+    fv::fuzz::touchEveryByte(page);
 }
 
 void readWith(const std::uint8_t* data, std::size_t size, const fv::PngReadOptions& options) {
@@ -32,10 +25,12 @@ void readWith(const std::uint8_t* data, std::size_t size, const fv::PngReadOptio
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fv::PngReadOptions lax;
+    fv::PngReadOptions strict;
+    strict.maxPixelBytes = fv::fuzz::kMaxPixelBytes;
+    fv::PngReadOptions lax = strict;
     lax.checkCrc = false;
     lax.checkAdler = false;
     readWith(data, size, lax);
-    readWith(data, size, {});
+    readWith(data, size, strict);
     return 0;
 }

@@ -1,6 +1,8 @@
 // Allocation and handover of page bitmaps: see bitmap.h.
 #include "image/bitmap.h"
 
+#include <string>
+
 #include "common/checked.h"
 #include "common/failure.h"
 
@@ -25,6 +27,16 @@ void allocatePixels(Bitmap& bitmap, std::int32_t width, std::int32_t height, int
     bitmap.height = height;
     bitmap.bpp = bpp;
     bitmap.stride = stride;
+}
+
+void checkReadCost(const char* format, std::size_t bytes, std::size_t limit) {
+    if (bytes <= limit) return;
+    // The need rounded up and the limit down, so that the two never read the same.
+    constexpr std::size_t kMegabyte = 1000 * 1000;
+    const std::size_t need = bytes / kMegabyte + (bytes % kMegabyte != 0);
+    throw Failure(Reason::TooLarge, std::string(format) + ": image too large: needs " +
+                                        std::to_string(need) + " MB, the limit is " +
+                                        std::to_string(limit / kMegabyte) + " MB");
 }
 
 void assignImage(Bitmap& target, Bitmap&& image) {

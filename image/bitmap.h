@@ -75,6 +75,11 @@ std::size_t rowStride(std::int32_t width, int bpp);
 // negative size, and Failure(OutOfMemory) when the allocation fails.
 void allocatePixels(Bitmap& bitmap, std::int32_t width, std::int32_t height, int bpp);
 
+// Throws Failure(TooLarge, "<format>: image too large: needs N MB, the limit is M MB") when a read
+// that holds `bytes` at its peak (the page and the decoder's whole-image buffers) would go
+// beyond `limit`. Readers call it before they allocate anything of the image's size.
+void checkReadCost(const char* format, std::size_t bytes, std::size_t limit);
+
 // Hands a freshly read image over to `target`: size, format, attributes and pixels are
 // replaced; the drawing-surface state (fill colour, hasSurface) of `target` stays.
 void assignImage(Bitmap& target, Bitmap&& image);

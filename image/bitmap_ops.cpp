@@ -14,6 +14,8 @@
 
 #include "common/checked.h"
 #include "common/failure.h"
+#include "image/byte_order.h"
+#include "image/pixel_format.h"
 
 namespace fv {
 namespace {
@@ -21,10 +23,6 @@ namespace {
 // Pixels pass between formats as 4 bytes each, blue, green, red, fourth byte: the layout of a
 // plain 32 bpp row, so that format converts to and from it by memcpy.
 constexpr int kWork = 4;
-
-constexpr BitMasks kMasks555{0x7C00, 0x03E0, 0x001F};
-constexpr BitMasks kMasks565{0xF800, 0x07E0, 0x001F};
-constexpr BitMasks kMasks888{0xFF0000, 0x00FF00, 0x0000FF};
 
 enum class Kind { Indexed, Masked16, Bgr24, Bgra32, Masked32 };
 
@@ -39,7 +37,7 @@ Kind kindOf(const Bitmap& b) {
         case 24:
             return Kind::Bgr24;
         case 32:
-            return effectiveMasks(b) == kMasks888 ? Kind::Bgra32 : Kind::Masked32;
+            return isPlainBgrx(b) ? Kind::Bgra32 : Kind::Masked32;
         default:
             throw Failure(Reason::Unsupported, "unsupported bits per pixel");
     }
@@ -157,25 +155,21 @@ struct Decoder {
     Kind kind;
     int bpp;
     bool keepFourth;  // 32 bpp: pass the fourth byte on, else it becomes 255
-    std::uint8_t palette[256 * kWork];
+    PaletteBgrx palette;
     Channels channels;
 
     Decoder(const Bitmap& b, bool keep)
-        : kind(kindOf(b)), bpp(b.bpp), keepFourth(keep), palette(), channels(effectiveMasks(b)) {
-        for (int i = 0; i < 256; ++i) palette[i * kWork + 3] = 255;
-        const std::size_t n = std::min<std::size_t>(b.colorTable.size(), 256);
-        for (std::size_t i = 0; i < n; ++i) {
-            palette[i * kWork + 0] = b.colorTable[i].b;
-            palette[i * kWork + 1] = b.colorTable[i].g;
-            palette[i * kWork + 2] = b.colorTable[i].r;
-        }
-    }
+        : kind(kindOf(b)),
+          bpp(b.bpp),
+          keepFourth(keep),
+          palette(paletteBgrx(b.colorTable, 255)),
+          channels(effectiveMasks(b)) {}
 
     template <int Bpp>
     void indexed(const std::uint8_t* row, std::int32_t x0, std::int32_t n,
                  std::uint8_t* out) const {
         for (std::int32_t i = 0; i < n; ++i)
-            std::memcpy(out + i * kWork, palette + getIndex<Bpp>(row, x0 + i) * kWork, kWork);
+            std::memcpy(out + i * kWork, palette.entry[getIndex<Bpp>(row, x0 + i)], kWork);
     }
 
     void run(const std::uint8_t* row, std::int32_t x0, std::int32_t n, std::uint8_t* out) const {
@@ -188,7 +182,7 @@ struct Decoder {
             case Kind::Masked16:
                 for (std::int32_t i = 0; i < n; ++i) {
                     const std::uint8_t* p = row + (x0 + i) * 2;
-                    masked(static_cast<std::uint32_t>(p[0] | p[1] << 8), out + i * kWork, 255);
+                    masked(le16(p), out + i * kWork, 255);
                 }
                 return;
             case Kind::Bgr24:
@@ -206,9 +200,7 @@ struct Decoder {
             case Kind::Masked32:
                 for (std::int32_t i = 0; i < n; ++i) {
                     const std::uint8_t* p = row + (x0 + i) * 4;
-                    masked(static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) |
-                               static_cast<std::uint32_t>(p[3]) << 24,
-                           out + i * kWork, keepFourth ? p[3] : 255);
+                    masked(le32(p), out + i * kWork, keepFourth ? p[3] : 255);
                 }
                 return;
         }
@@ -251,11 +243,8 @@ struct Encoder {
                 if (bpp == 8) indexed<8>(in, n, row, x0);
                 return;
             case Kind::Masked16:
-                for (std::int32_t i = 0; i < n; ++i) {
-                    const std::uint32_t w = word(in + i * kWork);
-                    row[(x0 + i) * 2] = static_cast<std::uint8_t>(w);
-                    row[(x0 + i) * 2 + 1] = static_cast<std::uint8_t>(w >> 8);
-                }
+                for (std::int32_t i = 0; i < n; ++i)
+                    storeLe16(row + (x0 + i) * 2, word(in + i * kWork));
                 return;
             case Kind::Bgr24:
                 for (std::int32_t i = 0; i < n; ++i)
@@ -265,13 +254,8 @@ struct Encoder {
                 std::memcpy(row + x0 * 4, in, static_cast<std::size_t>(n) * 4);
                 return;
             case Kind::Masked32:
-                for (std::int32_t i = 0; i < n; ++i) {
-                    const std::uint32_t w = word(in + i * kWork);
-                    std::uint8_t* p = row + (x0 + i) * 4;
-                    p[0] = static_cast<std::uint8_t>(w), p[1] = static_cast<std::uint8_t>(w >> 8);
-                    p[2] = static_cast<std::uint8_t>(w >> 16),
-                    p[3] = static_cast<std::uint8_t>(w >> 24);
-                }
+                for (std::int32_t i = 0; i < n; ++i)
+                    storeLe32(row + (x0 + i) * 4, word(in + i * kWork));
                 return;
         }
     }
@@ -312,7 +296,7 @@ class RowCopier {
         } else if (dst.bpp <= 8 && src.bpp <= 8) {
             path_ = Path::IndexMap;
             for (int i = 0; i < 256; ++i) {
-                const std::uint8_t* c = decoder_.palette + i * kWork;
+                const std::uint8_t* c = decoder_.palette.entry[i];
                 map_[i] =
                     same ? static_cast<std::uint8_t>(i) : encoder_.nearest.find(c[2], c[1], c[0]);
             }
@@ -490,13 +474,6 @@ void rebuild(Bitmap& dst, std::int32_t width, std::int32_t height, const Bitmap*
 }
 
 }  // namespace
-
-BitMasks effectiveMasks(const Bitmap& bitmap) {
-    const BitMasks& m = bitmap.masks;
-    if (bitmap.hasMasks && (m.red | m.green | m.blue) != 0) return m;
-    if (bitmap.bpp == 16) return bitmap.hasMasks ? kMasks565 : kMasks555;
-    return kMasks888;
-}
 
 void setWidth(Bitmap& bitmap, std::int32_t width) {
     rebuild(bitmap, width, bitmap.height, nullptr, 0, 0, 0);

@@ -46,9 +46,4 @@ void shiftColumns(Bitmap& bitmap, std::int32_t dx);
 Rgb pixelColor(const Bitmap& bitmap, std::int32_t x, std::int32_t y);
 void rowToRgb(const Bitmap& bitmap, std::int32_t y, std::uint8_t* rgbOut);
 
-// The red, green and blue masks by which a 16 or 32 bpp bitmap's pixels are laid out: its own
-// masks; 5-6-5 (16) or 8-8-8 (32) when it is marked as laid out by masks without masks of its
-// own; 5-5-5 (16) or 8-8-8 (32) when it is not marked.
-BitMasks effectiveMasks(const Bitmap& bitmap);
-
 }  // namespace fv

@@ -7,27 +7,17 @@
 #include <cstring>
 
 #include "common/failure.h"
+#include "image/bmp_format.h"
+#include "image/byte_order.h"
+#include "image/pixel_format.h"
 
 namespace fv {
 namespace {
 
-constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::uint32_t kCoreHeaderSize = 12;
+using namespace bmp;
+
 // OS/2 2.x info headers may stop right after the bit count; shorter ones (but 12) are refused.
 constexpr std::uint32_t kMinInfoHeaderSize = 16;
-// From this size on the three colour masks sit inside the header (V2 info header and later).
-constexpr std::uint32_t kMasksInHeaderSize = 52;
-constexpr std::uint32_t kMasksOffset = 40;
-constexpr std::size_t kMasksSize = 12;
-// A colour table longer than this fails: no pixel can index beyond 255.
-constexpr std::uint32_t kMaxTableEntries = 256;
-
-enum Compression : std::uint32_t {
-    kRgb = 0,
-    kRle8 = 1,
-    kRle4 = 2,
-    kBitFields = 3,
-};
 
 struct Header {
     bool core = false;
@@ -43,14 +33,6 @@ struct Header {
     std::uint32_t colorsUsed = 0;
     BitMasks masks;
 };
-
-std::uint16_t le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-std::uint32_t le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 [[noreturn]] void fail(Reason reason, const char* what) {
     throw Failure(reason, std::string("BMP: ") + what);
@@ -105,8 +87,7 @@ Header readHeader(std::span<const std::uint8_t> bytes) {
 void checkFormat(const Header& h) {
     switch (h.compression) {
         case kRgb:
-            if (h.bpp != 1 && h.bpp != 4 && h.bpp != 8 && h.bpp != 16 && h.bpp != 24 && h.bpp != 32)
-                fail(Reason::Unsupported, "unsupported bit count");
+            if (!isBitDepth(h.bpp)) fail(Reason::Unsupported, "unsupported bit count");
             return;
         case kRle8:
             if (h.bpp != 8) fail(Reason::Unsupported, "RLE8 needs 8 bits per pixel");
@@ -128,7 +109,7 @@ void checkFormat(const Header& h) {
 void allocateChecked(Bitmap& bitmap, const Header& h, int bpp, const BmpReadOptions& options) {
     const std::size_t bytes =
         checkedMul(rowStride(h.width, bpp), static_cast<std::size_t>(h.height));
-    if (bytes > options.maxPixelBytes) fail(Reason::TooLarge, "image too large");
+    checkReadCost("BMP", bytes, options.maxPixelBytes);
     allocatePixels(bitmap, h.width, h.height, bpp);
 }
 
@@ -146,17 +127,11 @@ void copyRows(Bitmap& bitmap, bool topDown, std::span<const std::uint8_t> data) 
     }
 }
 
-// One BMP colour-table entry per palette index, as a 32 bpp pixel (blue, green, red, 0).
-// Indices beyond the table are black.
-struct Palette32 {
-    std::uint8_t entry[256][4] = {};
-};
-
 // Expands RLE8 or RLE4 data into a 32 bpp bitmap already cleared to black. Runs, deltas and
 // literal runs are clipped to the image; the expansion stops at the end of the bitmap, at the
 // end of the data, at a literal run longer than the data, and when a delta leaves the image.
 void expandRle(Bitmap& bitmap, std::span<const std::uint8_t> data, bool rle4,
-               const Palette32& palette) {
+               const PaletteBgrx& palette) {
     const std::int32_t width = bitmap.width;
     const std::int32_t height = bitmap.height;
     std::int32_t x = 0, y = 0;  // y counts from the bottom row
@@ -241,10 +216,9 @@ Bitmap readBmp(std::span<const std::uint8_t> bytes, const BmpReadOptions& option
     if (h.compression == kRle8 || h.compression == kRle4) {
         allocateChecked(bitmap, h, 32, options);
         std::memset(bitmap.pixels.get(), 0, bitmap.byteSize());
-        Palette32 palette;
-        for (std::uint32_t i = 0; i < entries; ++i)
-            palette.entry[i][0] = table[i].b, palette.entry[i][1] = table[i].g,
-            palette.entry[i][2] = table[i].r;
+        // Pixels the stream never sets, and indices beyond the table, are black with a zero
+        // fourth byte.
+        const PaletteBgrx palette = paletteBgrx(table, 0);
         // An image size of 0 is allowed for uncompressed data only; for RLE it means "the rest".
         const std::size_t size =
             h.imageSize == 0 ? rest.size() : std::min<std::size_t>(h.imageSize, rest.size());

@@ -10,46 +10,40 @@
 
 #include "common/checked.h"
 #include "common/failure.h"
+#include "image/bmp_format.h"
+#include "image/byte_order.h"
+#include "image/pixel_format.h"
 
 namespace fv {
 namespace {
 
-constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::size_t kInfoHeaderSize = 40;
-constexpr std::size_t kCoreHeaderSize = 12;
-constexpr std::uint32_t kRgb = 0;
-constexpr std::uint32_t kBitFields = 3;
-// A palette of more entries cannot be indexed by any pixel, and readers refuse it.
-constexpr std::size_t kMaxPaletteEntries = 256;
-// The core header stores width and height in 16 bits.
-constexpr std::int32_t kMaxCoreSide = 65535;
-
-constexpr BitMasks kDefaultMasks16{0x0000F800, 0x000007E0, 0x0000001F};
-constexpr BitMasks kDefaultMasks32{0x00FF0000, 0x0000FF00, 0x000000FF};
-
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
+using namespace bmp;
 
 // The 14-byte file header: "BM", file size, two reserved words, offset of the pixel data.
 void putFileHeader(std::vector<std::uint8_t>& out, std::size_t offset, std::uint32_t imageSize) {
     out.push_back('B');
     out.push_back('M');
-    put32(out, static_cast<std::uint32_t>(checkedAdd(offset, imageSize)));
-    put32(out, 0);
-    put32(out, static_cast<std::uint32_t>(offset));
+    appendLe32(out, static_cast<std::uint32_t>(checkedAdd(offset, imageSize)));
+    appendLe32(out, 0);
+    appendLe32(out, static_cast<std::uint32_t>(offset));
+}
+
+// The fields both header layouts start with: header size, width and height (16 bits each in
+// the core header, 32 in the others), one plane, the bit count.
+void putHeaderStart(std::vector<std::uint8_t>& out, std::size_t headerSize, const Bitmap& spread) {
+    const auto appendSide = headerSize == kCoreHeaderSize ? appendLe16 : appendLe32;
+    appendLe32(out, static_cast<std::uint32_t>(headerSize));
+    appendSide(out, static_cast<std::uint32_t>(spread.width));
+    appendSide(out, static_cast<std::uint32_t>(spread.height));
+    appendLe16(out, 1);
+    appendLe16(out, static_cast<std::uint32_t>(spread.bpp));
 }
 
 // Headers, masks and colour table: everything before the pixel data.
 std::vector<std::uint8_t> headerBytes(const Bitmap& spread, std::uint32_t imageSize) {
     std::vector<std::uint8_t> out;
     const bool indexed = spread.bpp <= 8;
-    const std::size_t tableLimit = indexed ? std::size_t{1} << spread.bpp : kMaxPaletteEntries;
+    const std::size_t tableLimit = indexed ? std::size_t{1} << spread.bpp : kMaxTableEntries;
     const std::vector<Rgb>& table = indexed ? spread.colorTable : spread.ownPalette;
 
     if (spread.coreHeader) {
@@ -58,11 +52,7 @@ std::vector<std::uint8_t> headerBytes(const Bitmap& spread, std::uint32_t imageS
         const std::size_t entries = indexed ? tableLimit : 0;
         const std::size_t offset = kFileHeaderSize + kCoreHeaderSize + 3 * entries;
         putFileHeader(out, offset, imageSize);
-        put32(out, kCoreHeaderSize);
-        put16(out, static_cast<std::uint32_t>(spread.width));
-        put16(out, static_cast<std::uint32_t>(spread.height));
-        put16(out, 1);
-        put16(out, static_cast<std::uint32_t>(spread.bpp));
+        putHeaderStart(out, kCoreHeaderSize, spread);
         for (std::size_t i = 0; i < entries; ++i) {
             const Rgb c = i < table.size() ? table[i] : kBlack;
             out.insert(out.end(), {c.b, c.g, c.r});
@@ -75,25 +65,22 @@ std::vector<std::uint8_t> headerBytes(const Bitmap& spread, std::uint32_t imageS
     // A palette bitmap always needs its table: "0 colours used" would make a reader take the
     // first pixel rows for a full table. An empty table (no reader makes one) becomes black.
     if (indexed && entries == 0) entries = tableLimit;
-    const std::size_t offset = kFileHeaderSize + kInfoHeaderSize + (masks ? 12 : 0) + 4 * entries;
+    const std::size_t offset =
+        kFileHeaderSize + kInfoHeaderSize + (masks ? kMasksSize : 0) + 4 * entries;
     putFileHeader(out, offset, imageSize);
-    put32(out, kInfoHeaderSize);
-    put32(out, static_cast<std::uint32_t>(spread.width));
-    put32(out, static_cast<std::uint32_t>(spread.height));
-    put16(out, 1);
-    put16(out, static_cast<std::uint32_t>(spread.bpp));
-    put32(out, masks ? kBitFields : kRgb);
-    put32(out, imageSize);
-    put32(out, static_cast<std::uint32_t>(spread.xPelsPerMeter));
-    put32(out, static_cast<std::uint32_t>(spread.yPelsPerMeter));
-    put32(out, static_cast<std::uint32_t>(entries));
-    put32(out, 0);
+    putHeaderStart(out, kInfoHeaderSize, spread);
+    appendLe32(out, masks ? kBitFields : kRgb);
+    appendLe32(out, imageSize);
+    appendLe32(out, static_cast<std::uint32_t>(spread.xPelsPerMeter));
+    appendLe32(out, static_cast<std::uint32_t>(spread.yPelsPerMeter));
+    appendLe32(out, static_cast<std::uint32_t>(entries));
+    appendLe32(out, 0);
     if (masks) {
-        BitMasks m = spread.masks;
-        if (m == BitMasks{}) m = spread.bpp == 16 ? kDefaultMasks16 : kDefaultMasks32;
-        put32(out, m.red);
-        put32(out, m.green);
-        put32(out, m.blue);
+        // Zero masks are written as the defaults of a bitmap marked as laid out by masks.
+        const BitMasks m = effectiveMasks(spread);
+        appendLe32(out, m.red);
+        appendLe32(out, m.green);
+        appendLe32(out, m.blue);
     }
     for (std::size_t i = 0; i < entries; ++i) {
         const Rgb c = i < table.size() ? table[i] : kBlack;
@@ -135,8 +122,7 @@ void writeBmp(const Bitmap& spread, const ByteSink& sink) {
 
 void writeBmpWithRows(const Bitmap& spread, const ByteSink& sink, const ByteSink& rows) {
     const int bpp = spread.bpp;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-        throw Failure(Reason::Unsupported, "BMP: unsupported bit count");
+    if (!isBitDepth(bpp)) throw Failure(Reason::Unsupported, "BMP: unsupported bit count");
     const std::size_t stride = rowStride(spread.width, bpp);
     if (spread.height < 0 || (spread.height > 0 && stride != spread.stride))
         throw Failure(Reason::Corrupt, "BMP: bitmap layout");

@@ -3,88 +3,81 @@
 // by longjmp from C frames only and leave as Failure; its messages are never printed.
 #include "image/jpeg_reader.h"
 
-// jpeglib.h needs FILE and size_t declared before it.
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-#include <jerror.h>
-// clang-format on
-
+#include <algorithm>
 #include <climits>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/failure.h"
+#include "image/jpeg_errors.h"
 
 namespace fv {
 namespace {
 
 // Greyscale pages get this many evenly spaced greys from libjpeg's one-pass quantiser.
 constexpr int kGreyLevels = 236;
-// libjpeg's whole-image buffers (progressive coefficients) hold 16-bit coefficients for every
-// sample of every component: at most twice the bytes of the decoded page, plus working room.
-constexpr std::size_t kWorkSlackBytes = std::size_t{64} << 20;
+
+// The progress monitor's count of the scans begun and of the blocks they decode. libjpeg's
+// progress pointer points at `manager`, the first member, so the monitor finds the rest.
+struct ScanBudget {
+    jpeg_progress_mgr manager;
+    int maxScans;
+    unsigned long long maxBlocks;
+    int scan;  // the last scan counted
+    unsigned long long blocks;
+    bool exceeded;
+};
 
 // Everything the longjmp paths touch: plain C data only.
 struct Decoder {
     jpeg_decompress_struct cinfo;
-    jpeg_error_mgr err;
-    jpeg_progress_mgr progress;
-    std::jmp_buf jump;
+    JpegErrors errors;
+    ScanBudget budget;
     bool created;
-    bool sawEndOfData;  // the data source ran dry and supplied an end-of-image marker
-    bool tooManyScans;
-    int maxScans;
-    int code;
-    char message[JMSG_LENGTH_MAX];
     int greyCount;  // libjpeg's colour map, kept: finishing the decode frees it
     std::uint8_t greys[256];
 };
 
-Decoder* decoderOf(j_common_ptr cinfo) {
-    // err and progress are members of the Decoder that cinfo belongs to.
-    return reinterpret_cast<Decoder*>(reinterpret_cast<char*>(cinfo) - offsetof(Decoder, cinfo));
-}
-
-void onError(j_common_ptr cinfo) {
-    Decoder* d = decoderOf(cinfo);
-    d->code = cinfo->err->msg_code;
-    (*cinfo->err->format_message)(cinfo, d->message);
-    std::longjmp(d->jump, 1);
-}
-
-// Warnings (corrupt data, premature end) are not failures; nothing is printed.
-void onMessage(j_common_ptr cinfo, int level) {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) decoderOf(cinfo)->sawEndOfData = true;
-}
-
-void onOutput(j_common_ptr) {}
-
-void onProgress(j_common_ptr cinfo) {
-    Decoder* d = decoderOf(cinfo);
-    auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
-    if (dinfo->input_scan_number > d->maxScans) {
-        d->tooManyScans = true;
-        std::strcpy(d->message, "too many scans");
-        std::longjmp(d->jump, 1);
+// Runs before each step of the input and output passes. A scan is counted when libjpeg has read
+// its header and before it decodes any of it; the refusal leaves by libjpeg's error path.
+void onProgress(j_common_ptr common) {
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    ScanBudget& budget = *reinterpret_cast<ScanBudget*>(cinfo->progress);
+    if (cinfo->input_scan_number == budget.scan) return;
+    budget.scan = cinfo->input_scan_number;
+    if (budget.scan > budget.maxScans) {
+        budget.exceeded = true;
+        jpegBail(common, "too many scans");
+    }
+    // Every MCU of the scan, padding included: what its decoding walks.
+    budget.blocks += static_cast<unsigned long long>(cinfo->MCUs_per_row) *
+                     cinfo->MCU_rows_in_scan * static_cast<unsigned>(cinfo->blocks_in_MCU);
+    if (budget.blocks > budget.maxBlocks) {
+        budget.exceeded = true;
+        char message[JMSG_LENGTH_MAX];
+        std::snprintf(message, sizeof message,
+                      "too many scans for the image size: %d scans decode more than %llu blocks",
+                      budget.scan, budget.maxBlocks);
+        jpegBail(common, message);
     }
 }
 
 // The two steps that run libjpeg. Only C data lives between setjmp and longjmp.
 bool readHeader(Decoder* d, const std::uint8_t* data, std::size_t size) {
-    if (setjmp(d->jump)) return false;
+    if (setjmp(d->errors.jump)) return false;
     jpeg_create_decompress(&d->cinfo);
     d->created = true;
-    d->cinfo.progress = &d->progress;
+    d->cinfo.progress = &d->budget.manager;
     jpeg_mem_src(&d->cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&d->cinfo, TRUE);
     return true;
 }
 
 bool decode(Decoder* d, long maxMemory, JSAMPROW* rows, JDIMENSION height, int bytesPerPixel) {
-    if (setjmp(d->jump)) return false;
+    if (setjmp(d->errors.jump)) return false;
     j_decompress_ptr cinfo = &d->cinfo;
     cinfo->mem->max_memory_to_use = maxMemory;
     cinfo->scale_num = 1;
@@ -106,7 +99,7 @@ bool decode(Decoder* d, long maxMemory, JSAMPROW* rows, JDIMENSION height, int b
     // The rows were sized from the header; libjpeg's output must fill exactly that.
     if (cinfo->output_width != cinfo->image_width || cinfo->output_height != height ||
         cinfo->output_components != bytesPerPixel) {
-        std::strcpy(d->message, "unexpected output format");
+        std::strcpy(d->errors.message, "unexpected output format");
         return false;
     }
     while (cinfo->output_scanline < height)
@@ -119,20 +112,24 @@ bool decode(Decoder* d, long maxMemory, JSAMPROW* rows, JDIMENSION height, int b
     return true;
 }
 
-[[noreturn]] void failFrom(const Decoder& d) {
+[[noreturn]] void failFrom(const Decoder& d, std::size_t limit) {
     Reason reason = Reason::Corrupt;
-    if (d.tooManyScans)
+    if (d.budget.exceeded)
         reason = Reason::TooLarge;
     else {
-        switch (d.code) {
+        switch (d.errors.code) {
             case JERR_NO_SOI:
                 reason = Reason::BadSignature;
                 break;
             case JERR_OUT_OF_MEMORY:
                 reason = Reason::OutOfMemory;
                 break;
-            case JERR_IMAGE_TOO_BIG:
             case JERR_NO_BACKING_STORE:
+                // libjpeg's working memory went beyond what the page left of the limit.
+                throw Failure(Reason::TooLarge,
+                              "JPEG: image too large: the decoder needs more than the limit of " +
+                                  std::to_string(limit / 1000000) + " MB");
+            case JERR_IMAGE_TOO_BIG:
             case JERR_WIDTH_OVERFLOW:
                 reason = Reason::TooLarge;
                 break;
@@ -142,10 +139,10 @@ bool decode(Decoder* d, long maxMemory, JSAMPROW* rows, JDIMENSION height, int b
                 reason = Reason::Unsupported;
                 break;
             default:
-                if (d.sawEndOfData) reason = Reason::Truncated;
+                if (d.errors.sawEndOfData) reason = Reason::Truncated;
         }
     }
-    throw Failure(reason, std::string("JPEG: ") + d.message);
+    throw Failure(reason, std::string("JPEG: ") + d.errors.message);
 }
 
 [[noreturn]] void fail(Reason reason, const char* what) {
@@ -158,6 +155,62 @@ struct DecoderGuard {
         if (d.created) jpeg_destroy_decompress(&d.cinfo);
     }
 };
+
+// Sets up `d` and reads the header: libjpeg now knows the size, the components and their
+// blocks, and the first scan.
+void start(Decoder& d, std::span<const std::uint8_t> bytes, const JpegReadOptions& options) {
+    if (bytes.empty()) fail(Reason::Truncated, "empty file");
+    catchJpegErrors(reinterpret_cast<j_common_ptr>(&d.cinfo), d.errors);
+    d.budget.manager.progress_monitor = onProgress;
+    d.budget.maxScans = options.maxScans;
+    d.budget.maxBlocks = options.maxScanBlocks;
+    if (!readHeader(&d, bytes.data(), bytes.size())) failFrom(d, options.maxPixelBytes);
+}
+
+// What a read of the file holds at its peak.
+struct Cost {
+    int bpp = 0;
+    std::size_t pageBytes = 0;
+    // libjpeg's whole-image coefficient buffers, which a progressive file, or one whose first
+    // scan leaves components for later scans, keeps from the first scan to the output: one
+    // 8 x 8 block of 16-bit coefficients for every block of every component, padded to whole
+    // MCUs.
+    std::size_t coefficientBytes = 0;
+};
+
+Cost costOf(const jpeg_decompress_struct& cinfo) {
+    if (cinfo.arith_code) fail(Reason::Unsupported, "arithmetic coding");
+    if (cinfo.data_precision != 8) fail(Reason::Unsupported, "not 8-bit precision");
+    Cost cost;
+    switch (cinfo.num_components) {
+        case 1:
+            cost.bpp = 8;
+            break;
+        case 3:
+            cost.bpp = 24;
+            break;
+        case 4:
+            cost.bpp = 32;
+            break;
+        default:
+            fail(Reason::Unsupported, "component count other than 1, 3 or 4");
+    }
+    // libjpeg refuses sides above 65500 before this point, so both fit in int32.
+    cost.pageBytes = checkedMul(rowStride(static_cast<std::int32_t>(cinfo.image_width), cost.bpp),
+                                cinfo.image_height);
+    if (!cinfo.progressive_mode && cinfo.comps_in_scan == cinfo.num_components) return cost;
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const jpeg_component_info& c = cinfo.comp_info[i];
+        const auto roundUp = [](std::size_t n, int step) {
+            return (n + static_cast<std::size_t>(step) - 1) / static_cast<std::size_t>(step) * step;
+        };
+        const std::size_t blocks = checkedMul(roundUp(c.width_in_blocks, c.h_samp_factor),
+                                              roundUp(c.height_in_blocks, c.v_samp_factor));
+        cost.coefficientBytes =
+            checkedAdd(cost.coefficientBytes, checkedMul(blocks, sizeof(JBLOCK)));
+    }
+    return cost;
+}
 
 // c, m, y, k (Adobe's inverted samples) to blue, green, red, 255 in place.
 void cmykToBgrx(std::uint8_t* p, std::int32_t width) {
@@ -172,50 +225,35 @@ void cmykToBgrx(std::uint8_t* p, std::int32_t width) {
 
 }  // namespace
 
-Bitmap readJpeg(std::span<const std::uint8_t> bytes, const JpegReadOptions& options) {
-    if (bytes.empty()) fail(Reason::Truncated, "empty file");
+std::size_t jpegReadCost(std::span<const std::uint8_t> bytes) {
     Decoder d{};
     DecoderGuard guard{d};
-    d.cinfo.err = jpeg_std_error(&d.err);
-    d.err.error_exit = onError;
-    d.err.emit_message = onMessage;
-    d.err.output_message = onOutput;
-    d.progress.progress_monitor = onProgress;
-    d.maxScans = options.maxScans;
-    if (!readHeader(&d, bytes.data(), bytes.size())) failFrom(d);
+    start(d, bytes, {});
+    const Cost cost = costOf(d.cinfo);
+    return checkedAdd(cost.pageBytes, cost.coefficientBytes);
+}
 
+Bitmap readJpeg(std::span<const std::uint8_t> bytes, const JpegReadOptions& options) {
+    Decoder d{};
+    DecoderGuard guard{d};
+    start(d, bytes, options);
     const jpeg_decompress_struct& cinfo = d.cinfo;
-    if (cinfo.arith_code) fail(Reason::Unsupported, "arithmetic coding");
-    if (cinfo.data_precision != 8) fail(Reason::Unsupported, "not 8-bit precision");
-    int bpp = 0;
-    switch (cinfo.num_components) {
-        case 1:
-            bpp = 8;
-            break;
-        case 3:
-            bpp = 24;
-            break;
-        case 4:
-            bpp = 32;
-            break;
-        default:
-            fail(Reason::Unsupported, "component count other than 1, 3 or 4");
-    }
-    // libjpeg refuses sides above 65500 before this point, so both fit in int32.
+    const Cost cost = costOf(cinfo);
+    checkReadCost("JPEG", checkedAdd(cost.pageBytes, cost.coefficientBytes), options.maxPixelBytes);
+
+    const int bpp = cost.bpp;
     const auto width = static_cast<std::int32_t>(cinfo.image_width);
     const auto height = static_cast<std::int32_t>(cinfo.image_height);
-    const std::size_t pixelBytes =
-        checkedMul(rowStride(width, bpp), static_cast<std::size_t>(height));
-    if (pixelBytes > options.maxPixelBytes) fail(Reason::TooLarge, "image too large");
-
     Bitmap bitmap;
     allocatePixels(bitmap, width, height, bpp);
     std::vector<JSAMPROW> rows(static_cast<std::size_t>(height));
     for (std::int32_t y = 0; y < height; ++y) rows[y] = bitmap.row(y);
-    const std::size_t maxMemory = checkedAdd(checkedMul(options.maxPixelBytes, 2), kWorkSlackBytes);
-    const long memoryLimit =
-        maxMemory > static_cast<std::size_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(maxMemory);
-    if (!decode(&d, memoryLimit, rows.data(), cinfo.image_height, bpp / 8)) failFrom(d);
+    // libjpeg's own allocations may take what the page leaves of the limit; 0 would mean no
+    // limit at all.
+    const std::size_t left = std::max<std::size_t>(options.maxPixelBytes - cost.pageBytes, 1);
+    const long maxMemory = static_cast<long>(std::min<std::size_t>(left, LONG_MAX));
+    if (!decode(&d, maxMemory, rows.data(), cinfo.image_height, bpp / 8))
+        failFrom(d, options.maxPixelBytes);
 
     const std::size_t used = (static_cast<std::size_t>(width) * bpp) / 8;
     for (std::int32_t y = 0; y < height; ++y) {

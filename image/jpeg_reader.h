@@ -12,14 +12,28 @@
 namespace fv {
 
 struct JpegReadOptions {
-    std::size_t maxPixelBytes = kMaxPixelBytes;  // the fuzz build lowers it to stay fast
-    // A progressive file of many tiny scans makes every scan walk the whole image; real files
-    // have at most a few dozen scans.
+    // The page and libjpeg's whole-image buffers together (see jpegReadCost); the fuzz build
+    // lowers it to stay fast.
+    std::size_t maxPixelBytes = kMaxPixelBytes;
+    // Every scan of a progressive file walks all blocks of its components, so a file of many
+    // cheap scans costs time out of all proportion to its size; real files have a few dozen
+    // scans at most.
     int maxScans = 1000;
+    // The blocks decoded over all scans: about a dozen passes over the largest page the byte
+    // limit allows (5 million blocks), a few seconds of decoding. libjpeg's own progression
+    // makes 6 passes for grey and about 5 for 4:2:0 colour (docs/formats/jpeg.md).
+    std::uint64_t maxScanBlocks = 64'000'000;
 };
 
 // 24 bpp for three components, 8 bpp with 236 dithered greys for one, 32 bpp (no alpha) for
-// CMYK/YCCK. Throws Failure on an empty file, a bad header, or anything libjpeg refuses.
+// CMYK/YCCK. Throws Failure on an empty file, a bad header, or anything libjpeg refuses;
+// TooLarge, before anything of the image's size is allocated, when jpegReadCost goes beyond
+// maxPixelBytes, and as soon as the scans go beyond maxScans or maxScanBlocks.
 Bitmap readJpeg(std::span<const std::uint8_t> bytes, const JpegReadOptions& options = {});
+
+// The bytes a read of the file holds at its peak, from its header alone: the page, plus
+// libjpeg's coefficients of the whole image for a progressive or multi-scan file (128 bytes
+// per 8 x 8 block of every component). Throws Failure as readJpeg does on a header.
+std::size_t jpegReadCost(std::span<const std::uint8_t> bytes);
 
 }  // namespace fv

@@ -3,13 +3,6 @@
 // as 4-byte pixels through a table; only 16 and masked 32 bpp pass through RGB rows.
 #include "image/jpeg_writer.h"
 
-// jpeglib.h needs FILE and size_t declared before it.
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-#include <jerror.h>
-// clang-format on
-
 #include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
@@ -21,6 +14,8 @@
 #include "common/checked.h"
 #include "common/failure.h"
 #include "image/bitmap_ops.h"
+#include "image/jpeg_errors.h"
+#include "image/pixel_format.h"
 
 namespace fv {
 namespace {
@@ -38,28 +33,18 @@ constexpr std::size_t kOutputBlock = 256 * 1024;
 // The callbacks catch the sink's exception and leave libjpeg by its error exit instead.
 struct Encoder {
     jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
+    JpegErrors errors;
     jpeg_destination_mgr dest;
-    std::jmp_buf jump;
     bool created;
     unsigned char* out;
     std::size_t capacity;
     const ByteSink* sink;
     std::exception_ptr sinkFailure;
-    char message[JMSG_LENGTH_MAX];
 };
 
 Encoder* encoderOf(j_common_ptr cinfo) {
     return reinterpret_cast<Encoder*>(reinterpret_cast<char*>(cinfo) - offsetof(Encoder, cinfo));
 }
-
-void onError(j_common_ptr cinfo) {
-    Encoder* e = encoderOf(cinfo);
-    (*cinfo->err->format_message)(cinfo, e->message);
-    std::longjmp(e->jump, 1);
-}
-void onMessage(j_common_ptr, int) {}
-void onOutput(j_common_ptr) {}
 
 void initDestination(j_compress_ptr cinfo) {
     Encoder* e = encoderOf(reinterpret_cast<j_common_ptr>(cinfo));
@@ -81,7 +66,7 @@ bool deliver(Encoder* e, std::size_t size) noexcept {
 
 boolean emptyDestination(j_compress_ptr cinfo) {
     Encoder* e = encoderOf(reinterpret_cast<j_common_ptr>(cinfo));
-    if (!deliver(e, e->capacity)) std::longjmp(e->jump, 1);
+    if (!deliver(e, e->capacity)) std::longjmp(e->errors.jump, 1);
     e->dest.next_output_byte = e->out;
     e->dest.free_in_buffer = e->capacity;
     return TRUE;
@@ -89,12 +74,12 @@ boolean emptyDestination(j_compress_ptr cinfo) {
 
 void termDestination(j_compress_ptr cinfo) {
     Encoder* e = encoderOf(reinterpret_cast<j_common_ptr>(cinfo));
-    if (!deliver(e, e->capacity - e->dest.free_in_buffer)) std::longjmp(e->jump, 1);
+    if (!deliver(e, e->capacity - e->dest.free_in_buffer)) std::longjmp(e->errors.jump, 1);
 }
 
 // The three steps that run libjpeg. Only C data lives between setjmp and longjmp.
 bool start(Encoder* e, JDIMENSION width, JDIMENSION height, J_COLOR_SPACE space, int components) {
-    if (setjmp(e->jump)) return false;
+    if (setjmp(e->errors.jump)) return false;
     jpeg_create_compress(&e->cinfo);
     e->created = true;
     e->cinfo.dest = &e->dest;
@@ -110,14 +95,14 @@ bool start(Encoder* e, JDIMENSION width, JDIMENSION height, J_COLOR_SPACE space,
 }
 
 bool writeRows(Encoder* e, JSAMPROW* rows, JDIMENSION count) {
-    if (setjmp(e->jump)) return false;
+    if (setjmp(e->errors.jump)) return false;
     JDIMENSION done = 0;
     while (done < count) done += jpeg_write_scanlines(&e->cinfo, rows + done, count - done);
     return true;
 }
 
 bool finish(Encoder* e) {
-    if (setjmp(e->jump)) return false;
+    if (setjmp(e->errors.jump)) return false;
     jpeg_finish_compress(&e->cinfo);
     return true;
 }
@@ -132,25 +117,11 @@ struct EncoderGuard {
 
 [[noreturn]] void failFrom(const Encoder& e) {
     if (e.sinkFailure) std::rethrow_exception(e.sinkFailure);
-    throw Failure(Reason::Corrupt, std::string("JPEG: ") + e.message);
+    throw Failure(Reason::Corrupt, std::string("JPEG: ") + e.errors.message);
 }
 
-// One palette entry as the 4-byte pixel libjpeg reads under JCS_EXT_BGRX; indices beyond the
-// table are black, as in the 24-bit copy.
-struct PixelTable {
-    std::uint8_t entry[256][4] = {};
-    explicit PixelTable(const std::vector<Rgb>& table) {
-        const std::size_t n = std::min<std::size_t>(table.size(), 256);
-        for (std::size_t i = 0; i < n; ++i) {
-            entry[i][0] = table[i].b;
-            entry[i][1] = table[i].g;
-            entry[i][2] = table[i].r;
-        }
-    }
-};
-
 template <int Bpp>
-void expandIndexed(const std::uint8_t* row, std::int32_t width, const PixelTable& table,
+void expandIndexed(const std::uint8_t* row, std::int32_t width, const PaletteBgrx& table,
                    std::uint8_t* out) {
     constexpr int kPerByte = 8 / Bpp;
     constexpr unsigned kMask = (1u << Bpp) - 1;
@@ -159,11 +130,6 @@ void expandIndexed(const std::uint8_t* row, std::int32_t width, const PixelTable
         const unsigned index = (row[x / kPerByte] >> shift) & kMask;
         std::memcpy(out + 4 * x, table.entry[index], 4);
     }
-}
-
-bool plain32(const Bitmap& b) {
-    return b.bpp == 32 && (!b.hasMasks || b.masks == BitMasks{} ||
-                           b.masks == BitMasks{0x00FF0000, 0x0000FF00, 0x000000FF});
 }
 
 }  // namespace
@@ -178,10 +144,10 @@ void writeJpeg(const Bitmap& spread, const ByteSink& sink) {
     // pixels; the samples it sees are the red, green, blue of the 24-bit copy, so the stream is
     // the same as from that copy. Only 16 bpp and masked 32 bpp pass through RGB rows.
     enum class Feed { Direct, Indexed, Rgb };
-    const bool indexed = spread.bpp == 1 || spread.bpp == 4 || spread.bpp == 8;
-    const Feed feed = spread.bpp == 24 || plain32(spread) ? Feed::Direct
-                      : indexed                           ? Feed::Indexed
-                                                          : Feed::Rgb;
+    const bool indexed = isIndexedDepth(spread.bpp);
+    const Feed feed = spread.bpp == 24 || isPlainBgrx(spread) ? Feed::Direct
+                      : indexed                               ? Feed::Indexed
+                                                              : Feed::Rgb;
     J_COLOR_SPACE space = JCS_RGB;
     int components = 3;
     if (spread.bpp == 24) space = JCS_EXT_BGR;
@@ -190,10 +156,7 @@ void writeJpeg(const Bitmap& spread, const ByteSink& sink) {
 
     Encoder e{};
     EncoderGuard guard{e};
-    e.cinfo.err = jpeg_std_error(&e.err);
-    e.err.error_exit = onError;
-    e.err.emit_message = onMessage;
-    e.err.output_message = onOutput;
+    catchJpegErrors(reinterpret_cast<j_common_ptr>(&e.cinfo), e.errors);
     e.dest.init_destination = initDestination;
     e.dest.empty_output_buffer = emptyDestination;
     e.dest.term_destination = termDestination;
@@ -209,7 +172,9 @@ void writeJpeg(const Bitmap& spread, const ByteSink& sink) {
     const std::size_t rowBytes =
         checkedMul(static_cast<std::size_t>(spread.width), static_cast<std::size_t>(components));
     std::vector<std::uint8_t> batch(feed == Feed::Direct ? 0 : checkedMul(rowBytes, kRowBatch));
-    const PixelTable table(feed == Feed::Indexed ? spread.colorTable : std::vector<Rgb>{});
+    // libjpeg reads palette rows as 4-byte pixels; an index beyond the table is black, as
+    // in the 24-bit copy.
+    const PaletteBgrx table = paletteBgrx(spread.colorTable, 0);
     JSAMPROW rows[kRowBatch];
     for (std::int32_t y = 0; y < spread.height; y += kRowBatch) {
         const std::int32_t count = std::min(kRowBatch, spread.height - y);

@@ -17,6 +17,7 @@
 
 #include "common/checked.h"
 #include "common/failure.h"
+#include "image/byte_order.h"
 
 namespace fv {
 namespace {
@@ -41,13 +42,6 @@ constexpr double kDisplayGamma = 2.2;
 
 [[noreturn]] void fail(Reason reason, const std::string& message) {
     throw Failure(reason, "PNG: " + message);
-}
-
-std::uint32_t be32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
-std::uint16_t be16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
 }
 
 constexpr std::uint32_t typeCode(const char (&s)[5]) {
@@ -695,7 +689,8 @@ void startImage(ImageStream& s, const Header& h, const Ancillary& a, Bitmap& pag
     const int bpp = pageBpp(h, mode);
 
     const std::size_t pageBytes = checkedMul(rowStride(std::int32_t(h.width), bpp), h.height);
-    if (pageBytes > kMaxPixelBytes) fail(Reason::TooLarge, "image too large");
+    // The page is the read's whole cost: the scanlines pass through a small window.
+    checkReadCost("PNG", pageBytes, options.maxPixelBytes);
     s.header = h;
     s.passes = passesOf(h);
     std::size_t imageBytes = 0, windowBytes = 0;

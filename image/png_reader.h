@@ -2,16 +2,19 @@
 // It does not open files and does not touch the drawing-surface state of a page.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "common/checked.h"
 #include "image/bitmap.h"
 
 namespace fv {
 
 struct PngReadOptions {
-    bool checkCrc = true;      // the fuzz build turns this off to reach deeper code
-    bool checkAdler = true;    // zlib's Adler-32 of the image data
+    std::size_t maxPixelBytes = kMaxPixelBytes;  // the fuzz build lowers it to stay fast
+    bool checkCrc = true;    // the fuzz build turns this off to reach deeper code
+    bool checkAdler = true;  // zlib's Adler-32 of the image data
 };
 
 // Throws Failure (BadSignature, Truncated, Corrupt, Unsupported, TooLarge, OutOfMemory).

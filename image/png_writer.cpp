@@ -15,6 +15,7 @@
 #include "common/checked.h"
 #include "common/failure.h"
 #include "image/bitmap_ops.h"
+#include "image/pixel_format.h"
 
 namespace fv {
 namespace {
@@ -236,12 +237,10 @@ PngImageFormat writePngImageData(const Bitmap& spread, const ByteSink& sink) {
         usedBits == 0 ? 0xFF : static_cast<std::uint8_t>(0xFF00 >> usedBits);
 
     enum class Rows { Indices, Bgr, Bgrx, Widened };
-    const Rows rows =
-        palette            ? Rows::Indices
-        : spread.bpp == 24 ? Rows::Bgr
-        : spread.bpp == 32 && effectiveMasks(spread) == BitMasks{0xFF0000, 0xFF00, 0xFF}
-            ? Rows::Bgrx
-            : Rows::Widened;
+    const Rows rows = palette               ? Rows::Indices
+                      : spread.bpp == 24    ? Rows::Bgr
+                      : isPlainBgrx(spread) ? Rows::Bgrx
+                                            : Rows::Widened;
 
     thread_local Deflater deflater;
     PieceWriter idat(sink, deflater.start());

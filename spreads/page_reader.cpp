@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "common/checked.h"
 #include "common/failure.h"
 #include "image/formats.h"
 #include "pages/page_list.h"
@@ -15,9 +16,9 @@
 namespace fv {
 namespace {
 
-// Largest page file read whole. A page's pixels are at most kMaxPixelBytes; a file beyond
-// twice that is refused before anything is allocated.
-constexpr std::uint64_t kMaxPageFileBytes = std::uint64_t{2} << 30;
+// Largest page file read whole: the limit of a page read's pixels and decoder buffers holds for
+// its file too; a larger file is refused before anything is allocated.
+constexpr std::uint64_t kMaxPageFileBytes = kMaxPixelBytes;
 
 }  // namespace
 
