@@ -30,6 +30,13 @@ inline void storeLe32(std::uint8_t* p, std::uint32_t v) {
     storeLe16(p + 2, v >> 16);
 }
 
+inline void storeBe32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v >> 24);
+    p[1] = static_cast<std::uint8_t>(v >> 16);
+    p[2] = static_cast<std::uint8_t>(v >> 8);
+    p[3] = static_cast<std::uint8_t>(v);
+}
+
 inline void appendLe16(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.resize(out.size() + 2);
     storeLe16(out.data() + out.size() - 2, v);

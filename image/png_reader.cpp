@@ -18,11 +18,11 @@
 #include "common/checked.h"
 #include "common/failure.h"
 #include "image/byte_order.h"
+#include "image/png_format.h"
 
 namespace fv {
 namespace {
 
-constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 // Longest side the reader takes, in pixels; anything longer is refused before allocating.
 constexpr std::uint32_t kMaxSide = 65535;
 // Deflate expands one byte into at most 1032 (a 258-byte match coded in two bits): an image
@@ -719,10 +719,10 @@ void startImage(ImageStream& s, const Header& h, const Ancillary& a, Bitmap& pag
 }
 
 Bitmap decode(std::span<const std::uint8_t> bytes, const PngReadOptions& options) {
-    if (bytes.size() < sizeof kSignature ||
-        std::memcmp(bytes.data(), kSignature, sizeof kSignature))
+    if (bytes.size() < sizeof png::kSignature ||
+        std::memcmp(bytes.data(), png::kSignature, sizeof png::kSignature))
         fail(Reason::BadSignature, "not a PNG signature");
-    std::size_t pos = sizeof kSignature;
+    std::size_t pos = sizeof png::kSignature;
 
     const Chunk ihdr = nextChunk(bytes, pos);
     if (ihdr.type != kIHDR) fail(Reason::Corrupt, "first chunk is not IHDR");

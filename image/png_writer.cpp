@@ -15,12 +15,13 @@
 #include "common/checked.h"
 #include "common/failure.h"
 #include "image/bitmap_ops.h"
+#include "image/byte_order.h"
 #include "image/pixel_format.h"
+#include "image/png_format.h"
 
 namespace fv {
 namespace {
 
-constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // Data bytes of every IDAT chunk but the last.
 constexpr std::size_t kMaxIdatSize = 65535;
 // zlib settings of the image data: level 7, a 32 KiB window, memory level 8, default strategy.
@@ -32,23 +33,16 @@ constexpr std::uint8_t kFilterSub = 1;
 constexpr std::size_t kChunkHead = 8;
 constexpr std::size_t kChunkTail = 4;
 
-void putBe32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 24);
-    p[1] = static_cast<std::uint8_t>(v >> 16);
-    p[2] = static_cast<std::uint8_t>(v >> 8);
-    p[3] = static_cast<std::uint8_t>(v);
-}
-
 // Hands one chunk to the sink in three calls (length and type, data, CRC), so that a chunk's
 // data never needs copying into a framed buffer.
 void emitChunk(const ByteSink& sink, const char* type, const std::uint8_t* data, std::size_t size) {
     std::uint8_t head[kChunkHead];
-    putBe32(head, static_cast<std::uint32_t>(size));
+    storeBe32(head, static_cast<std::uint32_t>(size));
     std::memcpy(head + 4, type, 4);
     uLong crc = crc32(crc32(0L, Z_NULL, 0), head + 4, 4);
     if (size) crc = crc32(crc, data, static_cast<uInt>(size));
     std::uint8_t tail[kChunkTail];
-    putBe32(tail, static_cast<std::uint32_t>(crc));
+    storeBe32(tail, static_cast<std::uint32_t>(crc));
     sink(head, sizeof head);
     if (size) sink(data, size);
     sink(tail, sizeof tail);
@@ -152,10 +146,10 @@ void subBytes(const std::uint8_t* src, std::size_t count, std::uint8_t lastMask,
 }
 
 void writeHeader(const PngImageFormat& format, const ByteSink& sink) {
-    sink(kSignature, sizeof kSignature);
+    sink(png::kSignature, sizeof png::kSignature);
     std::uint8_t ihdr[13];
-    putBe32(ihdr, static_cast<std::uint32_t>(format.width));
-    putBe32(ihdr + 4, static_cast<std::uint32_t>(format.height));
+    storeBe32(ihdr, static_cast<std::uint32_t>(format.width));
+    storeBe32(ihdr + 4, static_cast<std::uint32_t>(format.height));
     ihdr[8] = static_cast<std::uint8_t>(format.bitDepth);
     ihdr[9] = format.palette ? 3 : 2;
     ihdr[10] = 0;  // deflate

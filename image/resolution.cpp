@@ -7,10 +7,13 @@
 
 #include <cstring>
 
+#include "image/bmp_format.h"
+#include "image/byte_order.h"
+#include "image/png_format.h"
+
 namespace fv {
 namespace {
 
-constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // pHYs: pixels per unit across, down (4 bytes each), unit (1 = metre).
 constexpr std::uint32_t kPhysSize = 9;
 constexpr std::uint8_t kPhysMetre = 1;
@@ -18,19 +21,9 @@ constexpr std::uint8_t kPhysMetre = 1;
 constexpr std::size_t kJfifDensityEnd = 14;
 constexpr std::uint8_t kJfifDotsPerInch = 1;
 constexpr std::uint8_t kJfifDotsPerCm = 2;
-// BMP: the info header starts after the 14-byte file header; its size field comes first and
-// the horizontal pixels per metre sit 24 bytes into it. A 12-byte core header has none.
-constexpr std::size_t kBmpFileHeader = 14;
+// BMP: the horizontal pixels per metre sit 24 bytes into the info header. A core header has
+// none.
 constexpr std::uint32_t kBmpPelsOffset = 24;
-
-std::uint32_t be32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
-std::uint32_t le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[3]) << 24 | static_cast<std::uint32_t>(p[2]) << 16 |
-           static_cast<std::uint32_t>(p[1]) << 8 | p[0];
-}
 
 // `dots` x numerator / denominator as whole dots per inch, rounded half up, in exact integer
 // arithmetic (11811 per metre is 300 dpi, 299.9994); nothing when that is 0.
@@ -46,7 +39,7 @@ std::optional<int> perMetre(std::uint64_t dots) {
 }
 
 std::optional<int> pngDpi(std::span<const std::uint8_t> bytes) {
-    std::size_t at = sizeof kPngSignature;
+    std::size_t at = sizeof png::kSignature;
     while (bytes.size() - at >= 12) {
         const std::uint32_t length = be32(&bytes[at]);
         const std::uint8_t* type = &bytes[at + 4];
@@ -97,10 +90,10 @@ std::optional<int> jpegDpi(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<int> bmpDpi(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < kBmpFileHeader + 4) return std::nullopt;
-    const std::uint8_t* header = &bytes[kBmpFileHeader];
+    if (bytes.size() < bmp::kFileHeaderSize + 4) return std::nullopt;
+    const std::uint8_t* header = &bytes[bmp::kFileHeaderSize];
     const std::uint32_t size = le32(header);
-    if (size < kBmpPelsOffset + 4 || bytes.size() - kBmpFileHeader < kBmpPelsOffset + 4)
+    if (size < kBmpPelsOffset + 4 || bytes.size() - bmp::kFileHeaderSize < kBmpPelsOffset + 4)
         return std::nullopt;
     const auto pels = static_cast<std::int32_t>(le32(header + kBmpPelsOffset));
     if (pels <= 0) return std::nullopt;
@@ -110,8 +103,8 @@ std::optional<int> bmpDpi(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 std::optional<int> storedDpi(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() >= sizeof kPngSignature &&
-        std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) == 0)
+    if (bytes.size() >= sizeof png::kSignature &&
+        std::memcmp(bytes.data(), png::kSignature, sizeof png::kSignature) == 0)
         return pngDpi(bytes);
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return jpegDpi(bytes);
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return bmpDpi(bytes);
