@@ -731,8 +731,9 @@ TEST(Cli, SpreadDataIsFlushedBeforeItIsPutInPlaceAndTheFolderAfter) {
     Folders f;
     makePages(f.src, 8);
     const std::string trace = f.dir.path() + "/trace";
+    // LeakSanitizer cannot work in a traced process: the sanitizer build leaves it out here.
     const std::string command =
-        "strace -f -e trace=fdatasync,fsync,linkat,rename,renameat,"
+        "ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=fdatasync,fsync,linkat,rename,renameat,"
         "renameat2 -o " +
         trace + " " FOLIVANE_CLI " --quiet --jobs 2 " + f.src + " " + f.dest;
     ASSERT_EQ(std::system(command.c_str()), 0);
