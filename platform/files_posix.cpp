@@ -1,5 +1,6 @@
-// POSIX side of files.h: read(), gathering writev(), fdatasync() before a file is put in place
-// and fsync() of its folder after; unnamed files (Linux's O_TMPFILE) linked in through
+// POSIX side of files.h: read(), gathering writev() with the disk writes started as the data
+// grows (Linux's sync_file_range), fdatasync() before a file is put in place and fsync() of its
+// folder after; unnamed files (Linux's O_TMPFILE) linked in through
 // /proc/self/fd, hidden named files elsewhere; flock() on a folder for a run's lock.
 #include <dirent.h>
 #include <fcntl.h>
@@ -75,6 +76,11 @@ bool isHiddenName(std::string_view name) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
 }
+
+// Written bytes after which their way to the disk is started, so that the flush before a file
+// is put in place finds little left to wait for: large enough to cost a system call per
+// several blocks, small enough that a flush waits for a fraction of a large spread.
+constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
 
 // Bytes a spool gathers before a write, and reads back at once.
 constexpr std::size_t kSpoolBlock = std::size_t{1} << 20;
@@ -163,6 +169,8 @@ struct NewFile::State {
     std::size_t used = 0;
     std::array<iovec, kMaxPieces> pieces;  // what the next writev() writes, in file order
     std::size_t count = 0;
+    std::uint64_t written = 0;    // bytes in the file
+    std::uint64_t writtenBack = 0;  // bytes whose way to the disk has been started
 
     Failure writeFailure(int error) const {
         return systemFailure(Reason::FileWrite, "cannot write " + path, error);
@@ -189,19 +197,33 @@ struct NewFile::State {
             if (done < 0 && errno == EINTR) continue;
             if (done < 0) throw writeFailure(errno);
             // A short write: skip what went out and go on from there.
-            auto written = static_cast<std::size_t>(done);
-            while (left > 0 && written >= next->iov_len) {
-                written -= next->iov_len;
+            auto out = static_cast<std::size_t>(done);
+            written += out;
+            while (left > 0 && out >= next->iov_len) {
+                out -= next->iov_len;
                 ++next;
                 --left;
             }
             if (left > 0) {
-                next->iov_base = static_cast<std::uint8_t*>(next->iov_base) + written;
-                next->iov_len -= written;
+                next->iov_base = static_cast<std::uint8_t*>(next->iov_base) + out;
+                next->iov_len -= out;
             }
         }
         count = 0;
         used = 0;
+        startWriteback();
+    }
+
+    // Starts the disk writes of what was written since the last start, without waiting for
+    // them: a large file's data is then mostly on the disk by the time finish() flushes it.
+    // Advice only: where the system cannot, the flush does it all.
+    void startWriteback() {
+#ifdef SYNC_FILE_RANGE_WRITE
+        if (written - writtenBack < kWritebackStep) return;
+        ::sync_file_range(fd, static_cast<off_t>(writtenBack),
+                          static_cast<off_t>(written - writtenBack), SYNC_FILE_RANGE_WRITE);
+        writtenBack = written;
+#endif
     }
 
     void writeAll(const std::uint8_t* data, std::size_t size) {
@@ -211,7 +233,9 @@ struct NewFile::State {
             if (done < 0) throw writeFailure(errno);
             data += done;
             size -= static_cast<std::size_t>(done);
+            written += static_cast<std::size_t>(done);
         }
+        startWriteback();
     }
 
     void closeFd() noexcept {
