@@ -339,8 +339,10 @@ void benchKind(PageKind kind, int runs, int spreads, bool memory) {
         fv::Bitmap spread;
         Bytes filtered, rgb, bmpBytes;
         std::size_t jpegSize = 0;
-        // BMP spreads go to a file: ours through the run's own spread writer (temporary file,
-        // gathered writes, rename), the floor as one write() of the same bytes.
+        // BMP spreads go to a file: ours through the run's own spread writer (a nameless file,
+        // gathered writes, flushed and linked in, its folder flushed), the floor as one
+        // write() of the same bytes, flushed to the disk with its folder: what a file that must
+        // survive a crash cannot avoid.
         const fs::path bmpDir = fs::temp_directory_path();
         const fs::path bmpTarget = bmpDir / "folivane-step-bench.bmp";
         const fs::path floorTarget = bmpDir / "folivane-step-bench-floor.bmp";
@@ -387,7 +389,7 @@ void benchKind(PageKind kind, int runs, int spreads, bool memory) {
             }
 
             // Writing: PNG and JPEG to a counting sink beside the bare compressor; BMP to a file
-            // beside one write() of the same bytes.
+            // beside one flushed write() of the same bytes.
             std::size_t written = 0;
             const fv::ByteSink counting = [&](const std::uint8_t*, std::size_t n) { written += n; };
             r[kWrite + index(Format::Png)].addOurs(
@@ -407,7 +409,11 @@ void benchKind(PageKind kind, int runs, int spreads, bool memory) {
                 r[kWrite + index(Format::Bmp)].floor.push_back(measure([&] {
                     const int fd = ::open(floorTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
                     FdSink{fd}(bmpBytes.data(), bmpBytes.size());
+                    ::fdatasync(fd);
                     ::close(fd);
+                    const int folder = ::open(bmpDir.c_str(), O_RDONLY | O_DIRECTORY);
+                    ::fsync(folder);
+                    ::close(folder);
                 }));
                 fs::remove(floorTarget);
             }
