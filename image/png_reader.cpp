@@ -19,6 +19,7 @@
 #include "common/failure.h"
 #include "image/byte_order.h"
 #include "image/png_format.h"
+#include "image/png_unfilter.h"
 
 namespace fv {
 namespace {
@@ -168,65 +169,6 @@ struct Ancillary {
     std::vector<std::uint8_t> trns;
     bool hasTrns = false;
 };
-
-// ---- Scanline unfiltering ----------------------------------------------------------------
-
-std::uint8_t paeth(int a, int b, int c) {
-    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-    return static_cast<std::uint8_t>(pb <= pc ? b : c);
-}
-
-// Undoes `filter` on `n` bytes of `cur` in place; `prev` is the unfiltered previous scanline
-// (zeros for a pass's first). B is the filter's byte distance.
-template <int B>
-void unfilterAs(std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, int filter) {
-    switch (filter) {
-        case 0:
-            return;
-        case 1:
-            for (std::size_t i = B; i < n; ++i)
-                cur[i] = static_cast<std::uint8_t>(cur[i] + cur[i - B]);
-            return;
-        case 2:
-            for (std::size_t i = 0; i < n; ++i)
-                cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
-            return;
-        case 3:
-            for (std::size_t i = 0; i < B && i < n; ++i)
-                cur[i] = static_cast<std::uint8_t>(cur[i] + (prev[i] >> 1));
-            for (std::size_t i = B; i < n; ++i)
-                cur[i] = static_cast<std::uint8_t>(cur[i] + ((cur[i - B] + prev[i]) >> 1));
-            return;
-        case 4:
-            for (std::size_t i = 0; i < B && i < n; ++i)
-                cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
-            for (std::size_t i = B; i < n; ++i)
-                cur[i] =
-                    static_cast<std::uint8_t>(cur[i] + paeth(cur[i - B], prev[i], prev[i - B]));
-            return;
-        default:
-            fail(Reason::Corrupt, "filter type above 4");
-    }
-}
-
-void unfilter(int distance, std::uint8_t* cur, const std::uint8_t* prev, std::size_t n,
-              int filter) {
-    switch (distance) {
-        case 1:
-            return unfilterAs<1>(cur, prev, n, filter);
-        case 2:
-            return unfilterAs<2>(cur, prev, n, filter);
-        case 3:
-            return unfilterAs<3>(cur, prev, n, filter);
-        case 4:
-            return unfilterAs<4>(cur, prev, n, filter);
-        case 6:
-            return unfilterAs<6>(cur, prev, n, filter);
-        default:
-            return unfilterAs<8>(cur, prev, n, filter);
-    }
-}
 
 // ---- Row conversion into the page bitmap's layout -----------------------------------------
 
@@ -586,7 +528,7 @@ struct ImageStream {
 
     void finishRow(std::uint8_t* line, const std::uint8_t* prevLine) {
         const Pass& p = passes[pass];
-        unfilter(distance, line + 1, prevLine + 1, p.rowBytes, line[0]);
+        unfilterScanline(distance, line + 1, prevLine + 1, p.rowBytes, line[0]);
         const std::uint32_t y = p.y0 + row * p.dy;
         if (!header.interlaced) {
             std::uint8_t* out = page->row(static_cast<std::int32_t>(y));
