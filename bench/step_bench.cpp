@@ -177,6 +177,15 @@ struct Row {
             oursError = e.what();
         }
     }
+
+    // One sample of each, ours first on even turns and the floor first on odd ones, so that
+    // neither always meets the cache, the allocator and the page cache as the other left them.
+    void addBoth(int turn, const std::function<void()>& oursStep,
+                 const std::function<void()>& floorStep) {
+        if (turn % 2 == 0) addOurs(oursStep);
+        floor.push_back(measure(floorStep));
+        if (turn % 2 != 0) addOurs(oursStep);
+    }
 };
 
 void printTable(const std::vector<Row>& rows, int runs) {
@@ -347,32 +356,35 @@ void benchKind(PageKind kind, int runs, int spreads, bool memory) {
         const fs::path bmpTarget = bmpDir / "folivane-step-bench.bmp";
         const fs::path floorTarget = bmpDir / "folivane-step-bench-floor.bmp";
         for (int run = 0; run < runs; ++run) {
-            // Reading: both pages, ours then the floor.
+            // Reading: both pages.
             for (Format f : kFormats) {
                 Row& row = r[kRead + index(f)];
                 const Bytes* file[2] = {&pages[0].file[index(f)], &pages[1].file[index(f)]};
                 for (int rep = 0; rep < repeatsOf(f); ++rep) {
-                    row.addOurs([&] {
-                        for (const Bytes* b : file) ourRead(f, *b);
-                    });
-                    row.floor.push_back(measure([&] {
-                        for (const Bytes* b : file) {
-                            if (f == Format::Png)
-                                floorReadPng(*b);
-                            else if (f == Format::Jpeg)
-                                floorDecodeJpeg(*b);
-                            else
-                                floorReadBmp(*b);
-                        }
-                    }));
+                    row.addBoth(
+                        run + rep,
+                        [&] {
+                            for (const Bytes* b : file) ourRead(f, *b);
+                        },
+                        [&] {
+                            for (const Bytes* b : file) {
+                                if (f == Format::Png)
+                                    floorReadPng(*b);
+                                else if (f == Format::Jpeg)
+                                    floorDecodeJpeg(*b);
+                                else
+                                    floorReadBmp(*b);
+                            }
+                        });
                 }
             }
 
             for (int rep = 0; rep < kCheapRepeat; ++rep) {
                 fv::Bitmap left = cloneBitmap(asRead[0]);
-                r[kCompose].addOurs([&] { fv::composeSpread(left, asRead[1], 0); });
                 fv::Bitmap floorLeft = cloneBitmap(asRead[0]);
-                r[kCompose].floor.push_back(measure([&] { floorCompose(floorLeft, asRead[1]); }));
+                r[kCompose].addBoth(
+                    run + rep, [&] { fv::composeSpread(left, asRead[1], 0); },
+                    [&] { floorCompose(floorLeft, asRead[1]); });
                 if (run == 0 && rep == 0) {
                     spread = r[kCompose].oursError.empty() ? std::move(left) : std::move(floorLeft);
                     filtered = subFilteredRows(spread);
@@ -392,29 +404,30 @@ void benchKind(PageKind kind, int runs, int spreads, bool memory) {
             // beside one flushed write() of the same bytes.
             std::size_t written = 0;
             const fv::ByteSink counting = [&](const std::uint8_t*, std::size_t n) { written += n; };
-            r[kWrite + index(Format::Png)].addOurs(
-                [&] { ourWrite(Format::Png, spread, counting); });
-            r[kWrite + index(Format::Png)].floor.push_back(
-                measure([&] { floorDeflate(filtered); }));
-            r[kWrite + index(Format::Jpeg)].addOurs(
-                [&] { ourWrite(Format::Jpeg, spread, counting); });
-            r[kWrite + index(Format::Jpeg)].floor.push_back(measure(
-                [&] { floorEncodeJpeg(rgb.data(), spread.width, spread.height, jpegSize); }));
+            r[kWrite + index(Format::Png)].addBoth(
+                run, [&] { ourWrite(Format::Png, spread, counting); },
+                [&] { floorDeflate(filtered); });
+            r[kWrite + index(Format::Jpeg)].addBoth(
+                run, [&] { ourWrite(Format::Jpeg, spread, counting); },
+                [&] { floorEncodeJpeg(rgb.data(), spread.width, spread.height, jpegSize); });
             for (int rep = 0; rep < repeatsOf(Format::Bmp); ++rep) {
-                r[kWrite + index(Format::Bmp)].addOurs([&] {
-                    fv::writeSpread(spread, bmpDir.string(), "folivane-step-bench",
-                                    *fv::formatByWord("bmp"));
-                });
+                r[kWrite + index(Format::Bmp)].addBoth(
+                    run + rep,
+                    [&] {
+                        fv::writeSpread(spread, bmpDir.string(), "folivane-step-bench",
+                                        *fv::formatByWord("bmp"));
+                    },
+                    [&] {
+                        const int fd =
+                            ::open(floorTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                        FdSink{fd}(bmpBytes.data(), bmpBytes.size());
+                        ::fdatasync(fd);
+                        ::close(fd);
+                        const int folder = ::open(bmpDir.c_str(), O_RDONLY | O_DIRECTORY);
+                        ::fsync(folder);
+                        ::close(folder);
+                    });
                 fs::remove(bmpTarget);
-                r[kWrite + index(Format::Bmp)].floor.push_back(measure([&] {
-                    const int fd = ::open(floorTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                    FdSink{fd}(bmpBytes.data(), bmpBytes.size());
-                    ::fdatasync(fd);
-                    ::close(fd);
-                    const int folder = ::open(bmpDir.c_str(), O_RDONLY | O_DIRECTORY);
-                    ::fsync(folder);
-                    ::close(folder);
-                }));
                 fs::remove(floorTarget);
             }
         }
