@@ -64,6 +64,17 @@ stride() {  # bytes per row of a bitmap W pixels wide at BPP bits, rounded up to
   echo $(( ($1 * $2 + 31) / 32 * 4 ))
 }
 
+# budget JOBS: the memory budget of folivane-cli --jobs JOBS on the book's pages, in MiB ($unit
+# is the book's two pages and one spread).
+budget() {
+  awk -v n="$1" -v u="$unit" -v s=$kSlackMiB 'BEGIN { printf "%.1f", n * u + s }'
+}
+
+# last_row_field N: field N of the row run_timed appended last (3 wall, 5 peak), spaces removed.
+last_row_field() {
+  echo "${rows[-1]}" | awk -F'|' -v n="$1" '{gsub(/ /, "", $n); print $n}'
+}
+
 # run_timed NAME COMMAND...: runs the command under GNU time; appends a row to $rows.
 # The peak is the largest single process of the command (GNU time reports the maximum over
 # the process tree), so for two tools at once it is one of the two, not their sum.
@@ -133,21 +144,20 @@ bench_book() {
   for n in 1 2; do
     rm -rf "$dir/ours$n"; mkdir -p "$dir/ours$n"
     echo "book_bench: $kind book, folivane-cli --jobs $n" >&2
-    extra="budget $(awk -v n=$n -v u="$unit" -v s=$kSlackMiB 'BEGIN { printf "%.1f", n * u + s }') MiB"
+    extra="budget $(budget $n) MiB"
     run_timed "folivane-cli --jobs $n" "$cli" --quiet --jobs "$n" --format "$format" "$pages" "$dir/ours$n"
-    ours_peak[$n]=$(echo "${rows[-1]}" | awk -F'|' '{gsub(/ /, "", $5); print $5}')
-    ours_wall[$n]=$(echo "${rows[-1]}" | awk -F'|' '{gsub(/ /, "", $3); print $3}')
+    ours_peak[$n]=$(last_row_field 5)
+    ours_wall[$n]=$(last_row_field 3)
   done
   # The colour book as one PDF and in the saddle layout: the same work but the container and
   # the pairing of pages, against the same book as PNG spreads in sheets.
   local variants=()
   if [ "$kind" = colour ]; then
-    local budget2 variant
-    budget2=$(awk -v u="$unit" -v s=$kSlackMiB 'BEGIN { printf "%.1f", 2 * u + s }')
+    local variant
     for variant in pdf saddle; do
       rm -rf "$dir/ours-$variant"; mkdir -p "$dir/ours-$variant"
       echo "book_bench: $kind book, folivane-cli --jobs 2, $variant" >&2
-      extra="budget $budget2 MiB"
+      extra="budget $(budget 2) MiB"
       if [ $variant = pdf ]; then
         run_timed "folivane-cli --jobs 2 --format pdf" "$cli" --quiet --jobs 2 --format pdf \
           "$pages" "$dir/ours-$variant"
@@ -155,8 +165,8 @@ bench_book() {
         run_timed "folivane-cli --jobs 2 --layout saddle" "$cli" --quiet --jobs 2 \
           --layout saddle --format "$format" "$pages" "$dir/ours-$variant"
       fi
-      variant_peak[$variant]=$(echo "${rows[-1]}" | awk -F'|' '{gsub(/ /, "", $5); print $5}')
-      variant_wall[$variant]=$(echo "${rows[-1]}" | awk -F'|' '{gsub(/ /, "", $3); print $3}')
+      variant_peak[$variant]=$(last_row_field 5)
+      variant_wall[$variant]=$(last_row_field 3)
       variants+=("$variant")
     done
   fi
@@ -228,14 +238,14 @@ bench_book() {
   echo "$same"
   local n2
   for n2 in 1 2; do
-    target_peak=$(awk -v n=$n2 -v u="$unit" -v s=$kSlackMiB 'BEGIN { printf "%.1f", n * u + s }')
+    target_peak=$(budget $n2)
     echo "folivane-cli --jobs $n2: peak ${ours_peak[$n2]} MiB against $target_peak MiB:" \
       "$(awk -v a="${ours_peak[$n2]}" -v b="$target_peak" 'BEGIN { print (a <= b ? "pass" : "FAIL") }')"
   done
   echo "folivane-cli --jobs 2: wall ${ours_wall[2]} s against $target_wall s:" \
     "$(awk -v a="${ours_wall[2]}" -v b="$target_wall" 'BEGIN { print (a <= b ? "pass" : "FAIL") }')"
   local v target budget2
-  budget2=$(awk -v u="$unit" -v s=$kSlackMiB 'BEGIN { printf "%.1f", 2 * u + s }')
+  budget2=$(budget 2)
   for v in "${variants[@]}"; do
     if [ "$v" = pdf ]; then target=$kPdfTarget; else target=$kSaddleTarget; fi
     echo "folivane-cli --jobs 2, $v: wall ${variant_wall[$v]} s," \
