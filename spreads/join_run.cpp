@@ -60,6 +60,13 @@ std::string describe(std::exception_ptr e) {
     }
 }
 
+// `why`, led by what was being done and to which file unless it names that file already.
+std::string causeNaming(const std::string& doing, const std::string& target,
+                        const std::string& why) {
+    if (why.find(target) != std::string::npos) return why;
+    return doing + " " + target + ": " + why;
+}
+
 // One page for the readers: run() loads it (file and decode); a failure waits for the spread
 // that needs the page.
 struct PageJob {
@@ -125,16 +132,17 @@ struct SpreadJob {
     // escaping exception would end the process.
     std::string writeFailureCause(std::exception_ptr e) const noexcept {
         try {
-            const std::string target =
-                settings.format->wholeBook
-                    ? bookletPath(settings.destFolder, settings.prefix)
-                    : spreadPath(settings.destFolder, name, *settings.format);
-            const std::string why = describe(e);
-            if (why.find(target) != std::string::npos) return why;
-            return "could not write " + target + ": " + why;
+            return causeNaming("could not write", target(), describe(e));
         } catch (...) {
             return std::string();
         }
+    }
+
+    // The file this job's spread goes to: its own, or the booklet it is a page of.
+    std::string target() const {
+        return settings.format->wholeBook
+                   ? bookletPath(settings.destFolder, settings.prefix)
+                   : spreadPath(settings.destFolder, name, *settings.format);
     }
 
     std::string name;
@@ -189,10 +197,7 @@ class SpreadMaker {
                 }
                 makeSpread(k);
             }
-            if (!failure_ && !interrupted_ && waitForRoom(1, true) && booklet_) {
-                doing_ = "could not write " + booklet_->path();
-                booklet_->finish();
-            }
+            if (!failure_ && !interrupted_ && waitForRoom(1, true) && booklet_) finishBooklet();
         } catch (...) {
             const std::string why = describe(std::current_exception());
             const SpreadFailure here{tmpFileName_, doing_.empty() ? why : doing_ + ": " + why};
@@ -289,6 +294,17 @@ class SpreadMaker {
         call(ui_.bookletStarted, booklet_->path(), dpi, from, pages_.front());
     }
 
+    // The booklet's last bytes and its place under its name, once every page is in.
+    void finishBooklet() {
+        try {
+            booklet_->finish();
+        } catch (...) {
+            throw Failure(Reason::FileWrite,
+                          causeNaming("could not write", booklet_->path(),
+                                      describe(std::current_exception())));
+        }
+    }
+
     // A blank page is white, of the size and pixel format of the page it faces, or where both
     // halves are blank, of the last page. It is not read, so the drawing surface stays as it is.
     void makeBlankHalves(const SpreadPages& p) {
@@ -338,9 +354,11 @@ class SpreadMaker {
                 if (done->file) commitPending(*done->file);
                 if (done->spool) booklet_->append(done->image, *done->spool);
             } catch (...) {
-                failure_ = SpreadFailure{done->name,
-                                         "could not put " + done->file->path() +
-                                             " in place: " + describe(std::current_exception())};
+                const std::string why = describe(std::current_exception());
+                failure_ = SpreadFailure{
+                    done->name, done->file ? "could not put " + done->file->path() +
+                                                 " in place: " + why
+                                           : causeNaming("could not write", done->target(), why)};
                 return false;
             }
             call(ui_.stepProgress);

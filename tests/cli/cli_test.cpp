@@ -948,6 +948,36 @@ TEST(Cli, FailedOrStoppedPdfRunLeavesNoPdf) {
         EXPECT_NE(r.err.find("no booklet written to " + f.dest + "/booklet.pdf"), std::string::npos)
             << r.err;
     }
+    // A booklet that cannot be written where it goes: the first page finds it read-only, or
+    // the finished file finds a folder in its place. What stood there stays as it was.
+    struct InTheWay {
+        bool folder;
+        std::string cause;  // DEST stands for the destination folder
+    };
+    for (const InTheWay& c :
+         {InTheWay{false, "spread 1a: cannot write DEST/booklet.pdf: the file is read-only"},
+          InTheWay{true, "spread 2b: cannot replace DEST/booklet.pdf: Is a directory"}}) {
+        SCOPED_TRACE(c.cause);
+        for (const std::string jobs : {"1", "2"}) {
+            Folders f;
+            makePages(f.src, 8);
+            const fs::path booklet = fs::path(f.dest) / "booklet.pdf";
+            if (c.folder) {
+                fs::create_directory(booklet);
+            } else {
+                test::writeFile(booklet, {'o', 'l', 'd'});
+                fs::permissions(booklet, fs::perms::owner_read);
+            }
+            const Result r =
+                runCli({"--quiet", "--jobs", jobs, "--format", "pdf", f.src, f.dest});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(everything(f.dest), std::vector<std::string>{"booklet.pdf"});
+            if (!c.folder) EXPECT_EQ(test::readFile(booklet), (test::Bytes{'o', 'l', 'd'}));
+            std::string cause = c.cause;
+            cause.replace(cause.find("DEST"), 4, f.dest);
+            EXPECT_EQ(r.err, "ファイル出力に失敗しました。\nfolivane-cli: " + cause + "\n");
+        }
+    }
 }
 
 }  // namespace
