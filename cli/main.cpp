@@ -69,15 +69,17 @@ std::string warning(const std::string& text) {
     return "folivane-cli: warning: " + text;
 }
 
+// `error` quotes the command line as given, so it is escaped whole.
 int usageError(const std::string& error) {
-    printLine(context(error));
+    printLine(context(fv::cli::escaped(error)));
     printLine("Try 'folivane-cli --help'.");
     return kExitRefused;
 }
 
-// A refusal before any page is read: the window's text, the English line, exit status 2.
+// A refusal before any page is read: the window's text, the English line, exit status 2. The
+// window's text may hold what the user typed (a gutter that is not a number), so it is escaped.
 int refuse(const std::string& windowText, const std::string& english) {
-    if (!windowText.empty()) printLine(windowText);
+    if (!windowText.empty()) printLine(fv::cli::escaped(windowText));
     printLine(context(english));
     return kExitRefused;
 }

@@ -437,6 +437,17 @@ TEST(Cli, NamesAreEscapedInThePlanAndOnTheTerminal) {
     EXPECT_EQ(join.err.find('\xff'), std::string::npos) << join.err;
     EXPECT_NE(join.err.find("could not read page 4\\x1b]0;owned\\x07\\xff.png"), std::string::npos)
         << join.err;
+
+    // What the user typed comes back escaped too: in a refusal's window text and in a usage
+    // error.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--gutter", "\x1b[2J", f.src, f.dest},
+          {"--\x1b[2J", f.src, f.dest}}) {
+        const Result refused = runCli(args);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.err.find('\x1b'), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("\\x1b[2J"), std::string::npos) << refused.err;
+    }
 }
 
 // What passes in silence in the window is said on one line here, and the run goes on.
