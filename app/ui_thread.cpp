@@ -89,9 +89,10 @@ void runOffUiThread(QWidget* window, const std::function<void()>& work) {
         done = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    // An application-wide exit() ends every loop, this one too; the worker may still be waiting
-    // for a call on this thread, so the loop turns again until it is done.
-    while (!done) loop.exec();
+    // Events are handled until the worker is done; its last act posts to the loop, which wakes
+    // it. Not exec(): after an application-wide exit() every exec() returns at once, while the
+    // worker may still be waiting for a call on this thread.
+    while (!done) loop.processEvents(QEventLoop::WaitForMoreEvents);
     worker.join();
     if (escaped) std::rethrow_exception(escaped);
 }
