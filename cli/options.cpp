@@ -235,7 +235,7 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
             "saddle:N";
         return result;
     }
-    if (o.input.dpi > 0 && o.input.format != "PDF") {
+    if (o.input.dpi > 0 && !formatByLabel(o.input.format)->wholeBook) {
         result.error = "--dpi sets the resolution of --format pdf only";
         return result;
     }

@@ -73,13 +73,13 @@ std::optional<int> jpegDpi(std::span<const std::uint8_t> bytes) {
         // Start of scan, end of image: no JFIF header came first.
         if (marker == 0xDA || marker == 0xD9 || marker == 0x00) return std::nullopt;
         if (bytes.size() - at < 2) return std::nullopt;
-        const std::size_t length = static_cast<std::size_t>(bytes[at] << 8 | bytes[at + 1]);
+        const std::size_t length = be16(&bytes[at]);
         if (length < 2 || length > bytes.size() - at) return std::nullopt;
         const std::uint8_t* segment = &bytes[at];
         if (marker == 0xE0 && length >= kJfifDensityEnd &&
             std::memcmp(segment + 2, "JFIF\0", 5) == 0) {
             const std::uint8_t unit = segment[9];
-            const std::uint32_t x = static_cast<std::uint32_t>(segment[10] << 8 | segment[11]);
+            const std::uint32_t x = be16(segment + 10);
             if (unit == kJfifDotsPerInch) return toDpi(x, 1, 1);
             if (unit == kJfifDotsPerCm) return toDpi(x, 254, 100);
             return std::nullopt;

@@ -25,9 +25,7 @@ Booklet::~Booklet() = default;
 
 void Booklet::append(const PngImageFormat& image, platform::SpoolFile& data) {
     if (!pdf_) {
-        if (platform::isReadOnlyFile(path_))
-            throw Failure(Reason::FileWrite, "cannot write " + path_ + ": the file is read-only");
-        file_.emplace(path_, kWriteBlock);
+        file_.emplace(startNewFile(path_, kWriteBlock));
         pdf_ = std::make_unique<PdfWriter>(
             [this](const std::uint8_t* bytes, std::size_t size) { file_->put(bytes, size); },
             info_);

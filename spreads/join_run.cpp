@@ -122,8 +122,7 @@ struct SpreadJob {
         const std::string path = bookletPath(settings.destFolder, settings.prefix);
         spool.emplace(path);
         image = writePngImageData(spread, [&](const std::uint8_t* data, std::size_t size) {
-            if (abandon.load(std::memory_order_relaxed))
-                throw Failure(Reason::Interrupted, "gave up writing " + path);
+            throwIfAbandoned(&abandon, path);
             spool->put(data, size);
         });
     }

@@ -23,14 +23,23 @@ void refuseReadOnly(const std::string& path) {
 // discards it again.
 template <typename Produce>
 platform::NewFile writeNew(const std::string& path, std::size_t block, const Produce& produce) {
-    refuseReadOnly(path);
-    platform::NewFile file(path, block);
+    platform::NewFile file = startNewFile(path, block);
     produce(file);
     file.finish();
     return file;
 }
 
 }  // namespace
+
+platform::NewFile startNewFile(const std::string& path, std::size_t block) {
+    refuseReadOnly(path);
+    return platform::NewFile(path, block);
+}
+
+void throwIfAbandoned(const std::atomic<bool>* abandon, const std::string& path) {
+    if (abandon != nullptr && abandon->load(std::memory_order_relaxed))
+        throw Failure(Reason::Interrupted, "gave up writing " + path);
+}
 
 std::string spreadPath(const std::string& destFolder, const std::string& name,
                        const ImageFormat& format) {
@@ -41,10 +50,7 @@ platform::NewFile writeSpreadPending(const Bitmap& spread, const std::string& de
                                      const std::string& name, const ImageFormat& format,
                                      const std::atomic<bool>* abandon) {
     const std::string path = spreadPath(destFolder, name, format);
-    const auto check = [&] {
-        if (abandon != nullptr && abandon->load(std::memory_order_relaxed))
-            throw Failure(Reason::Interrupted, "gave up writing " + path);
-    };
+    const auto check = [&] { throwIfAbandoned(abandon, path); };
     return writeNew(path, format.writeBlock, [&](platform::NewFile& file) {
         // `spread` outlives the file's finishing, so its rows may be kept.
         format.write(

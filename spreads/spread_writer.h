@@ -34,6 +34,14 @@ platform::NewFile writeSpreadPending(const Bitmap& spread, const std::string& de
                                      const std::atomic<bool>* abandon = nullptr);
 void commitPending(platform::NewFile& file);
 
+// The new file of `path` that writeSpreadPending starts from, for files written otherwise:
+// refused with Failure(FileWrite) when a read-only file has that name.
+platform::NewFile startNewFile(const std::string& path, std::size_t block);
+
+// Throws Failure(Interrupted), naming `path`, once `abandon` (when given) is true: what an
+// encoder's output calls so that a run that stops does not wait for it.
+void throwIfAbandoned(const std::atomic<bool>* abandon, const std::string& path);
+
 // Creates `path` through a new file that `produce` fills through the sink; in place only when
 // `produce` returns. Throws Failure.
 void writeFileAtomically(const std::string& path,

@@ -4,6 +4,9 @@
 // scanline of image data. Test-only; make_hostile_pages writes the ones in fuzz/corpus/.
 #pragma once
 
+// jpeglib.h uses FILE and size_t without declaring them.
+#include <cstdio>
+
 #include <jpeglib.h>
 
 #include <cstdint>
