@@ -1,6 +1,6 @@
-// UTF-8 helpers: a length counted in UTF-16 code units, as the folder checks count a path, and
-// cutting text without splitting a character. Invalid bytes count as one unit each and are not
-// repaired.
+// UTF-8 helpers: a length counted in UTF-16 code units, as the folder checks count a path,
+// cutting text without splitting a character, and reading one well-formed sequence. Invalid
+// bytes count as one unit each and are not repaired.
 #pragma once
 
 #include <cstddef>
@@ -14,5 +14,14 @@ std::size_t utf16Length(std::string_view utf8);
 // The longest start of `utf8` of at most `limit` bytes that does not end inside a multi-byte
 // sequence.
 std::string utf8Prefix(std::string_view utf8, std::size_t limit);
+
+// The well-formed UTF-8 sequence at byte `at` of `utf8`: its length in bytes and its code
+// point. A length of 0 where none starts there: a stray or cut-off byte, an overlong form, a
+// surrogate or a code point above U+10FFFF.
+struct Utf8Sequence {
+    std::size_t length = 0;
+    char32_t code = 0;
+};
+Utf8Sequence utf8SequenceAt(std::string_view utf8, std::size_t at);
 
 }  // namespace fv

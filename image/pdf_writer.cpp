@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/failure.h"
+#include "common/utf.h"
 
 namespace fv {
 namespace {
@@ -64,41 +65,13 @@ void appendHex(std::string& out, std::uint8_t byte) {
 // start a well-formed sequence (overlong forms and surrogates included).
 char32_t nextCodePoint(std::string_view s, std::size_t& at) {
     constexpr char32_t kReplacement = 0xFFFD;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned lead = byte(at);
-    int length = 0;
-    char32_t cp = 0, min = 0;
-    if (lead < 0x80) {
-        ++at;
-        return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, cp = lead & 0x1F, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, cp = lead & 0x0F, min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, cp = lead & 0x07, min = 0x10000;
-    } else {
+    const Utf8Sequence sequence = utf8SequenceAt(s, at);
+    if (sequence.length == 0) {
         ++at;
         return kReplacement;
     }
-    if (s.size() - at < static_cast<std::size_t>(length)) {
-        ++at;
-        return kReplacement;
-    }
-    for (int i = 1; i < length; ++i) {
-        const unsigned next = byte(at + i);
-        if ((next & 0xC0) != 0x80) {
-            ++at;
-            return kReplacement;
-        }
-        cp = cp << 6 | (next & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++at;
-        return kReplacement;
-    }
-    at += length;
-    return cp;
+    at += sequence.length;
+    return sequence.code;
 }
 
 void appendUtf16Unit(std::string& out, char32_t unit) {
