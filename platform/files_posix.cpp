@@ -65,6 +65,31 @@ std::string hiddenPathFor(const std::string& path) {
     return folder + "." + utf8Prefix(name, kMaxHiddenStem) + digits + std::string(kHiddenSuffix);
 }
 
+// A new file for `path`, in its folder: unnamed where the file system has such files, else
+// under a fresh hidden name, which `hidden` then holds. `access` is O_WRONLY or O_RDWR.
+int openUnnamedOrHidden(const std::string& path, int access, mode_t mode, std::string& hidden) {
+    int error = 0;
+#ifdef O_TMPFILE
+    const int fd = ::open(folderOrDot(splitPath(path).first).c_str(),
+                          O_TMPFILE | access | O_CLOEXEC, mode);
+    if (fd >= 0) return fd;
+    error = errno;
+    // A file system without unnamed files says so in one of these ways; any other error is
+    // the folder's own and a named file would meet it too.
+    if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
+        throw systemFailure(Reason::FileOpen, "cannot create " + path, error);
+#endif
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        hidden = hiddenPathFor(path);
+        const int named = ::open(hidden.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (named >= 0) return named;
+        error = errno;
+        if (error != EEXIST) break;
+    }
+    hidden.clear();
+    throw systemFailure(Reason::FileOpen, "cannot create " + path, error);
+}
+
 bool isHiddenName(std::string_view name) {
     if (name.size() < 1 + 1 + kRandomDigits + kHiddenSuffix.size() || name.front() != '.')
         return false;
@@ -261,26 +286,7 @@ NewFile::NewFile(const std::string& path, std::size_t block) : state_(std::make_
     s.block = block;
     s.buffer.reset(new (std::nothrow) std::uint8_t[block]);
     if (!s.buffer) throw Failure(Reason::OutOfMemory, "cannot write " + path + ": out of memory");
-
-    int error = 0;
-#ifdef O_TMPFILE
-    s.fd = ::open(folderOrDot(s.folder).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    error = errno;
-    // A file system without unnamed files says so in one of these ways; any other error is
-    // the folder's own and a named file would meet it too.
-    if (s.fd < 0 && error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
-        throw systemFailure(Reason::FileOpen, "cannot create " + path, error);
-#endif
-    for (int attempt = 0; attempt < kNameAttempts && s.fd < 0; ++attempt) {
-        s.hidden = hiddenPathFor(path);
-        s.fd = ::open(s.hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        error = errno;
-        if (s.fd < 0 && error != EEXIST) break;
-    }
-    if (s.fd < 0) {
-        s.hidden.clear();
-        throw systemFailure(Reason::FileOpen, "cannot create " + path, error);
-    }
+    s.fd = openUnnamedOrHidden(path, O_WRONLY, 0666, s.hidden);
 }
 
 NewFile::~NewFile() {
@@ -376,21 +382,10 @@ const std::string& NewFile::path() const {
 SpoolFile::SpoolFile(const std::string& path) : path_(path) {
     buffer_.reset(new (std::nothrow) std::uint8_t[kSpoolBlock]);
     if (!buffer_) throw Failure(Reason::OutOfMemory, "cannot write " + path + ": out of memory");
-    const std::string folder = folderOrDot(splitPath(path).first);
-    int error = 0;
-#ifdef O_TMPFILE
-    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    error = errno;
-#endif
-    // Elsewhere a hidden name, gone again before anything is written.
-    for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
-        const std::string hidden = hiddenPathFor(path);
-        fd_ = ::open(hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        error = errno;
-        if (fd_ >= 0) ::unlink(hidden.c_str());
-        if (fd_ < 0 && error != EEXIST) break;
-    }
-    if (fd_ < 0) throw systemFailure(Reason::FileOpen, "cannot create " + path, error);
+    // A hidden name is gone again before anything is written.
+    std::string hidden;
+    fd_ = openUnnamedOrHidden(path, O_RDWR, 0600, hidden);
+    if (!hidden.empty()) ::unlink(hidden.c_str());
 }
 
 SpoolFile::~SpoolFile() {
