@@ -16,6 +16,7 @@
 #include "cli/progress.h"
 #include "common/failure.h"
 #include "common/integer.h"
+#include "image/formats.h"
 #include "pages/name_plan.h"
 #include "pages/page_list.h"
 #include "spreads/imposition.h"
@@ -102,6 +103,14 @@ std::string sourceFolderCause(const fv::Failure& f) {
     }
 }
 
+// ".png, .jpg or .bmp": the extensions of the formats a page may have.
+std::string pageExtensions() {
+    std::vector<std::string_view> extensions;
+    for (const fv::ImageFormat& f : fv::imageFormats())
+        if (f.read != nullptr) extensions.push_back(f.extension);
+    return fv::cli::listedWithOr(extensions);
+}
+
 // The English line of a page list the run refuses.
 std::string pageListCause(fv::RunMessage refusal, const fv::JoinInput& input,
                           const std::string& readError) {
@@ -112,7 +121,7 @@ std::string pageListCause(fv::RunMessage refusal, const fv::JoinInput& input,
     if (!readError.empty())
         return "source folder " + quoted(input.sourceFolder) + ": cannot be read: " + readError;
     return "source folder " + quoted(input.sourceFolder) +
-           ": no page images (files ending in exactly .png, .jpg or .bmp)";
+           ": no page images (files ending in exactly " + pageExtensions() + ")";
 }
 
 // The refusal of a gutter or digit text that is not an integer.
@@ -121,10 +130,8 @@ int refuseNumber(const fv::Failure& f, const char* option, const std::string& te
     return refuse(f.message(), std::string(option) + " " + quoted(text) + ": " + what);
 }
 
-// The plan refuses what the run would refuse before reading any image, in the same order.
-int printPlan(const fv::JoinInput& input, const std::string& readError) {
-    if (const auto refusal = fv::pageListRefusal(input.pages, input.pad))
-        return refuse(fv::messageText(*refusal), pageListCause(*refusal, input, readError));
+// The plan of an accepted page list; refuses the settings as the run would.
+int printPlan(const fv::JoinInput& input) {
     const fv::JoinSettings settings = fv::settingsOf(input);  // throws as the run would
     const fv::Imposition imposition = fv::impositionOf(settings, input.pages.size());
     // A page name always has an extension, so "(blank)" can never be one.
@@ -149,21 +156,20 @@ int printPlan(const fv::JoinInput& input, const std::string& readError) {
 int refuseDestination(const fv::JoinSettings& settings) {
     const fv::DestinationCheck check = fv::checkDestination(settings);
     const std::string folder = "destination folder " + quoted(settings.destFolder);
+    const char* windowText = fv::messageText(check.problem);
     switch (check.problem) {
         case fv::DestinationProblem::None:
             return kExitDone;
         case fv::DestinationProblem::Missing:
-            return refuse("指定されたパスが見つかりません", folder + ": not found");
+            return refuse(windowText, folder + ": not found");
         case fv::DestinationProblem::NotFolder:
-            return refuse("指定されたパスが見つかりません", folder + ": not a folder");
+            return refuse(windowText, folder + ": not a folder");
         case fv::DestinationProblem::NotWritable:
-            return refuse("先フォルダに書き込めません",
-                          folder + ": cannot be written: " + check.reason);
+            return refuse(windowText, folder + ": cannot be written: " + check.reason);
         case fv::DestinationProblem::IsSource:
-            return refuse("先フォルダが元フォルダと同じです",
-                          folder +
-                              ": the source folder itself; the spreads would be taken for "
-                              "pages by the next run");
+            return refuse(windowText, folder +
+                                          ": the source folder itself; the spreads would be "
+                                          "taken for pages by the next run");
     }
     return kExitDone;
 }
@@ -249,8 +255,7 @@ void warnAboutListing(const fv::PageListing& listing, const fv::cli::Options& o)
         if (listing.nearMisses.size() > kNamesShown) names += ", ...";
         printLine(warning(fv::IntToStr(static_cast<std::int64_t>(listing.nearMisses.size())) +
                           " file(s) left out for the spelling of their extension (pages end in "
-                          "exactly .png, .jpg or .bmp): " +
-                          names));
+                          "exactly " + pageExtensions() + "): " + names));
     }
     if (o.order == fv::PageOrder::Window) {
         if (const auto surprise = fv::numberOrderSurprise(listing.pages)) {
@@ -260,7 +265,7 @@ void warnAboutListing(const fv::PageListing& listing, const fv::cli::Options& o)
                               "numbers as numbers"));
         }
     }
-    if (o.input.jobs > 0 && static_cast<std::size_t>(o.input.jobs) > fv::kMaxJobs) {
+    if (o.input.jobs > 0 && fv::jobsFor(o.input.jobs) < static_cast<std::size_t>(o.input.jobs)) {
         printLine(warning("--jobs " + fv::IntToStr(o.input.jobs) + ": at most " +
                           fv::IntToStr(static_cast<std::int64_t>(fv::kMaxJobs)) +
                           " spreads are made at once"));
@@ -300,11 +305,12 @@ int run(const std::vector<std::string>& args) {
     }
 
     try {
-        if (o.mode == fv::cli::Mode::Plan) return printPlan(input, listing.readError);
+        // The plan refuses what the run would refuse before reading any image, in its order.
         if (const auto refusal = fv::pageListRefusal(input.pages, input.pad)) {
             return refuse(fv::messageText(*refusal),
                           pageListCause(*refusal, input, listing.readError));
         }
+        if (o.mode == fv::cli::Mode::Plan) return printPlan(input);
         if (const int refused = refuseDestination(fv::settingsOf(input)); refused != kExitDone)
             return refused;
         if (gStopRequested != 0) return kExitInterrupted;

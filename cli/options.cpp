@@ -80,15 +80,11 @@ int positiveNumber(const std::string& text) {
     return std::max(wholeNumber(text), 0);
 }
 
-// "png, jpg or bmp": the words of every format.
+// "png, jpg, bmp or pdf": the words of every format.
 std::string formatWords() {
-    const auto formats = imageFormats();
-    std::string words;
-    for (std::size_t i = 0; i < formats.size(); ++i) {
-        if (i > 0) words += i + 1 == formats.size() ? " or " : ", ";
-        words += formats[i].word;
-    }
-    return words;
+    std::vector<std::string_view> words;
+    for (const ImageFormat& f : imageFormats()) words.push_back(f.word);
+    return listedWithOr(words);
 }
 
 // Applies one option and its value; a usage error, or empty.
@@ -248,6 +244,15 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
     o.input.sourceFolder = folders[0];
     if (!plan) o.input.destFolder = folders[1];
     return result;
+}
+
+std::string listedWithOr(const std::vector<std::string_view>& items) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += i + 1 == items.size() ? " or " : ", ";
+        out += items[i];
+    }
+    return out;
 }
 
 std::string usageText() {

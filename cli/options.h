@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pages/page_list.h"
@@ -34,5 +35,8 @@ ParseResult parseArguments(const std::vector<std::string>& args);
 
 // The text of --help.
 std::string usageText();
+
+// "a, b or c", as the English lines list formats and extensions.
+std::string listedWithOr(const std::vector<std::string_view>& items);
 
 }  // namespace fv::cli

@@ -476,6 +476,21 @@ DestinationCheck checkDestination(const JoinSettings& settings) {
     return {};
 }
 
+const char* messageText(DestinationProblem problem) {
+    switch (problem) {
+        case DestinationProblem::None:
+            return "";
+        case DestinationProblem::Missing:
+        case DestinationProblem::NotFolder:
+            return "指定されたパスが見つかりません";
+        case DestinationProblem::NotWritable:
+            return "先フォルダに書き込めません";
+        case DestinationProblem::IsSource:
+            return "先フォルダが元フォルダと同じです";
+    }
+    return "";
+}
+
 JoinSettings settingsOf(const JoinInput& input) {
     JoinSettings s;
     s.Nodo = input.gutterEnabled ? StrToInt(input.gutterText) : 0;

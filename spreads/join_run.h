@@ -89,6 +89,9 @@ struct DestinationCheck {
     std::string reason;  // the system's, for NotWritable
 };
 DestinationCheck checkDestination(const JoinSettings& settings);
+// The problem in the window's words ("指定されたパスが見つかりません" for a missing folder, as the
+// folder checks say it); empty for None.
+const char* messageText(DestinationProblem problem);
 
 // Spreads made at once for a request of `jobs`: 0 means the machine's cores; at most kMaxJobs.
 std::size_t jobsFor(int jobs);
