@@ -40,6 +40,11 @@ std::string integer(std::uint64_t v) {
     return std::string(text, end);
 }
 
+// "N 0 R": a reference to object N.
+std::string ref(int number) {
+    return integer(static_cast<std::uint64_t>(number)) + " 0 R";
+}
+
 // pixels x 72 / dpi points, in six decimals, the largest such number strictly below the exact
 // size: a renderer at `dpi` that rounds the page up to whole pixels (after parsing the number
 // with an error of its own) then gets exactly `pixels`, and so does one that rounds to nearest.
@@ -186,9 +191,6 @@ void PdfWriter::appendPage(const PngImageFormat& image, int dpi, const PdfImageD
     const int page = kFirstPage + pages_ * kObjectsPerPage;
     const int contents = page + 1, xobject = page + 2, length = page + 3;
     offsets_.resize(static_cast<std::size_t>(page + kObjectsPerPage), 0);
-    const auto ref = [](int number) {
-        return integer(static_cast<std::uint64_t>(number)) + " 0 R";
-    };
     const std::string w = points(image.width, dpi), h = points(image.height, dpi);
 
     beginObject(page);
@@ -241,7 +243,7 @@ void PdfWriter::finish() {
     put("<< /Type /Pages /Count " + integer(static_cast<std::uint64_t>(pages_)) + " /Kids [");
     for (int i = 0; i < pages_; ++i) {
         put(i % kKidsPerLine == 0 ? "\n" : " ");
-        put(integer(static_cast<std::uint64_t>(kFirstPage + i * kObjectsPerPage)) + " 0 R");
+        put(ref(kFirstPage + i * kObjectsPerPage));
     }
     put("\n] >>");
     endObject();
@@ -249,7 +251,8 @@ void PdfWriter::finish() {
     // What a folded booklet needs from the printer: both sides, the sheet turned over its
     // short edge, and every page at its own size.
     beginObject(kCatalog);
-    put("<< /Type /Catalog /Pages 2 0 R\n/ViewerPreferences << /Duplex /DuplexFlipShortEdge "
+    put("<< /Type /Catalog /Pages " + ref(kPages) +
+        "\n/ViewerPreferences << /Duplex /DuplexFlipShortEdge "
         "/PrintScaling /None >> >>");
     endObject();
 
@@ -268,7 +271,8 @@ void PdfWriter::finish() {
                       static_cast<unsigned long long>(offsets_[i]));
         put(std::string_view(entry, 20));
     }
-    put("trailer\n<< /Size " + integer(offsets_.size()) + " /Root 1 0 R /Info 3 0 R >>\n");
+    put("trailer\n<< /Size " + integer(offsets_.size()) + " /Root " + ref(kCatalog) + " /Info " +
+        ref(kInfo) + " >>\n");
     put("startxref\n" + integer(xref) + "\n%%EOF\n");
 
     finished_ = true;
