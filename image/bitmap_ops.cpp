@@ -496,34 +496,41 @@ void copyRect(Bitmap& dst, std::int32_t dx, const Bitmap& src, std::int32_t w, s
         copier.copy(src.row(y), at.srcX, dst.row(y), at.dstX, at.cols);
 }
 
+namespace {
+
+// A 0 x 0 bitmap of `like`'s pixel format and attributes, its drawing-surface state aside, that
+// a rebuild fills with `colour` where it grows.
+Bitmap emptyLike(const Bitmap& like, Rgb colour) {
+    Bitmap empty;
+    allocatePixels(empty, 0, 0, like.bpp);
+    empty.colorTable = like.colorTable;
+    empty.hasMasks = like.hasMasks;
+    empty.masks = like.masks;
+    empty.alpha = like.alpha;
+    empty.transparent = like.transparent;
+    empty.transparentColor = like.transparentColor;
+    empty.coreHeader = like.coreHeader;
+    empty.ownPalette = like.ownPalette;
+    empty.xPelsPerMeter = like.xPelsPerMeter;
+    empty.yPelsPerMeter = like.yPelsPerMeter;
+    empty.fillColor = colour;
+    return empty;
+}
+
+}  // namespace
+
 Bitmap blankLike(const Bitmap& like, Rgb colour) {
-    Bitmap blank;
-    allocatePixels(blank, like.width, like.height, like.bpp);
-    blank.colorTable = like.colorTable;
-    blank.hasMasks = like.hasMasks;
-    blank.masks = like.masks;
-    blank.alpha = like.alpha;
-    blank.transparent = like.transparent;
-    blank.transparentColor = like.transparentColor;
-    blank.coreHeader = like.coreHeader;
-    blank.ownPalette = like.ownPalette;
-    blank.xPelsPerMeter = like.xPelsPerMeter;
-    blank.yPelsPerMeter = like.yPelsPerMeter;
-    blank.fillColor = colour;
-    const FillRow fill(blank);
-    for (std::int32_t y = blank.height - 1; y >= 0; --y) {  // as the rows lie in memory
-        std::uint8_t* row = blank.row(y);
-        clearTail(row, blank.width, blank.bpp, blank.stride);
-        fill.fill(row, 0, blank.width);
-    }
+    Bitmap blank = emptyLike(like, colour);
+    rebuild(blank, like.width, like.height, nullptr, 0, 0, 0);
     blank.fillColor = kWhite;
     return blank;
 }
 
 void shiftColumns(Bitmap& bitmap, std::int32_t dx) {
     if (dx == 0 || bitmap.width == 0 || bitmap.height == 0) return;
-    Bitmap moved = blankLike(bitmap, bitmap.fillColor);
-    copyRect(moved, dx, bitmap, bitmap.width, bitmap.height);
+    // Built in one pass: the picture at its new place, the fill only where it left.
+    Bitmap moved = emptyLike(bitmap, bitmap.fillColor);
+    rebuild(moved, bitmap.width, bitmap.height, &bitmap, dx, bitmap.width, bitmap.height);
     bitmap.pixels = std::move(moved.pixels);
 }
 

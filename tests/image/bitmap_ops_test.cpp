@@ -313,5 +313,47 @@ TEST(ResizeAndCopy, EqualsWidthThenHeightThenCopy) {
     }
 }
 
+TEST(BlankLike, EveryPixelTheColourInTheBitmapsFormat) {
+    for (const Format& f : formats()) {
+        SCOPED_TRACE(f.name);
+        const Bitmap like = make(f, 3, 2);
+        const Bitmap blank = blankLike(like, kRed);
+        EXPECT_EQ(blank.width, 3);
+        EXPECT_EQ(blank.height, 2);
+        EXPECT_EQ(blank.bpp, like.bpp);
+        EXPECT_EQ(blank.colorTable, like.colorTable);
+        EXPECT_EQ(blank.fillColor, kWhite);
+        // Red is nearer black than white in a black-and-white table.
+        const Rgb want = f.bpp == 1 ? kBlack : kRed;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) {
+                EXPECT_EQ(pixelColor(blank, x, y), want) << x << "," << y;
+                if (f.alpha) EXPECT_EQ(rawPixel(blank, x, y) >> 24, 255u);
+            }
+    }
+}
+
+TEST(ShiftColumns, MovesThePictureAndFillsTheColumnsLeftOpen) {
+    for (const Format& f : formats()) {
+        const std::vector<Rgb> columns = f.bpp == 1 ? std::vector<Rgb>{kBlack, kWhite, kWhite, kBlack}
+                                                    : std::vector<Rgb>{kBlack, kRed, kBlue, kBlack};
+        for (const int dx : {-3, -1, 1, 2}) {
+            SCOPED_TRACE(std::string(f.name) + ", dx " + std::to_string(dx));
+            Bitmap b = make(f, 4, 2);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 4; ++x) setRaw(b, x, y, encode(f, columns[x]));
+            b.fillColor = kWhite;
+            shiftColumns(b, dx);
+            ASSERT_EQ(b.width, 4);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    const int from = x - dx;
+                    const Rgb want = from >= 0 && from < 4 ? columns[from] : kWhite;
+                    EXPECT_EQ(pixelColor(b, x, y), want) << x << "," << y;
+                }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace fv
