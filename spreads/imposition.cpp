@@ -31,11 +31,6 @@ Binding bindingOf(int index) {
     return index == 0 ? Binding::Right : Binding::Left;
 }
 
-SpreadPages impose(std::int32_t i, std::int32_t j, Binding binding) {
-    const Halves h = sideOf(4, 0, j, binding);
-    return {4 * i + h.left - 1, 4 * i + h.right - 1};
-}
-
 std::vector<std::int32_t> pageSlots(std::size_t pageCount, Padding pad) {
     const auto count = static_cast<std::int32_t>(pageCount);
     const std::int32_t blanks = pad == Padding::None || count == 0 ? 0 : (4 - count % 4) % 4;

@@ -37,9 +37,6 @@ struct SpreadPages {
     std::int32_t creep = 0;
 };
 
-// Sheet i (from 0), side j (0 = a, 1 = b) of a book of sheets folded on their own.
-SpreadPages impose(std::int32_t i, std::int32_t j, Binding binding);
-
 // Padding for `pageCount` pages: the page list's indices in book order, with kBlankPage for
 // each blank page. Without padding, the page list itself.
 std::vector<std::int32_t> pageSlots(std::size_t pageCount, Padding pad);
@@ -52,8 +49,6 @@ class Imposition {
     Imposition(std::size_t pageCount, Binding binding, Layout layout = {},
                Padding pad = Padding::None, std::int32_t creep = 0);
 
-    // Pages in the book, blank ones included: a multiple of four when the count can be made.
-    std::size_t bookPages() const { return slots_.size(); }
     std::size_t spreadCount() const { return slots_.size() / 4 * 2; }
     SpreadPages spread(std::size_t k) const;
 

@@ -24,8 +24,10 @@ TEST(Imposition, TheSheetTableForBothBindings) {
         {2, 0, 5, 11, 8}, {2, 1, 5, 9, 10},
     };
     // clang-format on
+    const Imposition right(12, Binding::Right), left(12, Binding::Left);
     for (const Case& c : cases) {
-        const SpreadPages p = impose(c.i, c.j, bindingOf(c.binding));
+        const Imposition& book = bindingOf(c.binding) == Binding::Right ? right : left;
+        const SpreadPages p = book.spread(static_cast<std::size_t>(2 * c.i + c.j));
         EXPECT_EQ(p.left, c.left) << c.i << "/" << c.j << "/" << c.binding;
         EXPECT_EQ(p.right, c.right) << c.i << "/" << c.j << "/" << c.binding;
     }
