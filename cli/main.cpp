@@ -218,12 +218,12 @@ int join(const fv::JoinInput& input, const std::string& readError, bool quiet) {
     ui.bookletStarted = [&](const std::string& path, int dpi, fv::DpiSource from,
                             const std::string& page) {
         booklet = path;
-        const std::string why = from == fv::DpiSource::Setting    ? "--dpi"
-                                : from == fv::DpiSource::PageFile ? "stored in " + quoted(page)
-                                                                  : quoted(page) +
-                                                                        " stores none; the default";
-        progress.note("writing " + fv::cli::escaped(path) + " at " + fv::IntToStr(dpi) +
-                      " dpi (" + why + ")");
+        const std::string why = from == fv::DpiSource::Setting ? "--dpi"
+                                : from == fv::DpiSource::PageFile
+                                    ? "stored in " + quoted(page)
+                                    : quoted(page) + " stores none; the default";
+        progress.note("writing " + fv::cli::escaped(path) + " at " + fv::IntToStr(dpi) + " dpi (" +
+                      why + ")");
     };
     ui.emptyPage = [&](const std::string& page) {
         progress.message(warning("page " + quoted(page) +
@@ -255,7 +255,8 @@ void warnAboutListing(const fv::PageListing& listing, const fv::cli::Options& o)
         if (listing.nearMisses.size() > kNamesShown) names += ", ...";
         printLine(warning(fv::IntToStr(static_cast<std::int64_t>(listing.nearMisses.size())) +
                           " file(s) left out for the spelling of their extension (pages end in "
-                          "exactly " + pageExtensions() + "): " + names));
+                          "exactly " +
+                          pageExtensions() + "): " + names));
     }
     if (o.order == fv::PageOrder::Window) {
         if (const auto surprise = fv::numberOrderSurprise(listing.pages)) {

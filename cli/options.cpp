@@ -277,7 +277,9 @@ std::string usageText() {
            "  --creep PIXELS         saddle layouts: the innermost sheet's pages move PIXELS\n"
            "                         toward the fold, the outer sheets' less\n"
            "  --gutter TEXT          blank gutter of TEXT pixels between the two pages\n"
-           "  --format " + formats + "\n"
+           "  --format " +
+           formats +
+           "\n"
            "                         format of the spread files (default png); pdf writes\n"
            "                         every spread as a page of one file, booklet.pdf\n"
            "  --dpi N                the PDF's resolution (default: the one stored in the\n"

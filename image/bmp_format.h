@@ -15,6 +15,10 @@ inline constexpr std::size_t kInfoHeaderSize = 40;
 // The core header stores width and height in 16 bits.
 inline constexpr std::int32_t kMaxCoreSide = 65535;
 
+// The pixels per metre across and down, inside an info header (a core header has none).
+inline constexpr std::size_t kXPelsOffset = 24;
+inline constexpr std::size_t kYPelsOffset = 28;
+
 // Red, green and blue masks: inside headers of this size and more (V2 info header and later)
 // right after the 40-byte part, else the 12 bytes after the header.
 inline constexpr std::size_t kMasksInHeaderSize = 52;

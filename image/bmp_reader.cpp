@@ -64,8 +64,8 @@ Header readHeader(std::span<const std::uint8_t> bytes) {
         };
         h.compression = field(16);
         h.imageSize = field(20);
-        h.xPelsPerMeter = static_cast<std::int32_t>(field(24));
-        h.yPelsPerMeter = static_cast<std::int32_t>(field(28));
+        h.xPelsPerMeter = static_cast<std::int32_t>(field(bmp::kXPelsOffset));
+        h.yPelsPerMeter = static_cast<std::int32_t>(field(bmp::kYPelsOffset));
         h.colorsUsed = field(32);
         if (h.size >= kMasksInHeaderSize)
             h.masks = {le32(p + kMasksOffset), le32(p + kMasksOffset + 4),

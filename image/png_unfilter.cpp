@@ -61,8 +61,8 @@ void unfilterFrom(std::uint8_t* cur, const std::uint8_t* prev, std::size_t from,
     }
 }
 
-void unfilterPlainFrom(int distance, std::uint8_t* cur, const std::uint8_t* prev,
-                       std::size_t from, std::size_t n, int filter) {
+void unfilterPlainFrom(int distance, std::uint8_t* cur, const std::uint8_t* prev, std::size_t from,
+                       std::size_t n, int filter) {
     switch (distance) {
         case 1:
             return unfilterFrom<1>(cur, prev, from, n, filter);
@@ -157,8 +157,7 @@ std::size_t paethFast(std::uint8_t* cur, const std::uint8_t* prev, std::size_t n
         const __m128i least = _mm_min_epi16(pa, _mm_min_epi16(pb, pc));
         __m128i predictor = pick(_mm_cmpeq_epi16(pb, least), b, c);
         predictor = pick(_mm_cmpeq_epi16(pa, least), a, predictor);
-        const __m128i x =
-            _mm_add_epi8(load4(cur + i), _mm_packus_epi16(predictor, predictor));
+        const __m128i x = _mm_add_epi8(load4(cur + i), _mm_packus_epi16(predictor, predictor));
         storePixel<B>(cur + i, x);
         a = _mm_unpacklo_epi8(x, zero);
         c = b;
@@ -167,8 +166,8 @@ std::size_t paethFast(std::uint8_t* cur, const std::uint8_t* prev, std::size_t n
 }
 
 // Bytes already undone by a fast path, 0 where there is none for this filter and distance.
-std::size_t unfilterFast(int distance, std::uint8_t* cur, const std::uint8_t* prev,
-                         std::size_t n, int filter) {
+std::size_t unfilterFast(int distance, std::uint8_t* cur, const std::uint8_t* prev, std::size_t n,
+                         int filter) {
     if (filter == 2) return upFast(cur, prev, n);
     if (distance == 3) {
         if (filter == 1) return subFast<3>(cur, n);
@@ -198,8 +197,8 @@ void unfilterScanline(int distance, std::uint8_t* cur, const std::uint8_t* prev,
     unfilterPlainFrom(distance, cur, prev, done, n, filter);
 }
 
-void unfilterScanlinePlain(int distance, std::uint8_t* cur, const std::uint8_t* prev,
-                           std::size_t n, int filter) {
+void unfilterScanlinePlain(int distance, std::uint8_t* cur, const std::uint8_t* prev, std::size_t n,
+                           int filter) {
     unfilterPlainFrom(distance, cur, prev, 0, n, filter);
 }
 

@@ -14,7 +14,7 @@ void unfilterScanline(int distance, std::uint8_t* cur, const std::uint8_t* prev,
                       int filter);
 
 // The same with plain byte loops only: what the fast paths above must match.
-void unfilterScanlinePlain(int distance, std::uint8_t* cur, const std::uint8_t* prev,
-                           std::size_t n, int filter);
+void unfilterScanlinePlain(int distance, std::uint8_t* cur, const std::uint8_t* prev, std::size_t n,
+                           int filter);
 
 }  // namespace fv

@@ -21,9 +21,6 @@ constexpr std::uint8_t kPhysMetre = 1;
 constexpr std::size_t kJfifDensityEnd = 14;
 constexpr std::uint8_t kJfifDotsPerInch = 1;
 constexpr std::uint8_t kJfifDotsPerCm = 2;
-// BMP: the horizontal pixels per metre sit 24 bytes into the info header. A core header has
-// none.
-constexpr std::uint32_t kBmpPelsOffset = 24;
 
 // `dots` x numerator / denominator as whole dots per inch, rounded half up, in exact integer
 // arithmetic (11811 per metre is 300 dpi, 299.9994); nothing when that is 0.
@@ -93,9 +90,9 @@ std::optional<int> bmpDpi(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < bmp::kFileHeaderSize + 4) return std::nullopt;
     const std::uint8_t* header = &bytes[bmp::kFileHeaderSize];
     const std::uint32_t size = le32(header);
-    if (size < kBmpPelsOffset + 4 || bytes.size() - bmp::kFileHeaderSize < kBmpPelsOffset + 4)
+    if (size < bmp::kXPelsOffset + 4 || bytes.size() - bmp::kFileHeaderSize < bmp::kXPelsOffset + 4)
         return std::nullopt;
-    const auto pels = static_cast<std::int32_t>(le32(header + kBmpPelsOffset));
+    const auto pels = static_cast<std::int32_t>(le32(header + bmp::kXPelsOffset));
     if (pels <= 0) return std::nullopt;
     return perMetre(static_cast<std::uint64_t>(pels));
 }

@@ -70,8 +70,8 @@ std::string hiddenPathFor(const std::string& path) {
 int openUnnamedOrHidden(const std::string& path, int access, mode_t mode, std::string& hidden) {
     int error = 0;
 #ifdef O_TMPFILE
-    const int fd = ::open(folderOrDot(splitPath(path).first).c_str(),
-                          O_TMPFILE | access | O_CLOEXEC, mode);
+    const int fd =
+        ::open(folderOrDot(splitPath(path).first).c_str(), O_TMPFILE | access | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
     error = errno;
     // A file system without unnamed files says so in one of these ways; any other error is
@@ -194,7 +194,7 @@ struct NewFile::State {
     std::size_t used = 0;
     std::array<iovec, kMaxPieces> pieces;  // what the next writev() writes, in file order
     std::size_t count = 0;
-    std::uint64_t written = 0;    // bytes in the file
+    std::uint64_t written = 0;      // bytes in the file
     std::uint64_t writtenBack = 0;  // bytes whose way to the disk has been started
 
     Failure writeFailure(int error) const {

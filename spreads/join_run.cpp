@@ -139,9 +139,8 @@ struct SpreadJob {
 
     // The file this job's spread goes to: its own, or the booklet it is a page of.
     std::string target() const {
-        return settings.format->wholeBook
-                   ? bookletPath(settings.destFolder, settings.prefix)
-                   : spreadPath(settings.destFolder, name, *settings.format);
+        return settings.format->wholeBook ? bookletPath(settings.destFolder, settings.prefix)
+                                          : spreadPath(settings.destFolder, name, *settings.format);
     }
 
     std::string name;
@@ -298,9 +297,8 @@ class SpreadMaker {
         try {
             booklet_->finish();
         } catch (...) {
-            throw Failure(Reason::FileWrite,
-                          causeNaming("could not write", booklet_->path(),
-                                      describe(std::current_exception())));
+            throw Failure(Reason::FileWrite, causeNaming("could not write", booklet_->path(),
+                                                         describe(std::current_exception())));
         }
     }
 
@@ -355,9 +353,9 @@ class SpreadMaker {
             } catch (...) {
                 const std::string why = describe(std::current_exception());
                 failure_ = SpreadFailure{
-                    done->name, done->file ? "could not put " + done->file->path() +
-                                                 " in place: " + why
-                                           : causeNaming("could not write", done->target(), why)};
+                    done->name, done->file
+                                    ? "could not put " + done->file->path() + " in place: " + why
+                                    : causeNaming("could not write", done->target(), why)};
                 return false;
             }
             call(ui_.stepProgress);

@@ -979,8 +979,7 @@ TEST(Cli, FailedOrStoppedPdfRunLeavesNoPdf) {
                 test::writeFile(booklet, {'o', 'l', 'd'});
                 fs::permissions(booklet, fs::perms::owner_read);
             }
-            const Result r =
-                runCli({"--quiet", "--jobs", jobs, "--format", "pdf", f.src, f.dest});
+            const Result r = runCli({"--quiet", "--jobs", jobs, "--format", "pdf", f.src, f.dest});
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(everything(f.dest), std::vector<std::string>{"booklet.pdf"});
             if (!c.folder) EXPECT_EQ(test::readFile(booklet), (test::Bytes{'o', 'l', 'd'}));

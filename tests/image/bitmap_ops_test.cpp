@@ -335,8 +335,9 @@ TEST(BlankLike, EveryPixelTheColourInTheBitmapsFormat) {
 
 TEST(ShiftColumns, MovesThePictureAndFillsTheColumnsLeftOpen) {
     for (const Format& f : formats()) {
-        const std::vector<Rgb> columns = f.bpp == 1 ? std::vector<Rgb>{kBlack, kWhite, kWhite, kBlack}
-                                                    : std::vector<Rgb>{kBlack, kRed, kBlue, kBlack};
+        const std::vector<Rgb> columns = f.bpp == 1
+                                             ? std::vector<Rgb>{kBlack, kWhite, kWhite, kBlack}
+                                             : std::vector<Rgb>{kBlack, kRed, kBlue, kBlack};
         for (const int dx : {-3, -1, 1, 2}) {
             SCOPED_TRACE(std::string(f.name) + ", dx " + std::to_string(dx));
             Bitmap b = make(f, 4, 2);

@@ -21,23 +21,22 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes randomBytes(std::size_t n, std::mt19937& rng, const Bytes& alphabet) {
     Bytes out(n);
     for (auto& b : out)
-        b = alphabet.empty() ? static_cast<std::uint8_t>(rng())
-                             : alphabet[rng() % alphabet.size()];
+        b = alphabet.empty() ? static_cast<std::uint8_t>(rng()) : alphabet[rng() % alphabet.size()];
     return out;
 }
 
 TEST(PngUnfilter, FastPathsMatchThePlainLoops) {
     const std::vector<Bytes> alphabets = {{}, {0, 1, 2, 127, 128, 254, 255}};
-    const std::size_t lengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 17, 18, 31, 32,
-                                   33, 47, 48, 49, 300, 6117};
+    const std::size_t lengths[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,   12,  15,
+                                   16, 17, 18, 31, 32, 33, 47, 48, 49, 300, 6117};
     std::mt19937 rng(12345);
     for (const int distance : {1, 2, 3, 4, 6, 8})
         for (int filter = 0; filter <= 4; ++filter)
             for (const std::size_t n : lengths)
                 for (const Bytes& alphabet : alphabets) {
-                    SCOPED_TRACE(testing::Message() << "distance " << distance << " filter "
-                                                    << filter << " length " << n << " alphabet "
-                                                    << alphabet.size());
+                    SCOPED_TRACE(testing::Message()
+                                 << "distance " << distance << " filter " << filter << " length "
+                                 << n << " alphabet " << alphabet.size());
                     const Bytes prev = randomBytes(n, rng, alphabet);
                     Bytes fast = randomBytes(n, rng, alphabet);
                     Bytes plain = fast;
@@ -58,7 +57,9 @@ TEST(PngUnfilter, KnownRgbScanlines) {
         {1, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 5, 7, 9}},
         {2, {1, 2, 3, 4, 5, 6}, {11, 22, 33, 44, 55, 66}},
         // Average: first pixel adds prev/2; second adds (left + above) / 2, rounded down.
-        {3, {1, 2, 3, 4, 5, 6}, {6, 12, 18, 4 + (6 + 40) / 2, 5 + (12 + 50) / 2, 6 + (18 + 60) / 2}},
+        {3,
+         {1, 2, 3, 4, 5, 6},
+         {6, 12, 18, 4 + (6 + 40) / 2, 5 + (12 + 50) / 2, 6 + (18 + 60) / 2}},
         // Paeth: first pixel's predictor is the byte above; then left 11, above 40, above-left
         // 10 gives p = 41, nearest is above (40); likewise for the other two bytes.
         {4, {1, 2, 3, 4, 5, 6}, {11, 22, 33, 44, 55, 66}},
