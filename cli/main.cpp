@@ -19,6 +19,7 @@
 #include "image/formats.h"
 #include "pages/name_plan.h"
 #include "pages/page_list.h"
+#include "platform/process.h"
 #include "spreads/imposition.h"
 #include "spreads/join_run.h"
 
@@ -328,6 +329,10 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is opened: a run started with standard error closed would otherwise
+    // write its progress into the first file it opens. Where even /dev/null cannot be opened
+    // the run is refused, silently, as there is nowhere to say so.
+    if (!fv::platform::ensureStandardDescriptors()) return kExitRefused;
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& e) {

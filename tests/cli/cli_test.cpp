@@ -184,6 +184,47 @@ TEST(Cli, JoinWritesTheSpreadsOfEitherBinding) {
     }
 }
 
+// Started with standard input, output and error closed (as from cron or a daemon), the run
+// writes the same files as with them open: no progress line lands in a file it opens.
+TEST(Cli, ClosedStandardDescriptorsLeaveEveryFileIntact) {
+    const auto runClosed = [](const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {FOLIVANE_CLI};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> raw;
+        for (std::string& a : argv) raw.push_back(a.data());
+        raw.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addclose(&actions, fd);
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, FOLIVANE_CLI, &actions, nullptr, raw.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        int wait = 0;
+        return rc == 0 && waitpid(pid, &wait, 0) == pid ? exitStatus(wait) : -1;
+    };
+    for (const std::string format : {"png", "pdf"}) {
+        for (const std::string jobs : {"1", "2"}) {
+            SCOPED_TRACE(format + " --jobs " + jobs);
+            Folders f;
+            makePages(f.src, 16);
+            const std::string reference = f.dir.sub("reference");
+            const std::vector<std::string> options = {"--format", format, "--jobs", jobs};
+            std::vector<std::string> args = options;
+            args.insert(args.end(), {f.src, reference});
+            ASSERT_EQ(runCli(args).status, 0);
+            args = options;
+            args.insert(args.end(), {f.src, f.dest});
+            ASSERT_EQ(runClosed(args), 0);
+            const std::vector<std::string> files = test::listDir(reference);
+            ASSERT_EQ(f.written(), files);
+            for (const std::string& name : files)
+                EXPECT_EQ(test::readFile(fs::path(f.dest) / name),
+                          test::readFile(fs::path(reference) / name))
+                    << name;
+        }
+    }
+}
+
 // Layouts and padding as the plan shows them; a blank page is "(blank)".
 TEST(Cli, PlanOfLayoutsAndPadding) {
     struct Case {
