@@ -92,11 +92,9 @@ std::string sourceFolderCause(const fv::Failure& f) {
         case fv::Reason::PathNotFound:
             return "not found";
         case fv::Reason::PathTooLong:
-            return "path too long (260 characters or more once made absolute)";
-        case fv::Reason::PathFormat:
-            return "':' is taken only after a drive letter";
+            return "path too long for the system";
         case fv::Reason::PathInvalidChars:
-            return "empty, or holds a control character or one of \" < > |";
+            return "empty, or holds a control character";
         case fv::Reason::PathSystemError:
             return "cannot be made absolute: " + f.message();
         default:

@@ -13,7 +13,6 @@ enum class Reason {
     NotAnInteger,      // "'%s' は整数ではありません"
     PathSystemError,   // full-path expansion failed; message is the system's text
     PathTooLong,       // "指定されたパスが長すぎます"
-    PathFormat,        // "パスの形式がサポートされていません"
     PathInvalidChars,  // "パスに無効な文字が含まれています"
     PathNotFound,      // "指定されたパスが見つかりません"
     OutOfRange,        // "プロパティ %s が範囲外です"

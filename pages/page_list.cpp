@@ -7,27 +7,18 @@
 #include <string_view>
 
 #include "common/failure.h"
-#include "common/utf.h"
 #include "platform/collation.h"
 #include "platform/paths.h"
 
 namespace fv {
 namespace {
 
-// Paths of this many UTF-16 units or more are refused unless they carry the extended-length
-// prefix, the limit of the classic Windows path functions that the listing keeps everywhere.
-constexpr std::size_t kMaxPathUnits = 260;
-constexpr std::string_view kExtendedPrefix = "\\\\?\\";
-
 constexpr std::string_view kPageExtensions[] = {".png", ".jpg", ".bmp"};
 
-bool isAsciiLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool isForbiddenPathChar(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u < 0x20 || c == '"' || c == '<' || c == '>' || c == '|';
+// Control characters cannot be shown safely in a folder box or on a terminal line; every other
+// byte is the file system's to take or refuse.
+bool isControlChar(char c) {
+    return static_cast<unsigned char>(c) < 0x20;
 }
 
 // Extensions a user may take for a page's, but which the listing does not take.
@@ -52,6 +43,8 @@ std::vector<std::string> folderFiles(const std::string& SearchDir, std::string* 
     const std::string fullPath = platform::expandFullPath(SearchDir);
     checkFolderPath(fullPath);
     const platform::PathKind kind = platform::pathKind(fullPath);
+    if (kind == platform::PathKind::TooLong)
+        throw Failure(Reason::PathTooLong, "指定されたパスが長すぎます");
     if (kind == platform::PathKind::Missing || kind == platform::PathKind::NotFolder)
         throw Failure(Reason::PathNotFound, "指定されたパスが見つかりません");
     // The folder the text names is its expanded path, where ".." undoes the segment before it
@@ -62,23 +55,19 @@ std::vector<std::string> folderFiles(const std::string& SearchDir, std::string* 
 }  // namespace
 
 void checkFolderPath(const std::string& fullPath) {
-    const std::string_view path = fullPath;
-    const bool extended = path.starts_with(kExtendedPrefix);
-    const std::string_view body = extended ? path.substr(kExtendedPrefix.size()) : path;
-
-    if (utf16Length(path) >= kMaxPathUnits && !extended)
-        throw Failure(Reason::PathTooLong, "指定されたパスが長すぎます");
-
-    // A ":" belongs only after a drive letter; on POSIX no expanded path starts with one.
-    for (std::size_t i = body.find(':'); i != std::string_view::npos; i = body.find(':', i + 1)) {
-        if (i != 1 || !isAsciiLetter(body[0]))
-            throw Failure(Reason::PathFormat, "パスの形式がサポートされていません");
-    }
-
-    const bool blank = std::all_of(path.begin(), path.end(),
+    // The checks of the system the program runs on, not the Windows table read literally:
+    // ":", the double quote, "<", ">" and "|" are ordinary characters on Linux, and a path is
+    // too long only where the system says so (pathKind, once the form has passed), so that
+    // every folder Linux takes is taken. A control character is refused before the system is
+    // asked anything: it could not be passed whole (a NUL) nor shown safely.
+    const bool blank = std::all_of(fullPath.begin(), fullPath.end(),
                                    [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
-    if (blank || std::any_of(body.begin(), body.end(), isForbiddenPathChar))
+    if (blank || std::any_of(fullPath.begin(), fullPath.end(), isControlChar))
         throw Failure(Reason::PathInvalidChars, "パスに無効な文字が含まれています");
+}
+
+void checkFolderText(const std::string& text) {
+    checkFolderPath(platform::expandFullPath(text));
 }
 
 void SearchFile(const std::string& SearchDir, std::vector<std::string>& NameList) {

@@ -60,9 +60,10 @@ PathKind pathKind(const std::string& fullPath) {
         switch (errno) {
             case ENOENT:
             case ENOTDIR:
-            case ENAMETOOLONG:
             case ELOOP:
                 return PathKind::Missing;
+            case ENAMETOOLONG:
+                return PathKind::TooLong;
             default:
                 return PathKind::Unreadable;
         }

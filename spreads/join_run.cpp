@@ -457,6 +457,7 @@ DestinationCheck checkDestination(const JoinSettings& settings) {
     const std::string folder = settings.destFolder + platform::kSeparator;
     switch (platform::pathKind(folder)) {
         case platform::PathKind::Missing:
+        case platform::PathKind::TooLong:
             // A file of that name (or its path) ends in "not a folder" on the way.
             return {platform::pathKind(settings.destFolder) == platform::PathKind::NotFolder
                         ? DestinationProblem::NotFolder

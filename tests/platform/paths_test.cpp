@@ -47,6 +47,8 @@ TEST(PathKind, FollowsLinksAndMapsErrors) {
     s.link(s / "f", "link-f");
     s.link(s / "absent", "dangling");
     s.link(s / "loop", "loop");
+    std::string deep;
+    while (deep.size() < 5000) deep += "/" + std::string(200, 'n');
     struct Case {
         std::string path;
         PathKind kind;
@@ -61,7 +63,10 @@ TEST(PathKind, FollowsLinksAndMapsErrors) {
         {s / "dangling", PathKind::Missing},             // ENOENT through the link
         {s / "loop", PathKind::Missing},                 // ELOOP
         {s / "f/x", PathKind::Missing},                  // ENOTDIR
-        {s / std::string(300, 'n'), PathKind::Missing},  // ENAMETOOLONG
+        {s / std::string(300, 'n'), PathKind::TooLong},  // a name beyond NAME_MAX
+        {s / std::string(256, 'n'), PathKind::TooLong},
+        {s / std::string(255, 'n'), PathKind::Missing},
+        {deep, PathKind::TooLong},  // beyond PATH_MAX, whatever is there
     };
     for (const Case& c : cases) EXPECT_EQ(pathKind(c.path), c.kind) << c.path;
 }
