@@ -7,16 +7,21 @@
 #include <span>
 
 #include "common/checked.h"
+#include "common/stop.h"
 #include "image/bitmap.h"
 
 namespace fv {
 
 struct BmpReadOptions {
     std::size_t maxPixelBytes = kMaxPixelBytes;  // the fuzz build lowers it to stay fast
+    // Asked every few rows or RLE codes, so that a run that stops does not wait for a large
+    // page.
+    StopQuery stop;
 };
 
 // A zero-length file is a 0 x 0 page. Throws Failure (BadSignature, Truncated, Corrupt,
-// Unsupported, TooLarge, OutOfMemory) on anything the reader refuses.
+// Unsupported, TooLarge, OutOfMemory) on anything the reader refuses; Interrupted once `stop`
+// says so.
 Bitmap readBmp(std::span<const std::uint8_t> bytes, const BmpReadOptions& options = {});
 
 }  // namespace fv

@@ -9,13 +9,15 @@
 #include <span>
 #include <string_view>
 
+#include "common/stop.h"
 #include "image/bitmap.h"
 #include "image/sink.h"
 
 namespace fv {
 
-// Reads a whole file's bytes with the reader's default options. Throws Failure.
-using PageReader = Bitmap (*)(std::span<const std::uint8_t> bytes);
+// Reads a whole file's bytes with the reader's default options and `stop` as the question it
+// asks now and then. Throws Failure.
+using PageReader = Bitmap (*)(std::span<const std::uint8_t> bytes, const StopQuery& stop);
 // Writes a spread: pieces that are the bitmap's own rows may go to `kept` (valid as long as the
 // bitmap), everything else to `copied`, in file order across both. Throws Failure.
 using SpreadWriter = void (*)(const Bitmap& spread, const ByteSink& copied, const ByteSink& kept);

@@ -500,6 +500,7 @@ struct Inflater {
 // 1..n receive new ones. Output never goes past the end of the current pass, so the stream
 // can never make the reader produce more than the image's own bytes.
 struct ImageStream {
+    const StopQuery* stop = nullptr;
     Header header;
     std::vector<Pass> passes;
     ConvertRow convert = nullptr;
@@ -592,6 +593,7 @@ struct ImageStream {
         z.next_in = const_cast<Bytef*>(data);
         z.avail_in = static_cast<uInt>(length);
         while (!complete && z.avail_in > 0) {
+            throwIfStopped(*stop, "PNG");
             const std::size_t passLeft = (passes[pass].height - row) * scan - (filled - finished);
             const std::size_t room = std::min(slots * scan - filled, passLeft);
             z.next_out = window.data() + scan + filled;
@@ -674,8 +676,10 @@ Bitmap decode(std::span<const std::uint8_t> bytes, const PngReadOptions& options
     Bitmap page;
     Ancillary ancillary;
     ImageStream stream;
+    stream.stop = &options.stop;
     bool started = false;
     for (;;) {
+        throwIfStopped(options.stop, "PNG");
         const std::size_t start = pos;
         const Chunk chunk = nextChunk(bytes, pos);
         if (started && !stream.complete && chunk.type != kIDAT)

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "common/stop.h"
 #include "image/bitmap.h"
 
 namespace fv {
@@ -22,8 +23,10 @@ void AFAssign(Bitmap& Image_O, const std::string& listedName, const std::string&
 // AFAssign in two halves, for reading pages on other threads while the handovers keep their
 // order: AFAssign(I, name, folder) is handOver(I, loadPage(name, folder), name).
 // loadPage reads and decodes the file and touches nothing else, so it may run on any thread;
-// it gives nothing (and opens nothing) for an extension that picks no reader. Throws Failure.
-std::optional<Bitmap> loadPage(const std::string& listedName, const std::string& sourceFolder);
+// it gives nothing (and opens nothing) for an extension that picks no reader. The decoder asks
+// `stop` now and then and gives up with Failure(Interrupted) when it says so. Throws Failure.
+std::optional<Bitmap> loadPage(const std::string& listedName, const std::string& sourceFolder,
+                               const StopQuery& stop = {});
 // Puts a loaded page into Image_O with the drawing-surface rule of its format; nothing leaves
 // Image_O untouched.
 void handOver(Bitmap& Image_O, std::optional<Bitmap>&& page, const std::string& listedName);
