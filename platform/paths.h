@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fv::platform {
@@ -19,6 +20,11 @@ inline constexpr char kSeparator =
 // An empty text expands to an empty path. Throws Failure(PathSystemError) with the system's
 // text when the expansion itself fails (the current directory cannot be read).
 std::string expandFullPath(const std::string& text);
+
+// Whether `text` can be part of a file's name, so that folder + separator + text + extension
+// names a file directly in the folder: it holds no path separator and no NUL (which would cut
+// the name short).
+bool isNamePart(std::string_view text);
 
 enum class PathKind { Missing, Folder, NotFolder, Unreadable, TooLong };
 // stat() of the path: absent, not a directory, too many links mean Missing; a path or a name

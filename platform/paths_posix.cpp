@@ -54,6 +54,11 @@ std::string expandFullPath(const std::string& text) {
     return full;
 }
 
+bool isNamePart(std::string_view text) {
+    return text.find(kSeparator) == std::string_view::npos &&
+           text.find('\0') == std::string_view::npos;
+}
+
 PathKind pathKind(const std::string& fullPath) {
     struct stat st {};
     if (::stat(fullPath.c_str(), &st) != 0) {

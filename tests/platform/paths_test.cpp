@@ -39,6 +39,13 @@ TEST(ExpandFullPath, NormalisesLexically) {
     for (const Case& c : cases) EXPECT_EQ(expandFullPath(c.text), c.expected) << c.text;
 }
 
+TEST(IsNamePart, NoSeparatorAndNoNul) {
+    for (const std::string text : {"", "zine_", "..", "a\\b", "vol:1 \"x\" <>|", "あ"})
+        EXPECT_TRUE(isNamePart(text)) << text;
+    const std::vector<std::string> refused = {"/", "s/9", "../", "x/", std::string("a\0b", 3)};
+    for (const std::string& text : refused) EXPECT_FALSE(isNamePart(text)) << text;
+}
+
 TEST(PathKind, FollowsLinksAndMapsErrors) {
     ScratchFolder s;
     s.file("f");
