@@ -62,7 +62,7 @@ class Listing : public ::testing::Test {
 
 TEST_F(Listing, ExactCaseSensitiveExtensionsOfFilesOnly) {
     std::vector<std::string> names = {"kept"};
-    SearchFile(s.path(), names);
+    appendPageFiles(s.path(), names);
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "kept");  // appended, never cleared
     names.erase(names.begin());
@@ -78,11 +78,11 @@ TEST_F(Listing, RelativeAndTrailingSeparatorTextsListTheSameNames) {
         "sub/..",       "sub/../",       "gone/..", "gone/../", s.path() + "/gone/../gone/.."};
     for (const std::string& text : texts) {
         std::vector<std::string> names;
-        SearchFile(text, names);
+        appendPageFiles(text, names);
         EXPECT_EQ(sorted(names), pages) << text;
     }
     std::vector<std::string> inner;
-    SearchFile("pictures.png", inner);
+    appendPageFiles("pictures.png", inner);
     EXPECT_EQ(inner, std::vector<std::string>{"inner.png"});
 }
 
@@ -114,7 +114,7 @@ TEST_F(Listing, RejectedFolderTextsAppendNothing) {
     for (const Case& c : cases) {
         std::vector<std::string> names = {"kept"};
         try {
-            SearchFile(c.text, names);
+            appendPageFiles(c.text, names);
             ADD_FAILURE() << "accepted " << c.text;
         } catch (const Failure& f) {
             EXPECT_EQ(f.reason(), c.reason) << c.text;
@@ -126,7 +126,7 @@ TEST_F(Listing, RejectedFolderTextsAppendNothing) {
 
 // Whatever Linux takes as a folder is listed: the characters Windows forbids, and paths far
 // beyond Windows' 260 characters.
-TEST(SearchFile, FoldersLinuxTakesAreListed) {
+TEST(AppendPageFiles, FoldersLinuxTakesAreListed) {
     ScratchFolder s;
     std::string deep = s.path();
     for (int level = 0; level < 12; ++level) deep += "/" + repeat("あ", 80);  // 240 bytes each
@@ -139,7 +139,7 @@ TEST(SearchFile, FoldersLinuxTakesAreListed) {
         std::filesystem::create_directories(folder);
         std::ofstream(folder + "/p.png") << "x";
         std::vector<std::string> names;
-        SearchFile(folder, names);
+        appendPageFiles(folder, names);
         EXPECT_EQ(names, std::vector<std::string>{"p.png"}) << folder;
     }
 }
@@ -172,7 +172,7 @@ TEST(CheckFolderPath, FormsOfAnExpandedPath) {
     }
 }
 
-TEST(SearchFile, FolderThatCannotBeReadListsNothingWithoutFailure) {
+TEST(appendPageFiles, FolderThatCannotBeReadListsNothingWithoutFailure) {
     ScratchFolder s;
     s.folder("closed/inner");
     s.file("closed/a.png");
@@ -184,7 +184,7 @@ TEST(SearchFile, FolderThatCannotBeReadListsNothingWithoutFailure) {
         return [folder] {
             try {
                 std::vector<std::string> names;
-                SearchFile(folder, names);
+                appendPageFiles(folder, names);
                 return names.empty() ? 0 : 1;
             } catch (const Failure&) {
                 return 2;
