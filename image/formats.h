@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "image/bitmap.h"
+#include "image/page_header.h"
 #include "image/sink.h"
 
 namespace fv {
@@ -25,6 +26,7 @@ struct ImageFormat {
     std::string_view label;      // "PNG": the window's list item, exact
     std::string_view extension;  // ".png": pages are read by this exact extension alone
     PageReader read;
+    PageHeaderReader readHeader;  // the page's size before it is read; null with `read`
     SpreadWriter write;
     // Bytes the file writer gathers before a write: a format whose rows go out whole from the
     // bitmap passes only headers through it.
