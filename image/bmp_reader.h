@@ -9,6 +9,7 @@
 #include "common/checked.h"
 #include "common/stop.h"
 #include "image/bitmap.h"
+#include "image/page_header.h"
 
 namespace fv {
 
@@ -23,5 +24,8 @@ struct BmpReadOptions {
 // Unsupported, TooLarge, OutOfMemory) on anything the reader refuses; Interrupted once `stop`
 // says so.
 Bitmap readBmp(std::span<const std::uint8_t> bytes, const BmpReadOptions& options = {});
+
+// The page's size from the file and info headers alone (a zero-length file is a 0 x 0 page).
+PageHeader readBmpHeader(std::span<const std::uint8_t> bytes);
 
 }  // namespace fv
