@@ -196,7 +196,7 @@ PageHeader readBmpHeader(std::span<const std::uint8_t> bytes) {
     checkFormat(h);
     // Run-length encoded pages expand to 32 bpp.
     const int bpp = h.compression == kRle4 || h.compression == kRle8 ? 32 : h.bpp;
-    return {h.width, h.height,
+    return {h.width, h.height, bpp,
             checkedMul(rowStride(h.width, bpp), static_cast<std::size_t>(h.height))};
 }
 

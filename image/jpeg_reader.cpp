@@ -242,7 +242,7 @@ PageHeader readJpegHeader(std::span<const std::uint8_t> bytes) {
     start(d, bytes, options);
     const Cost cost = costOf(d.cinfo);
     return {static_cast<std::int32_t>(d.cinfo.image_width),
-            static_cast<std::int32_t>(d.cinfo.image_height),
+            static_cast<std::int32_t>(d.cinfo.image_height), cost.bpp,
             checkedAdd(cost.pageBytes, cost.coefficientBytes)};
 }
 

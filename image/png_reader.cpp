@@ -736,7 +736,7 @@ PageHeader readPngHeader(std::span<const std::uint8_t> bytes) {
     // tRNS, which may make a palette page 32 bpp, comes later in the file.
     const bool mayBlend = h.colorType == 3 || h.colorType == 4 || h.colorType == 6;
     const int bpp = pageBpp(h, mayBlend ? ptmPartial : ptmNone);
-    return {std::int32_t(h.width), std::int32_t(h.height),
+    return {std::int32_t(h.width), std::int32_t(h.height), bpp,
             checkedAdd(checkedMul(rowStride(std::int32_t(h.width), bpp), h.height), kWindowBytes)};
 }
 
