@@ -8,6 +8,7 @@
 
 #include "app/MainForm.h"
 #include "app/ui_thread.h"
+#include "common/failure.h"
 #include "common/integer.h"
 #include "common/messages.h"
 #include "image/formats.h"
@@ -46,6 +47,10 @@ JoinRequest requestOf(const JoinControls& c) {
     request.destFolder = c.destFolder;
     JoinSettings& s = request.settings;
     s.gutter = c.gutterTicked ? StrToInt(c.gutterText) : 0;
+    // Refused here, with the text as typed, as the box's other errors are: the run would
+    // refuse it too, but without the text.
+    if (s.gutter < 0)
+        throw Failure(Reason::OutOfRange, messageText(Message::NegativeGutter, c.gutterText));
     s.binding = bindingOfItem(c.bindingIndex);
     s.layout = layoutOfItem(c.bindingIndex);
     const auto formats = imageFormats();
@@ -54,6 +59,12 @@ JoinRequest requestOf(const JoinControls& c) {
     if (c.prefixTicked) s.prefix = c.prefixText;
     s.jobs = jobsFor(0);
     return request;
+}
+
+void WindowJoin::leftoversKept(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : "、") + name;
+    onUiThread(&form_, [&] { showMessage(messageText(Message::LeftoversKept, list)); });
 }
 
 void WindowJoin::runStarted(std::size_t spreads) {
@@ -97,7 +108,7 @@ void WindowJoin::showMessage(const std::string& text) {
 
 void WindowJoin::finish(const JoinResult& result) {
     if (result.outcome == JoinOutcome::Refused) {
-        showMessage(messageText(messageOf(result.refusal->what)));
+        showMessage(refusalText(*result.refusal));
         return;
     }
     if (result.outcome == JoinOutcome::Failed) showMessage(messageText(Message::SpreadFailed));

@@ -69,6 +69,12 @@ std::string refusalCause(const JoinRefusal& refusal, const RefusalContext& c) {
         case Refusal::NotFourfold:
             return IntToStr(static_cast<std::int64_t>(c.pageCount)) +
                    " pages: the page count must be a multiple of 4 (--pad adds blank pages)";
+        case Refusal::SourceInvalid:
+            return sourceFolder(c) + ": empty, or holds a control character";
+        case Refusal::DestInvalid:
+            return destinationFolder(c) + ": empty, or holds a control character";
+        case Refusal::DestTooLong:
+            return destinationFolder(c) + ": path too long for the system";
         case Refusal::DestMissing:
             return destinationFolder(c) + ": not found";
         case Refusal::DestNotFolder:
@@ -79,6 +85,16 @@ std::string refusalCause(const JoinRefusal& refusal, const RefusalContext& c) {
             return destinationFolder(c) +
                    ": the source folder itself; the spreads would be taken for pages by the next "
                    "run";
+        case Refusal::PrefixNotName:
+            return "--prefix " + quoted(c.prefix) +
+                   ": holds a path separator; every file is written directly in the destination "
+                   "folder";
+        case Refusal::NegativeGutter:
+            return "--gutter " + IntToStr(refusal.value) + ": the pages would overlap";
+        case Refusal::CreepTooWide:
+            return "--creep " + IntToStr(c.creep) +
+                   ": moves a page by its whole width or more; this book takes at most --creep " +
+                   IntToStr(refusal.value);
         case Refusal::FolderInUse:
             return destinationFolder(c) + ": in use by another run";
     }

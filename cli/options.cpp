@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "cli/diagnostics.h"
@@ -266,7 +267,8 @@ std::string usageText() {
            "                         the last page or before it (the back cover stays last)\n"
            "  --creep PIXELS         saddle layouts: the innermost sheet's pages move PIXELS\n"
            "                         toward the fold, the outer sheets' less\n"
-           "  --gutter TEXT          blank gutter of TEXT pixels between the two pages\n"
+           "  --gutter TEXT          blank gutter of TEXT pixels (0 or more) between the two\n"
+           "                         pages\n"
            "  --format " +
            formats +
            "\n"
@@ -274,7 +276,8 @@ std::string usageText() {
            "                         every spread as a page of one file, booklet.pdf\n"
            "  --dpi N                the PDF's resolution (default: the one stored in the\n"
            "                         first page's file, else 300)\n"
-           "  --prefix TEXT          TEXT in front of every spread name\n"
+           "  --prefix TEXT          TEXT in front of every spread name; it holds no '/', as\n"
+           "                         every file goes directly into DEST\n"
            "  --digits TEXT          the sheet number padded to TEXT digits (default: automatic)\n"
            "  --order natural        numbers in page names compared as numbers (2 before 10);\n"
            "                         by default digits compare as characters, as in the window\n"

@@ -28,6 +28,14 @@ const char* messageText(Message message) {
             return FV_TEXT("先フォルダに書き込めません");
         case Message::DestIsSource:
             return FV_TEXT("先フォルダが元フォルダと同じです");
+        case Message::PrefixNotName:
+            return FV_TEXT("固定ファイル名に使用できない文字が含まれています");
+        case Message::NegativeGutter:
+            return FV_TEXT("'%s' は0以上の整数ではありません");
+        case Message::CreepTooWide:
+            return FV_TEXT("クリープはページの幅より小さくしてください");
+        case Message::LeftoversKept:
+            return FV_TEXT("一時ファイルに似たファイルを削除せずに残しました：%s");
         case Message::Working:
             return FV_TEXT("処理中");
         case Message::Finished:

@@ -308,9 +308,9 @@ TEST(Cli, EveryOutputFormat) {
 // Every refusal before a page is read: exit 2, nothing written, the window's text on a line of
 // its own and one English line naming the operand and the cause.
 TEST(Cli, RefusalsWriteNothingAndExitWithTwo) {
-    enum class Dest { Fine, Missing, AFile, TheSource, InUse };
+    enum class Dest { Fine, Empty, TooLong, Missing, AFile, TheSource, InUse };
     struct Case {
-        int pages;  // -1: no source folder at all
+        int pages;  // -1: no source folder at all; -2: an empty source folder text
         std::vector<std::string> options;
         Dest dest;
         bool plan;  // --plan refuses it too
@@ -348,12 +348,70 @@ TEST(Cli, RefusalsWriteNothingAndExitWithTwo) {
          true,
          "'x' は整数ではありません",
          "--digits 'x': not a whole number"},
+        {8,
+         {"--gutter", "-150"},
+         Dest::Fine,
+         true,
+         "'-150' は0以上の整数ではありません",
+         "--gutter '-150': the pages would overlap"},
+        {8,
+         {"--gutter", "$FFFFFFF1"},
+         Dest::Fine,
+         true,
+         "'$FFFFFFF1' は0以上の整数ではありません",
+         "--gutter '$FFFFFFF1': the pages would overlap"},
         {-1,
          {},
          Dest::Fine,
          true,
          "指定されたパスが見つかりません",
          "source folder 'SRC': not found"},
+        {-2,
+         {},
+         Dest::Fine,
+         true,
+         "パスに無効な文字が含まれています",
+         "source folder '': empty, or holds a control character"},
+        {8,
+         {},
+         Dest::Empty,
+         false,
+         "パスに無効な文字が含まれています",
+         "destination folder '': empty, or holds a control character"},
+        {8,
+         {},
+         Dest::TooLong,
+         false,
+         "指定されたパスが長すぎます",
+         "destination folder 'DEST': path too long for the system"},
+        {8,
+         {"--prefix", "s/9"},
+         Dest::Fine,
+         false,
+         "固定ファイル名に使用できない文字が含まれています",
+         "--prefix 's/9': holds a path separator; every file is written directly in the "
+         "destination folder"},
+        {8,
+         {"--prefix", "../elsewhere/", "--format", "pdf"},
+         Dest::Fine,
+         false,
+         "固定ファイル名に使用できない文字が含まれています",
+         "--prefix '../elsewhere/': holds a path separator; every file is written directly in "
+         "the destination folder"},
+        // The inner sheet's pages (5 to 8 pixels wide) move by the whole creep.
+        {8,
+         {"--layout", "saddle", "--creep", "10000"},
+         Dest::Fine,
+         false,
+         "クリープはページの幅より小さくしてください",
+         "--creep 10000: moves a page by its whole width or more; this book takes at most "
+         "--creep 4"},
+        {8,
+         {"--layout", "saddle", "--creep", "5"},
+         Dest::Fine,
+         false,
+         "クリープはページの幅より小さくしてください",
+         "--creep 5: moves a page by its whole width or more; this book takes at most --creep 4"},
         {8,
          {},
          Dest::Missing,
@@ -386,11 +444,19 @@ TEST(Cli, RefusalsWriteNothingAndExitWithTwo) {
             SCOPED_TRACE(c.context + (plan ? " --plan" : ""));
             Folders f;
             if (c.pages >= 0) makePages(f.src, c.pages);
-            const std::string src = c.pages >= 0 ? f.src : f.src + "/missing";
+            const std::string src = c.pages >= 0    ? f.src
+                                    : c.pages == -1 ? f.src + "/missing"
+                                                    : std::string();
             std::string dest = f.dest;
             std::optional<platform::FolderLock> lock;
             switch (c.dest) {
                 case Dest::Fine:
+                    break;
+                case Dest::Empty:
+                    dest.clear();
+                    break;
+                case Dest::TooLong:
+                    dest = f.dest + "/" + std::string(300, 'n');
                     break;
                 case Dest::Missing:
                     dest = f.dest + "/missing";
@@ -545,6 +611,27 @@ TEST(Cli, WarningsOnOneLineEachAndTheRunGoesOn) {
     }
 }
 
+// Look-alikes of a run's unfinished files that no run of ours left, and a creep that cuts much
+// of a page: named on a warning line each, and the run goes on.
+TEST(Cli, KeptLookAlikesAndAWideCreepAreWarnedOf) {
+    Folders f;
+    makePages(f.src, 8, [](int) { return 40; });
+    const std::string lookAlike = ".1a.png.0123456789abcdef.folivane-part";
+    test::writeFile(fs::path(f.dir.path()) / "kept", {'k'});
+    fs::create_hard_link(fs::path(f.dir.path()) / "kept", fs::path(f.dest) / lookAlike);
+    const Result r = runCli({"--quiet", "--layout", "saddle", "--creep", "3", f.src, f.dest});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "folivane-cli: warning: 1 file(s) in the destination folder look like what a run "
+              "leaves behind, but no run of ours left them, so they stay: '" +
+                  lookAlike +
+                  "'\n"
+                  "folivane-cli: warning: the creep moves page 'p03.png' by 3 of its 40 pixels, "
+                  "more than 5 %: that much of it is cut off at the fold\n");
+    EXPECT_EQ(test::readFile(fs::path(f.dest) / lookAlike), test::Bytes{'k'});
+    EXPECT_EQ(f.written().size(), 5u);
+}
+
 TEST(Cli, UsageErrors) {
     struct Case {
         std::vector<std::string> args;
@@ -604,7 +691,7 @@ TEST(Cli, HelpAndVersionLongAndShort) {
 // A spread that fails ends the run with 1: the spreads before it stay, and after the window's
 // message one line names the spread, the page or file, and the cause.
 TEST(Cli, FailedSpreadEndsTheRunWithOneAndSaysWhy) {
-    enum class Fault { Missing, NotAPng, ReadOnly, AFolder, TooNarrow };
+    enum class Fault { Missing, NotAPng, ReadOnly, AFolder };
     struct Case {
         Fault fault;
         std::string cause;  // the line after the message; DEST and SRC stand for the folders
@@ -618,15 +705,12 @@ TEST(Cli, FailedSpreadEndsTheRunWithOneAndSaysWhy) {
         {Fault::AFolder,
          "spread 2b: could not put DEST/2b.png in place: cannot replace DEST/2b.png: Is a "
          "directory"},
-        {Fault::TooNarrow,
-         "spread 2b: could not compose the spread: spread narrower than one pixel"},
     };
     for (const Case& c : cases) {
         for (const std::string jobs : {"1", "3"}) {
             SCOPED_TRACE(c.cause + ", jobs " + jobs);
             Folders f;
-            // Pages 6 and 7 are narrow: a gutter of -15 leaves spread "2b" (7|6) no width.
-            makePages(f.src, 16, [](int p) { return p == 5 || p == 6 ? 5 : 20; });
+            makePages(f.src, 16, [](int) { return 20; });
             std::vector<std::string> args = {"--jobs", jobs, "--quiet"};
             const fs::path page6 = fs::path(f.src) / pageName(5),
                            target = fs::path(f.dest) / "2b.png";
@@ -644,9 +728,6 @@ TEST(Cli, FailedSpreadEndsTheRunWithOneAndSaysWhy) {
                     break;
                 case Fault::AFolder:
                     fs::create_directory(target);
-                    break;
-                case Fault::TooNarrow:
-                    args.insert(args.end(), {"--gutter", "-15"});
                     break;
             }
             args.insert(args.end(), {f.src, f.dest});

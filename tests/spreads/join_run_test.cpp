@@ -55,6 +55,15 @@ struct Recorder : JoinEvents {
         log.push_back("in place " + std::to_string(k) + " " + name);
     }
     void emptyPage(const std::string& page) override { log.push_back("empty " + page); }
+    void leftoversKept(const std::vector<std::string>& names) override {
+        std::string line = "kept";
+        for (const std::string& name : names) line += " " + name;
+        log.push_back(line);
+    }
+    void wideCreep(const WideCreep& c) override {
+        log.push_back("wide creep " + c.page + " " + std::to_string(c.shift) + "/" +
+                      std::to_string(c.width));
+    }
     bool stopRequested() override { return stop && stop(); }
 
     std::vector<std::string> only(const std::string& prefix) const {
@@ -345,7 +354,7 @@ TEST(JoinRun, PagesReadAheadAreHandedOverAtTheirOwnSpread) {
 // binding). The three spreads before it stay, nothing of a later one is left, with one writer
 // and with several.
 TEST(JoinRun, FailureAtOneSpreadKeepsTheEarlierFilesOnly) {
-    enum class Fault { UnreadablePage, ReadOnlyTarget, TargetIsAFolder, SpreadTooNarrow };
+    enum class Fault { UnreadablePage, ReadOnlyTarget, TargetIsAFolder };
     struct Case {
         Fault fault;
         FailedStep step;
@@ -356,15 +365,12 @@ TEST(JoinRun, FailureAtOneSpreadKeepsTheEarlierFilesOnly) {
         {Fault::UnreadablePage, FailedStep::ReadPage, "p06.png", Reason::BadSignature},
         {Fault::ReadOnlyTarget, FailedStep::WriteFile, "2b.png", Reason::FileWrite},
         {Fault::TargetIsAFolder, FailedStep::PutInPlace, "2b.png", Reason::FileWrite},
-        {Fault::SpreadTooNarrow, FailedStep::Compose, "", Reason::OutOfRange},
     };
     for (const Case& c : cases) {
         for (int jobs : {1, 3}) {
             SCOPED_TRACE(std::string(reasonName(c.reason)) + ", jobs " + std::to_string(jobs));
             Fixture f;
-            // Pages 6 and 7 are narrow, so a gutter of -15 leaves spread 3 no width at all.
-            const auto pages =
-                makePages(f.src, 16, [](int p) { return p == 5 || p == 6 ? 5 : 20; });
+            const auto pages = makePages(f.src, 16, [](int) { return 20; });
             JoinRequest in = f.request(pages, jobs);
             const std::filesystem::path readOnly = std::filesystem::path(f.dest) / "2b.png";
             switch (c.fault) {
@@ -384,9 +390,6 @@ TEST(JoinRun, FailureAtOneSpreadKeepsTheEarlierFilesOnly) {
                                         test::solidPng(600, 600, pageColour(p)));
                     }
                     std::filesystem::create_directory(readOnly);
-                    break;
-                case Fault::SpreadTooNarrow:
-                    in.settings.gutter = -15;
                     break;
             }
             Recorder r;
@@ -411,6 +414,111 @@ TEST(JoinRun, FailureAtOneSpreadKeepsTheEarlierFilesOnly) {
             EXPECT_EQ(failed.reason, c.reason) << failed.cause;
         }
     }
+}
+
+// What would write outside the destination folder, or lose pixels, is refused before any page
+// is read: nothing is told, nothing written, the folder is not held.
+TEST(JoinRun, RequestsThatWouldWriteElsewhereOrLosePixelsAreRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(JoinRequest&)> change;
+        Refusal refusal;
+        std::int64_t value = 0;
+    };
+    const Case cases[] = {
+        {"no source folder text", [](JoinRequest& in) { in.sourceFolder.clear(); },
+         Refusal::SourceInvalid},
+        {"no destination folder text", [](JoinRequest& in) { in.destFolder.clear(); },
+         Refusal::DestInvalid},
+        {"a control character in the destination",
+         [](JoinRequest& in) { in.destFolder += "/new\x01"; }, Refusal::DestInvalid},
+        {"a prefix with a separator", [](JoinRequest& in) { in.settings.prefix = "x/"; },
+         Refusal::PrefixNotName},
+        {"a prefix up and out", [](JoinRequest& in) { in.settings.prefix = "../../z"; },
+         Refusal::PrefixNotName},
+        {"a prefix with a NUL",
+         [](JoinRequest& in) { in.settings.prefix = std::string("a\0b", 3); },
+         Refusal::PrefixNotName},
+        {"a planned name with a separator", [](JoinRequest& in) { in.names[1] = "s/9"; },
+         Refusal::PrefixNotName},
+        {"a negative gutter", [](JoinRequest& in) { in.settings.gutter = -1; },
+         Refusal::NegativeGutter, -1},
+        {"a gutter that swallows the pages", [](JoinRequest& in) { in.settings.gutter = -150; },
+         Refusal::NegativeGutter, -150},
+        // The inner sheet's pages (p03 to p06, 5 to 8 wide) move by the whole creep.
+        {"a creep as wide as the narrowest moved page",
+         [](JoinRequest& in) {
+             in.settings.layout = Layout{0};
+             in.settings.creep = 5;
+         },
+         Refusal::CreepTooWide, 4},
+        {"a creep far wider",
+         [](JoinRequest& in) {
+             in.settings.layout = Layout{0};
+             in.settings.creep = 10000;
+         },
+         Refusal::CreepTooWide, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        JoinRequest in = f.request(makePages(f.src, 8));  // page p is 3 + p wide
+        c.change(in);
+        Recorder r;
+        const JoinResult result = runJoin(in, r);
+        EXPECT_EQ(result.outcome, JoinOutcome::Refused);
+        ASSERT_TRUE(result.refusal);
+        EXPECT_EQ(result.refusal->what, c.refusal);
+        EXPECT_EQ(result.refusal->value, c.value);
+        EXPECT_TRUE(r.log.empty());
+        EXPECT_TRUE(f.written().empty());
+        EXPECT_TRUE(platform::FolderLock::tryTake(f.dest));
+    }
+}
+
+// A creep that moves a page by more than a twentieth of its width is made, with a word naming
+// the page it moves most for its width; one within that is made in silence.
+TEST(JoinRun, AWideCreepIsMadeWithAWord) {
+    struct Case {
+        std::int32_t creep;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {5, {}},
+        {6, {"wide creep p03.png 6/102"}},  // the inner sheet's narrowest page
+        {101, {"wide creep p03.png 101/102"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.creep);
+        Fixture f;
+        JoinRequest in = f.request(makePages(f.src, 8, [](int p) { return 100 + p; }));
+        in.settings.layout = Layout{0};
+        in.settings.creep = c.creep;
+        Recorder r;
+        ASSERT_EQ(outcomeOf(in, r), JoinOutcome::Completed);
+        EXPECT_EQ(r.only("wide"), c.said);
+        if (!c.said.empty()) EXPECT_EQ(r.log[1], "started 4");  // said before the start
+    }
+}
+
+// Files of the pattern of a run's unfinished files that no run of ours can have left stay,
+// and the run names them before it starts; an unfinished file of ours goes.
+TEST(JoinRun, LookAlikeLeftoversStayAndAreNamed) {
+    Fixture f;
+    const std::filesystem::path dest(f.dest);
+    const std::string ours = ".1a.png.0000000000000001.folivane-part";
+    const std::string linked = ".1b.png.0000000000000002.folivane-part";
+    const std::string readOnly = ".2a.png.0000000000000003.folivane-part";
+    test::writeFile(dest / ours, {'x'});
+    test::writeFile(std::filesystem::path(f.dir.path()) / "kept", {'k'});
+    std::filesystem::create_hard_link(std::filesystem::path(f.dir.path()) / "kept", dest / linked);
+    test::writeFile(dest / readOnly, {'r'});
+    std::filesystem::permissions(dest / readOnly, std::filesystem::perms::owner_read);
+    Recorder r;
+    ASSERT_EQ(outcomeOf(f.request(makePages(f.src, 4)), r), JoinOutcome::Completed);
+    EXPECT_EQ(r.log.front(), "kept " + linked + " " + readOnly);
+    EXPECT_EQ(r.log[1], "started 2");
+    EXPECT_EQ(f.written(), (std::vector<std::string>{linked, readOnly, "1a.png", "1b.png"}));
 }
 
 TEST(JoinRun, StopKeepsTheSpreadsPutInPlaceBeforeIt) {
