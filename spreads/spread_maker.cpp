@@ -14,11 +14,13 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/checked.h"
 #include "common/integer.h"
+#include "common/stop.h"
 #include "image/bitmap.h"
 #include "image/bitmap_ops.h"
 #include "image/png_writer.h"
@@ -66,14 +68,16 @@ SpreadFailure failureOf(std::string spread, FailedStep step, std::string subject
     return SpreadFailure{std::move(spread), step, std::move(subject), c.reason, c.message};
 }
 
-// One page for the readers: run() loads it (file and decode); a failure waits for the spread
-// that needs the page.
+// One page for the readers: run() loads it (file and decode), asking `stop` as it goes; a
+// failure waits for the spread that needs the page.
 struct PageJob {
-    PageJob(std::string name, const std::string& folder) : name(std::move(name)), folder(folder) {}
+    PageJob(std::string name, const std::string& folder, const StopQuery& stop)
+        : name(std::move(name)), folder(folder), stop(stop) {}
 
     void run() noexcept {
         try {
-            page = loadPage(name, folder);
+            throwIfStopped(stop, "page not read");
+            page = loadPage(name, folder, stop);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -87,6 +91,7 @@ struct PageJob {
 
     std::string name;
     const std::string& folder;
+    const StopQuery& stop;
     std::optional<Bitmap> page;
     std::exception_ptr failure;
 };
@@ -184,7 +189,7 @@ class SpreadMaker {
                     interrupted_ = true;
                     break;
                 }
-                makeSpread(k);
+                if (!makeSpread(k)) break;
             }
             if (!failure_ && !interrupted_ && waitForRoom(1, true) && booklet_) finishBooklet();
         } catch (...) {
@@ -200,6 +205,7 @@ class SpreadMaker {
         }
 
         abandon_ = true;
+        stopReaders_ = true;
         readers_.discardAll();
         writers_.discardAll();
         if (failure_) return {JoinOutcome::Failed, std::nullopt, failure_};
@@ -229,8 +235,8 @@ class SpreadMaker {
     }
 
     // Spread k: its start, its two pages handed over in turn, the composition, and the spread
-    // taken out of the left page's bitmap for a writer.
-    void makeSpread(std::size_t k) {
+    // taken out of the left page's bitmap for a writer. False when the run stops first.
+    bool makeSpread(std::size_t k) {
         doing(FailedStep::Other);
         if (k >= request_.names.size()) {
             name_.clear();
@@ -242,9 +248,9 @@ class SpreadMaker {
 
         askPagesAhead(k);
         const SpreadPages p = imposition_.spread(k);
-        if (p.left != kBlankPage) takePage(left_, pageName(p.left));
-        if (p.right != kBlankPage) takePage(right_, pageName(p.right));
-        makeBlankHalves(p);
+        if (p.left != kBlankPage && !takePage(left_, pageName(p.left))) return false;
+        if (p.right != kBlankPage && !takePage(right_, pageName(p.right))) return false;
+        if (!makeBlankHalves(p)) return false;
         doing(FailedStep::Compose);
         if (p.creep > 0) {
             shiftColumns(left_, p.creep);
@@ -254,6 +260,7 @@ class SpreadMaker {
         doing(FailedStep::Other);
         writers_.submit(
             std::make_unique<SpreadJob>(k, name_, takeImage(left_), request_, abandon_));
+        return true;
     }
 
     // The booklet of the run, and the resolution of its pages: the setting's, or the one
@@ -293,10 +300,12 @@ class SpreadMaker {
 
     // A blank page is white, of the size and pixel format of the page it faces, or where both
     // halves are blank, of the last page. It is not read, so the drawing surface stays as it is.
-    void makeBlankHalves(const SpreadPages& p) {
+    // False when the run stops while the last page is read.
+    bool makeBlankHalves(const SpreadPages& p) {
         if (p.left == kBlankPage && p.right == kBlankPage) {
             Bitmap last;
-            takePage(last, pageName(static_cast<std::int32_t>(request_.pages.size()) - 1));
+            if (!takePage(last, pageName(static_cast<std::int32_t>(request_.pages.size()) - 1)))
+                return false;
             assignImage(left_, blankLike(last, kWhite));
             assignImage(right_, blankLike(last, kWhite));
         } else if (p.left == kBlankPage) {
@@ -304,15 +313,43 @@ class SpreadMaker {
         } else if (p.right == kBlankPage) {
             assignImage(right_, blankLike(left_, kWhite));
         }
+        return true;
     }
 
-    // The next page from the readers into `image`.
-    void takePage(Bitmap& image, const std::string& name) {
+    // The next page from the readers into `image`; false when the run stops first, however far
+    // the page's decoding has gone.
+    bool takePage(Bitmap& image, const std::string& name) {
         doing(FailedStep::ReadPage, name);
-        std::optional<Bitmap> page = readers_.takeOldest()->take();
+        if (!waitForPage()) return false;
+        std::optional<Bitmap> page;
+        try {
+            page = readers_.takeOldest()->take();
+        } catch (const Failure& f) {
+            // Only a stop gives up a read halfway.
+            if (f.reason() != Reason::Interrupted) throw;
+            interrupted_ = true;
+            return false;
+        }
         const bool empty = page && (page->width == 0 || page->height == 0);
         handOver(image, std::move(page), name);
         if (empty) events_.emptyPage(name);
+        return true;
+    }
+
+    // Waits for the oldest page asked of the reader threads, asking the front end meanwhile;
+    // on a stop, tells the readers, whose decoders then give up at their next question. With
+    // one job the page is read on this thread when it is taken, and its decoder asks the front
+    // end itself.
+    bool waitForPage() {
+        if (jobs_ == 1) return true;
+        while (!readers_.waitOldest(kStopPoll)) {
+            if (events_.stopRequested()) {
+                stopReaders_ = true;
+                interrupted_ = true;
+                return false;
+            }
+        }
+        return true;
     }
 
     // The pages of spread k and of the next jobs - 1 (those with a name) are asked of the
@@ -323,7 +360,8 @@ class SpreadMaker {
         const std::size_t until = std::min({k + jobs_, spreadCount_, request_.names.size()});
         for (; requested_ < until; ++requested_) {
             for (const std::int32_t page : loadsOf(imposition_.spread(requested_)))
-                readers_.submit(std::make_unique<PageJob>(pageName(page), sourceFolder_));
+                readers_.submit(
+                    std::make_unique<PageJob>(pageName(page), sourceFolder_, readerStop_));
         }
     }
 
@@ -375,8 +413,16 @@ class SpreadMaker {
     const Imposition imposition_;
     const std::size_t spreadCount_;
 
-    // Before the workers: it must outlive every job they may still be running.
+    // Before the workers: they must outlive every job they may still be running.
     std::atomic<bool> abandon_{false};
+    // What the readers' decoders ask: the flag the calling thread raises when it sees a stop
+    // while it waits for them, and the front end itself for a page read on the calling thread.
+    std::atomic<bool> stopReaders_{false};
+    const std::thread::id callingThread_ = std::this_thread::get_id();
+    const StopQuery readerStop_ = [this] {
+        return stopReaders_.load(std::memory_order_relaxed) ||
+               (std::this_thread::get_id() == callingThread_ && events_.stopRequested());
+    };
     std::optional<Booklet> booklet_;  // for a format that holds the whole book
     Bitmap left_;                     // the left page, which becomes the spread
     Bitmap right_;                    // the right page

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "hostile_pages.h"
 #include "image/bitmap.h"
 #include "image/bitmap_ops.h"
 #include "image/bmp_reader.h"
@@ -977,6 +978,44 @@ test::Bytes pngWithDpi(const test::Bytes& png, std::uint32_t dpi) {
     out.insert(out.end(), chunk.begin(), chunk.end());
     out.insert(out.end(), png.begin() + 33, png.end());
     return out;
+}
+
+// Ctrl-C while a page is being decoded ends the run long before the page would be done (a
+// small file of the largest progressive grey page the limits take: several seconds of
+// decoding on a quiet machine), with one job and with several, and leaves nothing behind.
+TEST(Cli, InterruptDuringALongDecodeEndsAtOnce) {
+    for (const std::string jobs : {"1", "2"}) {
+        SCOPED_TRACE("--jobs " + jobs);
+        Folders f;
+        makePages(f.src, 4);
+        fs::remove(fs::path(f.src) / pageName(0));
+        test::writeFile(fs::path(f.src) / "p01.jpg", test::jpegBomb(18000, 18000, 1, true));
+        int out[2], err[2];
+        ASSERT_EQ(pipe(out), 0);
+        ASSERT_EQ(pipe(err), 0);
+        const pid_t pid = spawnCli({"--jobs", jobs, f.src, f.dest}, out[1], err[1]);
+        close(out[1]);
+        close(err[1]);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // into the decode
+        kill(pid, SIGINT);
+        // A hang check, not a speed target: the whole page would take far longer.
+        int wait = 0;
+        pid_t done = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while ((done = waitpid(pid, &wait, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (done == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &wait, 0);
+            ADD_FAILURE() << "still decoding 3 s after Ctrl-C";
+        }
+        Result r;
+        drain(out[0], err[0], r);
+        EXPECT_EQ(exitStatus(wait), 130) << r.err;
+        EXPECT_TRUE(everything(f.dest).empty());
+    }
 }
 
 // One PDF of the whole booklet: every spread a page, in print order, holding exactly the

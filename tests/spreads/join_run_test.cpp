@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "hostile_pages.h"
 #include "image/bitmap.h"
 #include "image/bitmap_ops.h"
 #include "image/png_reader.h"
@@ -519,6 +520,32 @@ TEST(JoinRun, LookAlikeLeftoversStayAndAreNamed) {
     EXPECT_EQ(r.log.front(), "kept " + linked + " " + readOnly);
     EXPECT_EQ(r.log[1], "started 2");
     EXPECT_EQ(f.written(), (std::vector<std::string>{linked, readOnly, "1a.png", "1b.png"}));
+}
+
+// A stop reaches the page being decoded (a small file of a large progressive page, seconds of
+// decoding): the decoder gives up at its next question instead of finishing the page, and the
+// run never gets to the spread's other page, which would fail it. With one job the decoder
+// asks the front end itself, as often as it decodes a row of blocks; with several, the calling
+// thread asks while it waits for the page and tells the readers.
+TEST(JoinRun, AStopReachesThePageBeingDecoded) {
+    for (const std::size_t jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        Fixture f;
+        std::vector<std::string> pages = makePages(f.src, 4);
+        std::filesystem::remove(std::filesystem::path(f.src) / pages[0]);
+        pages[0] = "p01.jpg";
+        test::writeFile(std::filesystem::path(f.src) / pages[0],
+                        test::jpegBomb(6000, 6000, 1, true));
+        test::writeFile(std::filesystem::path(f.src) / pages[3], {'n', 'o', 'p', 'e'});
+        Recorder r;
+        int asked = 0;
+        r.stop = [&] { return ++asked > 20; };
+        const JoinResult result = runJoin(f.request(pages, jobs), r);
+        EXPECT_EQ(result.outcome, JoinOutcome::Interrupted);
+        EXPECT_EQ(r.only("in place").size(), 0u);
+        EXPECT_TRUE(f.written().empty());
+        EXPECT_EQ(asked, 21);  // not asked again once it said stop
+    }
 }
 
 TEST(JoinRun, StopKeepsTheSpreadsPutInPlaceBeforeIt) {
