@@ -116,6 +116,9 @@ std::string failureCause(const SpreadFailure& f) {
         case FailedStep::PutInPlace:
             text = "could not put " + f.subject + " in place: " + f.cause;
             break;
+        case FailedStep::Memory:
+            text = f.cause + " (--memory sets it)";
+            break;
         case FailedStep::Other:
             text = f.cause;
             break;

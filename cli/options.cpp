@@ -30,6 +30,7 @@ enum class Id {
     Pad,
     Creep,
     Dpi,
+    Memory,
 };
 
 struct OptionRow {
@@ -47,7 +48,7 @@ constexpr OptionRow kOptions[] = {
     {Id::Digits, "--digits", 0, true},   {Id::Jobs, "--jobs", 'j', true},
     {Id::Order, "--order", 0, true},     {Id::Layout, "--layout", 0, true},
     {Id::Pad, "--pad", 0, true},         {Id::Creep, "--creep", 0, true},
-    {Id::Dpi, "--dpi", 0, true},
+    {Id::Dpi, "--dpi", 0, true},         {Id::Memory, "--memory", 0, true},
 };
 
 // Resolutions beyond this are no print's: a page a thousandth of an inch per pixel.
@@ -80,6 +81,17 @@ int wholeNumber(const std::string& text) {
 // A whole number from 1 up; 0 for anything else.
 int positiveNumber(const std::string& text) {
     return std::max(wholeNumber(text), 0);
+}
+
+// A count of bytes from 1 up, decimal digits only; 0 for anything else.
+std::uint64_t byteCount(const std::string& text) {
+    if (text.empty() || text.size() > 19) return 0;  // 19 digits always fit in 64 bits
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
 }
 
 // "png, jpg, bmp or pdf": the words of every format.
@@ -165,6 +177,11 @@ std::string apply(const OptionRow& row, const std::string& value, Options& o, bo
             in.dpi = positiveNumber(value);
             if (in.dpi == 0 || in.dpi > kMaxDpi)
                 return "--dpi takes a whole number from 1 to 100000, not '" + value + "'";
+            break;
+        case Id::Memory:
+            in.memory = byteCount(value);
+            if (in.memory == 0)
+                return "--memory takes a whole number of bytes from 1 up, not '" + value + "'";
             break;
     }
     return {};
@@ -276,6 +293,9 @@ std::string usageText() {
            "                         every spread as a page of one file, booklet.pdf\n"
            "  --dpi N                the PDF's resolution (default: the one stored in the\n"
            "                         first page's file, else 300)\n"
+           "  --memory BYTES         the most memory the run's pages and spreads may hold at\n"
+           "                         once; a spread waits until it fits (default: half of the\n"
+           "                         memory available when the run starts)\n"
            "  --prefix TEXT          TEXT in front of every spread name; it holds no '/', as\n"
            "                         every file goes directly into DEST\n"
            "  --digits TEXT          the sheet number padded to TEXT digits (default: automatic)\n"

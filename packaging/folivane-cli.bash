@@ -24,7 +24,7 @@ _folivane_cli() {
         --order)
             COMPREPLY=($(compgen -W 'natural' -- "$cur"))
             return ;;
-        --gutter | --prefix | --digits | --creep | --dpi | --jobs | -j)
+        --gutter | --prefix | --digits | --creep | --dpi | --memory | --jobs | -j)
             # A number or a free text: nothing to offer.
             return ;;
     esac
@@ -32,7 +32,7 @@ _folivane_cli() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--binding --format --gutter --prefix --digits --plan --quiet
-            --jobs --layout --pad --creep --dpi --order --help --version -q -j -h -V' -- "$cur"))
+            --jobs --layout --pad --creep --dpi --memory --order --help --version -q -j -h -V' -- "$cur"))
         return
     fi
 

@@ -41,6 +41,7 @@ enum class FailedStep {
     Compose,     // composing the spread in memory
     WriteFile,   // encoding and writing a file: `subject` is its path
     PutInPlace,  // putting a complete file in place under its name: `subject` is its path
+    Memory,      // the spread's pages and the spread need more than the run's whole memory budget
     Other,       // anything else (a spread without a planned name): `cause` says it all
 };
 

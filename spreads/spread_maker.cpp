@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -25,10 +26,12 @@
 #include "image/bitmap_ops.h"
 #include "image/png_writer.h"
 #include "image/resolution.h"
+#include "pages/page_list.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "spreads/booklet.h"
 #include "spreads/compose.h"
+#include "spreads/memory_budget.h"
 #include "spreads/ordered_work.h"
 #include "spreads/page_reader.h"
 #include "spreads/spread_writer.h"
@@ -174,6 +177,9 @@ class SpreadMaker {
           events_(events),
           imposition_(impositionOf(request.settings, request.pages.size())),
           spreadCount_(imposition_.spreadCount()),
+          budget_(runBudget(request.settings)),
+          costs_(request, sourceFolder),
+          reserved_(spreadCount_),
           readers_(jobs_ == 1 ? 0 : jobs_),
           writers_(jobs_) {}
 
@@ -235,7 +241,8 @@ class SpreadMaker {
     }
 
     // Spread k: its start, its two pages handed over in turn, the composition, and the spread
-    // taken out of the left page's bitmap for a writer. False when the run stops first.
+    // taken out of the left page's bitmap for a writer. False when the run stops or a spread
+    // before it failed meanwhile.
     bool makeSpread(std::size_t k) {
         doing(FailedStep::Other);
         if (k >= request_.names.size()) {
@@ -246,7 +253,7 @@ class SpreadMaker {
         name_ = request_.names[k];
         events_.spreadStarted(k, name_);
 
-        askPagesAhead(k);
+        if (!askPagesAhead(k)) return false;
         const SpreadPages p = imposition_.spread(k);
         if (p.left != kBlankPage && !takePage(left_, pageName(p.left))) return false;
         if (p.right != kBlankPage && !takePage(right_, pageName(p.right))) return false;
@@ -257,6 +264,7 @@ class SpreadMaker {
             shiftColumns(right_, -p.creep);
         }
         composeSpread(left_, right_, settings_.gutter);
+        releasePages(k);
         doing(FailedStep::Other);
         writers_.submit(
             std::make_unique<SpreadJob>(k, name_, takeImage(left_), request_, abandon_));
@@ -352,17 +360,81 @@ class SpreadMaker {
         return true;
     }
 
-    // The pages of spread k and of the next jobs - 1 (those with a name) are asked of the
-    // readers; with fewer than `jobs` spreads at the writers, the run then holds at most
-    // jobs x (two pages and one spread). A page whose load failed fails the run at its own
-    // spread.
-    void askPagesAhead(std::size_t k) {
+    // Spread k is composed: its pages' memory goes back to the budget. The right page goes now
+    // (its bitmap keeps its surface state) rather than when the next right page replaces it,
+    // so that the spread alone stays of this one; only where the next right page is one that
+    // no reader reads, which leaves the bitmap as it was, is it kept, and its memory with it.
+    void releasePages(std::size_t k) {
+        std::uint64_t kept = 0;
+        if (k + 1 < spreadCount_ && keepsRightPage(imposition_.spread(k + 1)))
+            kept = std::min<std::uint64_t>(right_.byteSize(), reserved_[k].pages);
+        else
+            takeImage(right_);
+        budget_.give(reserved_[k].pages - kept + keptRight_);
+        keptRight_ = kept;
+    }
+
+    // Whether a spread leaves the right page's bitmap as it was: its right half is a page
+    // whose extension picks no reader.
+    bool keepsRightPage(const SpreadPages& p) const {
+        if (p.right == kBlankPage) return false;
+        const ImageFormat* format = formatByExtension(extensionOf(pageName(p.right)));
+        return format == nullptr || format->read == nullptr;
+    }
+
+    SpreadCost costOf(std::size_t k) {
+        const SpreadPages p = imposition_.spread(k);
+        return costs_.of(p, loadsOf(p));
+    }
+
+    // Takes spread k's memory from the budget, waiting for the writers to give some back;
+    // false on a stop or a failure meanwhile. Throws when the spread needs more than the
+    // whole budget, which no waiting can give.
+    bool reserve(std::size_t k) {
+        const SpreadCost cost = reserved_[k] = costOf(k);
+        if (cost.total() > budget_.total()) {
+            doing(FailedStep::Memory);
+            throw Failure(Reason::TooLarge, "its pages and the spread need " +
+                                                megabytes(cost.total()) +
+                                                " at once, more than the run's memory budget of " +
+                                                megabytes(budget_.total()));
+        }
+        for (;;) {
+            if (budget_.take(cost.total())) return true;
+            if (!putFinishedInPlace()) return false;
+            if (budget_.take(cost.total())) return true;
+            if (writers_.inFlight() == 0) {
+                // Nothing else of the run holds memory now, and the spread fits the budget.
+                budget_.takeUpTo(cost.total());
+                return true;
+            }
+            if (events_.stopRequested()) {
+                interrupted_ = true;
+                return false;
+            }
+            writers_.waitOldest(kStopPoll);
+        }
+    }
+
+    // The pages of spread k, whose memory is waited for, and of the next jobs - 1 (those with a
+    // name) while the budget has room for them, are asked of the readers; with fewer than `jobs`
+    // spreads at the writers, the run then holds at most jobs x (two pages and one spread), and
+    // never more than its budget. A page whose load failed fails the run at its own spread.
+    // False on a stop or a failure while spread k waits for memory.
+    bool askPagesAhead(std::size_t k) {
         const std::size_t until = std::min({k + jobs_, spreadCount_, request_.names.size()});
         for (; requested_ < until; ++requested_) {
+            if (requested_ == k) {
+                if (!reserve(k)) return false;
+            } else {
+                reserved_[requested_] = costOf(requested_);
+                if (!budget_.take(reserved_[requested_].total())) break;
+            }
             for (const std::int32_t page : loadsOf(imposition_.spread(requested_)))
                 readers_.submit(
                     std::make_unique<PageJob>(pageName(page), sourceFolder_, readerStop_));
         }
+        return true;
     }
 
     // Puts finished spreads in place, oldest first, each followed by its event; false at the
@@ -370,6 +442,7 @@ class SpreadMaker {
     bool putFinishedInPlace() {
         while (writers_.inFlight() > 0 && writers_.oldestFinished()) {
             const std::unique_ptr<SpreadJob> done = writers_.takeOldest();
+            budget_.give(reserved_[done->index].spread);
             if (done->failure) {
                 failure_ =
                     failureOf(done->name, FailedStep::WriteFile, done->target(), *done->failure);
@@ -412,6 +485,11 @@ class SpreadMaker {
     JoinEvents& events_;
     const Imposition imposition_;
     const std::size_t spreadCount_;
+
+    MemoryBudget budget_;
+    SpreadCosts costs_;
+    std::vector<SpreadCost> reserved_;  // per spread, what it took of the budget
+    std::uint64_t keptRight_ = 0;       // budget held by a right page kept for the next spread
 
     // Before the workers: they must outlive every job they may still be running.
     std::atomic<bool> abandon_{false};

@@ -663,6 +663,10 @@ TEST(Cli, UsageErrors) {
         {{"--creep", "-1", "--layout", "saddle", "a", "b"}, "--creep"},
         {{"--creep", "3", "a", "b"}, "--creep"},  // sheets folded on their own do not creep
         {{"--dpi", "300", "a", "b"}, "--dpi"},    // PNG spreads carry no page size
+        {{"--memory", "0", "a", "b"}, "--memory"},
+        {{"--memory", "2G", "a", "b"}, "--memory"},
+        {{"--memory", "-1", "a", "b"}, "--memory"},
+        {{"--memory", "99999999999999999999", "a", "b"}, "--memory"},
     };
     for (const Case& c : cases) {
         const Result r = runCli(c.args);
@@ -692,7 +696,7 @@ TEST(Cli, HelpAndVersionLongAndShort) {
 // A spread that fails ends the run with 1: the spreads before it stay, and after the window's
 // message one line names the spread, the page or file, and the cause.
 TEST(Cli, FailedSpreadEndsTheRunWithOneAndSaysWhy) {
-    enum class Fault { Missing, NotAPng, ReadOnly, AFolder };
+    enum class Fault { Missing, NotAPng, ReadOnly, AFolder, BeyondTheBudget };
     struct Case {
         Fault fault;
         std::string cause;  // the line after the message; DEST and SRC stand for the folders
@@ -706,6 +710,9 @@ TEST(Cli, FailedSpreadEndsTheRunWithOneAndSaysWhy) {
         {Fault::AFolder,
          "spread 2b: could not put DEST/2b.png in place: cannot replace DEST/2b.png: Is a "
          "directory"},
+        {Fault::BeyondTheBudget,
+         "spread 2b: its pages and the spread need 5 MB at once, more than the run's memory "
+         "budget of 1 MB (--memory sets it)"},
     };
     for (const Case& c : cases) {
         for (const std::string jobs : {"1", "3"}) {
@@ -729,6 +736,14 @@ TEST(Cli, FailedSpreadEndsTheRunWithOneAndSaysWhy) {
                     break;
                 case Fault::AFolder:
                     fs::create_directory(target);
+                    break;
+                case Fault::BeyondTheBudget:
+                    // Spread "2b" (7|6) of large pages needs more than the budget, which a few
+                    // small spreads fit at once.
+                    for (int p : {5, 6})
+                        test::writeFile(fs::path(f.src) / pageName(p),
+                                        test::solidPng(600, 600, pageColour(p)));
+                    args.insert(args.end(), {"--memory", "1000000"});
                     break;
             }
             args.insert(args.end(), {f.src, f.dest});

@@ -355,7 +355,7 @@ TEST(JoinRun, PagesReadAheadAreHandedOverAtTheirOwnSpread) {
 // binding). The three spreads before it stay, nothing of a later one is left, with one writer
 // and with several.
 TEST(JoinRun, FailureAtOneSpreadKeepsTheEarlierFilesOnly) {
-    enum class Fault { UnreadablePage, ReadOnlyTarget, TargetIsAFolder };
+    enum class Fault { UnreadablePage, ReadOnlyTarget, TargetIsAFolder, BeyondTheBudget };
     struct Case {
         Fault fault;
         FailedStep step;
@@ -366,6 +366,7 @@ TEST(JoinRun, FailureAtOneSpreadKeepsTheEarlierFilesOnly) {
         {Fault::UnreadablePage, FailedStep::ReadPage, "p06.png", Reason::BadSignature},
         {Fault::ReadOnlyTarget, FailedStep::WriteFile, "2b.png", Reason::FileWrite},
         {Fault::TargetIsAFolder, FailedStep::PutInPlace, "2b.png", Reason::FileWrite},
+        {Fault::BeyondTheBudget, FailedStep::Memory, "", Reason::TooLarge},
     };
     for (const Case& c : cases) {
         for (int jobs : {1, 3}) {
@@ -391,6 +392,14 @@ TEST(JoinRun, FailureAtOneSpreadKeepsTheEarlierFilesOnly) {
                                         test::solidPng(600, 600, pageColour(p)));
                     }
                     std::filesystem::create_directory(readOnly);
+                    break;
+                case Fault::BeyondTheBudget:
+                    // A few small spreads fit at once; spread 3's large pages never do.
+                    for (int p : {5, 6}) {
+                        test::writeFile(std::filesystem::path(f.src) / pages[p],
+                                        test::solidPng(600, 600, pageColour(p)));
+                    }
+                    in.settings.memory = 1'000'000;
                     break;
             }
             Recorder r;
@@ -520,6 +529,32 @@ TEST(JoinRun, LookAlikeLeftoversStayAndAreNamed) {
     EXPECT_EQ(r.log.front(), "kept " + linked + " " + readOnly);
     EXPECT_EQ(r.log[1], "started 2");
     EXPECT_EQ(f.written(), (std::vector<std::string>{linked, readOnly, "1a.png", "1b.png"}));
+}
+
+// A run whose budget holds one spread at a time makes the same files as one without a budget,
+// with several jobs too: a spread waits for memory rather than taking it.
+TEST(JoinRun, ATightBudgetMakesTheSameFiles) {
+    for (const std::size_t jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        Fixture f;
+        const auto pages = makePages(f.src, 12, [](int p) { return 200 + 10 * p; });
+        Recorder free;
+        ASSERT_EQ(outcomeOf(f.request(pages, jobs), free), JoinOutcome::Completed);
+        const std::string unbounded = f.dir.sub("unbounded");
+        for (const std::string& name : f.written())
+            std::filesystem::rename(std::filesystem::path(f.dest) / name,
+                                    std::filesystem::path(unbounded) / name);
+        JoinRequest in = f.request(pages, jobs);
+        in.settings.memory = 400'000;  // two pages of 128 KiB windows and a spread, not two
+        Recorder tight;
+        ASSERT_EQ(outcomeOf(in, tight), JoinOutcome::Completed);
+        EXPECT_EQ(tight.log, free.log);
+        const auto files = test::listDir(unbounded);
+        ASSERT_EQ(f.written(), files);
+        for (const std::string& name : files)
+            EXPECT_EQ(test::readFile(std::filesystem::path(f.dest) / name),
+                      test::readFile(std::filesystem::path(unbounded) / name));
+    }
 }
 
 // A stop reaches the page being decoded (a small file of a large progressive page, seconds of
