@@ -51,6 +51,8 @@ std::optional<JoinRefusal> requestRefusal(const JoinRequest& request) {
     if (notName(request.settings.prefix) ||
         std::any_of(request.names.begin(), request.names.end(), notName))
         return JoinRefusal{Refusal::PrefixNotName, {}};
+    // Mended: a negative gutter laid the right page over the left one, losing its columns
+    // without a word; only a spread narrower than a pixel failed.
     if (request.settings.gutter < 0)
         return JoinRefusal{Refusal::NegativeGutter, {}, request.settings.gutter};
     return std::nullopt;
