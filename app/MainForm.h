@@ -29,6 +29,8 @@ namespace fv::app {
 inline constexpr QSize kDesignClientSize{534, 632};
 
 class TForm1 : public QWidget {
+    Q_OBJECT
+
   public:
     explicit TForm1(QWidget* parent = nullptr);
 
@@ -120,8 +122,13 @@ class TForm1 : public QWidget {
     // The join run's view of the window: each call made on the user-interface thread.
     JoinUi joinUi();
     QMargins frameMargins() const;
-    void fitFrame();
-    void centreOnPrimaryScreen();
+    void fitFrame(QMargins frame);
+    // A listing's failure while the source folder is typed, shown in the first status panel
+    // instead of a box; a later listing gives the panel back its text.
+    void showListingNote(const QString& text);
+    // Hands a typing event to the box with typing_ set for the changes it makes.
+    bool typeInto(QLineEdit* edit, QEvent* event);
+    void dropListingNote();
 
     // Where the window is in its first showing: the frame may become known only once it is on
     // screen, and the first activation is the one chance to redo the frame-dependent sizes.
@@ -132,6 +139,9 @@ class TForm1 : public QWidget {
     ClientSizes clientSizes_;
     Opening opening_ = Opening::NotShown;
     bool running_ = false;                    // runStoppable's work goes on
+    bool typing_ = false;  // Edit_Moto's text changes by a key typed into it, not as a whole
+    QString listingNote_;  // the note in the first status panel, and the text it covers
+    QString noteCovers_;
     std::atomic<bool> stopRequested_{false};  // the window was closed while it went
 };
 
