@@ -462,14 +462,12 @@ void TForm1::FormShow(QObject*) {
 }
 
 void TForm1::Button1Click(QObject*) {
-    if (const std::optional<QString> Selectfolder =
-            folderPicker(tr("元フォルダの選択")))
+    if (const std::optional<QString> Selectfolder = folderPicker(tr("元フォルダの選択")))
         Edit_Moto->setText(*Selectfolder);
 }
 
 void TForm1::Button2Click(QObject*) {
-    if (const std::optional<QString> Selectfolder =
-            folderPicker(tr("先フォルダの選択")))
+    if (const std::optional<QString> Selectfolder = folderPicker(tr("先フォルダの選択")))
         Edit_Saki->setText(*Selectfolder);
 }
 

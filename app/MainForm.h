@@ -3,6 +3,7 @@
 // naming and joining are the engine's (pages/, spreads/); no handler holds logic of its own.
 #pragma once
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <atomic>
 #include <exception>
@@ -29,7 +30,8 @@ namespace fv::app {
 inline constexpr QSize kDesignClientSize{534, 632};
 
 class TForm1 : public QWidget {
-    Q_OBJECT
+    // The texts' context is "TForm1", whatever the namespace: the translation files name it so.
+    Q_DECLARE_TR_FUNCTIONS(TForm1)
 
   public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -138,9 +140,9 @@ class TForm1 : public QWidget {
     QMargins fittedFrame_;
     ClientSizes clientSizes_;
     Opening opening_ = Opening::NotShown;
-    bool running_ = false;                    // runStoppable's work goes on
-    bool typing_ = false;  // Edit_Moto's text changes by a key typed into it, not as a whole
-    QString listingNote_;  // the note in the first status panel, and the text it covers
+    bool running_ = false;  // runStoppable's work goes on
+    bool typing_ = false;   // Edit_Moto's text changes by a key typed into it, not as a whole
+    QString listingNote_;   // the note in the first status panel, and the text it covers
     QString noteCovers_;
     std::atomic<bool> stopRequested_{false};  // the window was closed while it went
 };

@@ -14,9 +14,8 @@ ClientSizes clientSizesFor(QMargins frame, QSize designClient, QSize minimumOute
     const QSize fits = (workArea.size() - frameSize).expandedTo({0, 0});
     const QSize client = designClient.expandedTo(minimum).boundedTo(fits).expandedTo(minimum);
     const QSize outer = client + frameSize;
-    const QPoint frameTopLeft(
-        workArea.x() + std::max(0, (workArea.width() - outer.width()) / 2),
-        workArea.y() + std::max(0, (workArea.height() - outer.height()) / 2));
+    const QPoint frameTopLeft(workArea.x() + std::max(0, (workArea.width() - outer.width()) / 2),
+                              workArea.y() + std::max(0, (workArea.height() - outer.height()) / 2));
     return {minimum, QRect(frameTopLeft + QPoint(frame.left(), frame.top()), client)};
 }
 

@@ -19,13 +19,18 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeView>
 #include <QUrl>
 #include <memory>
 
 #include "app/services.h"
+#include "app/translation.h"
 #include "common/failure.h"
 #include "test_support/scratch_folder.h"
 
@@ -71,6 +76,44 @@ void writeNoisyPages(const QString& folder, int count, QSize size) {
 // The spread files in `folder`, hidden ones included.
 QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// The texts a control shows: a static text's, a button's, every item of a drop-down list.
+QStringList textsOf(QWidget* widget) {
+    if (auto* label = qobject_cast<QLabel*>(widget)) return {label->text()};
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return {button->text()};
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+        return items;
+    }
+    return {};
+}
+
+// The width a control gives its text: a closed drop-down list its edit field, a button or a
+// check box its contents, a static text its whole width.
+int textRoom(QWidget* widget) {
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = false;
+        return combo->style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+            .width();
+    }
+    if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        return box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width();
+    }
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        return button->style()
+            ->subElementRect(QStyle::SE_PushButtonContents, &option, button)
+            .width();
+    }
+    return widget->contentsRect().width();
 }
 
 // Sends a leave of `edit` as the window system would when the focus goes elsewhere.
@@ -146,7 +189,7 @@ class MainFormTest : public QObject {
         row("Edit_Nodo", "QLineEdit", {224, 245, 43, 27}, "0");
         row("Label7", "QLabel", {273, 248, 33, 19}, "pixel");
         row("Label1", "QLabel", {80, 281, 60, 19}, "綴じ方向");
-        row("Cmb_Toji", "QComboBox", {225, 278, 81, 27}, "右綴じ");
+        row("Cmb_Toji", "QComboBox", {225, 278, 116, 27}, "右綴じ");
         row("Label8", "QLabel", {80, 316, 64, 19}, "出力形式");
         row("Cmb_Opt", "QComboBox", {225, 313, 81, 27}, "PNG");
         row("Image2", "QLabel", {345, 168, 162, 217}, "");
@@ -202,8 +245,8 @@ class MainFormTest : public QObject {
         QVERIFY(form->Image1->pixmap().hasAlphaChannel());
         QCOMPARE(form->Cmb_Toji->count(), 4);
         QCOMPARE(form->Cmb_Toji->itemText(1), QStringLiteral("左綴じ"));
-        QCOMPARE(form->Cmb_Toji->itemText(2), QStringLiteral("右綴じ（中綴じ）"));
-        QCOMPARE(form->Cmb_Toji->itemText(3), QStringLiteral("左綴じ（中綴じ）"));
+        QCOMPARE(form->Cmb_Toji->itemText(2), QStringLiteral("右・中綴じ"));
+        QCOMPARE(form->Cmb_Toji->itemText(3), QStringLiteral("左・中綴じ"));
         QCOMPARE(form->Cmb_Opt->count(), 4);
         QCOMPARE(form->Cmb_Opt->itemText(1), QStringLiteral("JPG"));
         QCOMPARE(form->Cmb_Opt->itemText(2), QStringLiteral("BMP"));
@@ -223,46 +266,148 @@ class MainFormTest : public QObject {
         QVERIFY(messages.isEmpty() && errors.isEmpty());  // building fired no handler
     }
 
+    // The design client size (widened to the minimum outer width: offscreen has no frame),
+    // shrunk only to the work area, centred on it. ctest runs this on a large and on a small
+    // screen.
     void opening() {
         showForm();
         QCOMPARE(form->Label_Version->text(), QStringLiteral("Ver 1.01"));
-        // The outer size counts the frame; the width is held at the minimum.
-        QCOMPARE(form->frameGeometry().size(), QSize(550, 440));
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const int frameHeight = form->frameGeometry().height() - form->height();
+        QVERIFY(form->frameGeometry().width() - form->width() < 16);  // 534 wide needs 16
+        const int client = std::clamp(area.height() - frameHeight, 440 - frameHeight, 632);
+        const QSize outer(550, client + frameHeight);
+        QCOMPARE(form->frameGeometry().size(), outer);
         QCOMPARE(form->frameGeometry().topLeft(),
-                 QPoint((screen.width() - 550) / 2, (screen.height() - 440) / 2));
+                 area.topLeft() + QPoint(std::max(0, (area.width() - outer.width()) / 2),
+                                         std::max(0, (area.height() - outer.height()) / 2)));
+        if (client == 632) QVERIFY(form->List_B->isVisible() && form->List_B->height() == 140);
         form->resize(300, 200);
         QCOMPARE(form->frameGeometry().size(), QSize(550, 440));
         QVERIFY(errors.isEmpty());
     }
 
-    // The frame is known only once the window is on screen; the minimum and the opening size
-    // follow from it. The design width stays unless the minimum outer width needs more.
+    // The frame is known before the window is shown, or only once it is; the minimum, the
+    // opening size and the place follow from it and from the work area. The design size stays
+    // unless the minimum outer width needs more or the work area less.
     void clientSizesForFrame_data() {
         QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QRect>("workArea");
         QTest::addColumn<QSize>("minimum");
-        QTest::addColumn<QSize>("opening");
-        QTest::newRow("none") << QMargins() << QSize(550, 440) << QSize(550, 440);
+        QTest::addColumn<QRect>("opening");
+        const QRect large(0, 0, 1280, 1024);
+        QTest::newRow("none") << QMargins() << large << QSize(550, 440)
+                              << QRect(365, 196, 550, 632);
         QTest::newRow("1 px each side")
-            << QMargins(1, 1, 1, 1) << QSize(548, 438) << QSize(548, 438);
+            << QMargins(1, 1, 1, 1) << large << QSize(548, 438) << QRect(366, 196, 548, 632);
         QTest::newRow("1 px and a caption")
-            << QMargins(1, 22, 1, 1) << QSize(548, 417) << QSize(548, 417);
+            << QMargins(1, 20, 1, 4) << large << QSize(548, 416) << QRect(366, 204, 548, 632);
         QTest::newRow("8 px each side")
-            << QMargins(8, 31, 8, 8) << QSize(534, 401) << QSize(534, 401);
+            << QMargins(8, 31, 8, 8) << large << QSize(534, 401) << QRect(373, 207, 534, 632);
         QTest::newRow("wide frame")
-            << QMargins(20, 40, 20, 20) << QSize(510, 380) << QSize(534, 380);
+            << QMargins(20, 40, 20, 20) << large << QSize(510, 380) << QRect(373, 206, 534, 632);
         QTest::newRow("frame above the minimum")
-            << QMargins(300, 300, 300, 300) << QSize(0, 0) << QSize(534, 0);
+            << QMargins(300, 300, 300, 300) << large << QSize(0, 0) << QRect(373, 300, 534, 424);
+        QTest::newRow("work area below a panel") << QMargins(1, 20, 1, 4) << QRect(0, 32, 1280, 992)
+                                                 << QSize(548, 416) << QRect(366, 220, 548, 632);
+        QTest::newRow("low screen") << QMargins(1, 20, 1, 4) << QRect(0, 0, 1024, 600)
+                                    << QSize(548, 416) << QRect(238, 20, 548, 576);
+        QTest::newRow("below the minimum") << QMargins(1, 20, 1, 4) << QRect(0, 0, 500, 400)
+                                           << QSize(548, 416) << QRect(1, 20, 548, 416);
+        QTest::newRow("second screen") << QMargins() << QRect(1280, 0, 1920, 1080)
+                                       << QSize(550, 440) << QRect(1280 + 685, 224, 550, 632);
     }
 
     void clientSizesForFrame() {
         QFETCH(QMargins, frame);
+        QFETCH(QRect, workArea);
         QFETCH(QSize, minimum);
-        QFETCH(QSize, opening);
+        QFETCH(QRect, opening);
         const fv::app::ClientSizes sizes =
-            fv::app::clientSizesFor(frame, fv::app::kDesignClientSize, {550, 440}, 440);
+            fv::app::clientSizesFor(frame, fv::app::kDesignClientSize, {550, 440}, workArea);
         QCOMPARE(sizes.minimum, minimum);
         QCOMPARE(sizes.opening, opening);
+    }
+
+    // Every text of the window fits the room its control gives it at the design size, in the
+    // design's Japanese and in English; the closed drop-down lists show each item whole, and
+    // a static text grown for its text covers no other control.
+    void textsFit_data() {
+        QTest::addColumn<bool>("english");
+        QTest::newRow("Japanese") << false;
+        QTest::newRow("English") << true;
+    }
+
+    void textsFit() {
+        QFETCH(bool, english);
+        QTranslator translator;
+        if (english) {
+            QVERIFY(
+                translator.load(QStringLiteral("folivane_en"), QStringLiteral(FOLIVANE_QM_DIR)));
+            QVERIFY(QCoreApplication::installTranslator(&translator));
+        }
+        const auto removeAtEnd =
+            qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        form = std::make_unique<TForm1>();
+        QCOMPARE(form->Label2->text(),
+                 english ? QStringLiteral("Source folder") : QStringLiteral("元フォルダ"));
+        QCOMPARE(form->Button3->text(), english ? QStringLiteral("Join") : QStringLiteral("結合"));
+        for (QWidget* widget : form->findChildren<QWidget*>()) {
+            const QString name = widget->objectName();
+            for (const QString& text : textsOf(widget)) {
+                QVERIFY2(widget->fontMetrics().horizontalAdvance(text) <= textRoom(widget),
+                         qPrintable(name + QStringLiteral(": ") + text));
+            }
+            auto* label = qobject_cast<QLabel*>(widget);
+            if (!label || label->text().isEmpty()) continue;
+            for (QWidget* other :
+                 widget->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                auto* picture = qobject_cast<QLabel*>(other);
+                if (other == widget || (picture && picture->text().isEmpty())) continue;
+                QVERIFY2(!widget->geometry().intersects(other->geometry()),
+                         qPrintable(name + QStringLiteral(" covers ") + other->objectName()));
+            }
+        }
+        const QString hello = form->StatusBar1->panelText(0);
+        QVERIFY(form->StatusBar1->fontMetrics().horizontalAdvance(hello) <=
+                form->StatusBar1->panelRect(0).width() - 4);
+    }
+
+    void speaksEnglish_data() {
+        QTest::addColumn<QStringList>("uiLanguages");
+        QTest::addColumn<bool>("english");
+        QTest::newRow("en_US") << QStringList{"en-US", "en-Latn-US", "en"} << true;
+        QTest::newRow("en_GB") << QStringList{"en-GB", "en-Latn-GB"} << true;
+        QTest::newRow("ja_JP") << QStringList{"ja-JP", "ja-Jpan-JP", "ja"} << false;
+        QTest::newRow("C") << QStringList{"C"} << false;
+        QTest::newRow("no translation") << QStringList{"de-DE", "de"} << false;
+        QTest::newRow("English first") << QStringList{"en", "ja-JP"} << true;
+        QTest::newRow("Japanese first") << QStringList{"ja", "en-US"} << false;
+        QTest::newRow("none") << QStringList{} << false;
+    }
+
+    void speaksEnglish() {
+        QFETCH(QStringList, uiLanguages);
+        QFETCH(bool, english);
+        QCOMPARE(fv::app::speaksEnglish(uiLanguages), english);
+    }
+
+    // The desktop's language as the program reads it: ctest runs this with LANG set to English,
+    // Japanese and C, and tells in FOLIVANE_TEST_LANGUAGE which texts the window must show.
+    void desktopLanguage() {
+        const QByteArray wanted = qgetenv("FOLIVANE_TEST_LANGUAGE");
+        if (wanted.isEmpty()) QSKIP("run by ctest with a desktop language");
+        QTranslator translator;
+        const bool english = fv::app::installTranslation(
+            translator, QLocale::system().uiLanguages(), QStringLiteral(FOLIVANE_QM_DIR));
+        const auto removeAtEnd =
+            qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        QCOMPARE(english, wanted == "en");
+        form = std::make_unique<TForm1>();
+        QCOMPARE(form->Button1->text(),
+                 english ? QStringLiteral("Browse..") : QStringLiteral("参照.."));
+        QCOMPARE(form->StatusBar1->panelText(0),
+                 english ? QStringLiteral("Hello") : QStringLiteral("どうも"));
     }
 
     // Every anchored control at a client size, by the layout rules.
@@ -312,29 +457,51 @@ class MainFormTest : public QObject {
 
     // ---- Events --------------------------------------------------------------------------
 
-    // Every keystroke relists; each intermediate text that is no folder shows one error and
-    // leaves the lists as the last good listing left them.
+    // Every keystroke relists. A typed text that is no folder shows its message in the first
+    // status panel, not in a box, and leaves the lists as the last good listing left them; the
+    // panel gets its text back once the text is a folder. A whole text (set, pasted) still
+    // gets the box.
     void typingRelistsOnEveryKeystroke() {
         const fv::test::ScratchFolder scratch;
         const QString dir = pathOf(scratch);
         const QString folder = dir + QStringLiteral("/pages");
         QVERIFY(QDir().mkpath(folder));
         writePages(folder, 4);
-        QStringList expectedErrors;
-        for (qsizetype n = 1; n <= folder.size(); ++n)
-            if (!QFileInfo(folder.left(n)).isDir()) expectedErrors << kNotFound;
-        QTest::keyClicks(form->Edit_Moto, folder);
-        QCOMPARE(errors, expectedErrors);
+        QStringList notes;  // what the first panel showed after each key
+        QStringList expectedNotes;
+        for (qsizetype n = 1; n <= folder.size(); ++n) {
+            const bool isFolder = QFileInfo(folder.left(n)).isDir();
+            expectedNotes << (isFolder ? QStringLiteral("どうも") : kNotFound.chopped(1));
+            QTest::keyClick(form->Edit_Moto, folder.at(n - 1).toLatin1());
+            notes << form->StatusBar1->panelText(0);
+            if (n == 3) {  // a failed text keeps what an earlier listing (of "/") put there
+                QVERIFY(!QFileInfo(folder.left(3)).isDir());
+                QCOMPARE(form->List_B->count(), 0);
+            }
+        }
+        QVERIFY(errors.isEmpty());
+        QCOMPARE(notes, expectedNotes);
         QCOMPARE(itemsOf(form->List_B), QStringList({"p01.png", "p02.png", "p03.png", "p04.png"}));
         QCOMPARE(itemsOf(form->List_A), QStringList({"1a", "1b"}));
+        QTest::keyClick(form->Edit_Moto, 'x');  // one key too many: the lists stay
+        QCOMPARE(form->StatusBar1->panelText(0), kNotFound.chopped(1));
+        QCOMPARE(form->List_B->count(), 4);
+        QCOMPARE(form->List_A->count(), 2);
+        QTest::keyClick(form->Edit_Moto, Qt::Key_Backspace);
+        QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("どうも"));
+        QVERIFY(errors.isEmpty());
 
-        errors.clear();
         form->Edit_Moto->setText(folder);  // the same text: no change, no listing
         QVERIFY(errors.isEmpty());
         form->Edit_Moto->clear();  // an empty text fails and keeps both lists
         QCOMPARE(errors, QStringList{QStringLiteral("パスに無効な文字が含まれています.")});
         QCOMPARE(form->List_B->count(), 4);
         QCOMPARE(form->List_A->count(), 2);
+        errors.clear();
+        QGuiApplication::clipboard()->setText(dir + QStringLiteral("/missing"));
+        QTest::keyClick(form->Edit_Moto, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(errors, QStringList{kNotFound});
+        QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("どうも"));
     }
 
     void leaveTicksItsBox_data() {
