@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "image/bitmap.h"
+#include "image/page_header.h"
 #include "image/sink.h"
 
 namespace fv {
@@ -25,11 +26,12 @@ struct ImageFormat {
     std::string_view label;      // "PNG": the window's list item, exact
     std::string_view extension;  // ".png": pages are read by this exact extension alone
     PageReader read;
+    PageHeaderReader readHeader;  // the page's size before it is read; null with `read`
     SpreadWriter write;
     // Bytes the file writer gathers before a write: a format whose rows go out whole from the
     // bitmap passes only headers through it.
     std::size_t writeBlock;
-    // Reading a page of this format draws it onto the page bitmap's surface (see AFAssign).
+    // Reading a page of this format draws it onto the page bitmap's surface (see readPageInto).
     bool paintsSurface;
     // Every spread is a page of one file of the whole book (see spreads/booklet.h): such a
     // format has no reader and no spread writer.

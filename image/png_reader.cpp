@@ -720,6 +720,22 @@ Bitmap decode(std::span<const std::uint8_t> bytes, const PngReadOptions& options
 
 }  // namespace
 
+PageHeader readPngHeader(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < sizeof png::kSignature ||
+        std::memcmp(bytes.data(), png::kSignature, sizeof png::kSignature))
+        fail(Reason::BadSignature, "not a PNG signature");
+    std::size_t pos = sizeof png::kSignature;
+    const Chunk ihdr = nextChunk(bytes, pos);
+    if (ihdr.type != kIHDR) fail(Reason::Corrupt, "first chunk is not IHDR");
+    verifyCrc(ihdr, {});
+    const Header h = parseHeader(ihdr);
+    // tRNS, which may make a palette page 32 bpp, comes later in the file.
+    const bool mayBlend = h.colorType == 3 || h.colorType == 4 || h.colorType == 6;
+    const int bpp = pageBpp(h, mayBlend ? ptmPartial : ptmNone);
+    return {std::int32_t(h.width), std::int32_t(h.height),
+            checkedAdd(checkedMul(rowStride(std::int32_t(h.width), bpp), h.height), kWindowBytes)};
+}
+
 Bitmap readPng(std::span<const std::uint8_t> bytes, const PngReadOptions& options) {
     try {
         return decode(bytes, options);
