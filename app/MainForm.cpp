@@ -20,12 +20,14 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "app/anchors.h"
 #include "app/frame_probe.h"
 #include "app/join_bridge.h"
 #include "app/services.h"
+#include "app/translation.h"
 #include "app/ui_thread.h"
 #include "common/failure.h"
 #include "common/integer.h"
@@ -33,6 +35,7 @@
 #include "image/formats.h"
 #include "pages/name_plan.h"
 #include "pages/page_list.h"
+#include "spreads/booklet.h"
 #include "spreads/join_run.h"
 
 // Resources of a library are registered by name, from the global namespace.
@@ -50,6 +53,9 @@ constexpr int kFirstPanelWidth = 50;          // "どうも" panel
 constexpr int kProgressRightGap = 20;         // progress bar to the status bar's right edge
 constexpr int kProgressTop = 3;               // progress bar within the status bar
 constexpr int kListMargin = 30;               // list top (26) + gap below the lists (4)
+// A booklet's pages under its name in List_A. The plan stays in List_A, as every plan does,
+// and a fixed indent is taken off exactly, whatever the prefix holds (spaces included).
+constexpr char kBookletPageIndent[] = "  ";
 constexpr int kBindingListWidth = 116;        // Cmb_Toji: 81 wide by design, widened up to
                                               // 4 px short of Image2 for the stapled names
 constexpr QSize kMinimumOuterSize{550, 440};  // frame included
@@ -173,6 +179,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     messageBox = [this](const QString& text) { showMessageBox(text, this); };
     errorBox = showErrorBox;
     folderPicker = [this](const QString& instruction) { return pickFolder(instruction, this); };
+    choiceBox = [this](const QString& text, const QStringList& buttons) {
+        return showChoiceBox(text, buttons, this);
+    };
     build();
     wire();
     runHandler([this] { FormCreate(this); });
@@ -297,6 +306,9 @@ void TForm1::wire() {
     connect(Box_Name, &QCheckBox::toggled, this, handler(&TForm1::GetList_A, Box_Name));
     connect(Box_Zero, &QCheckBox::toggled, this, handler(&TForm1::GetList_A, Box_Zero));
     connect(Box_Nodo, &QCheckBox::toggled, this, handler(&TForm1::GetList_A, Box_Nodo));
+    // The two lists decide what the plan shows: the stapled bindings' blank pages, the booklet.
+    connect(Cmb_Toji, &QComboBox::currentIndexChanged, this, handler(&TForm1::GetList_A, Cmb_Toji));
+    connect(Cmb_Opt, &QComboBox::currentIndexChanged, this, handler(&TForm1::GetList_A, Cmb_Opt));
     connect(Button1, &QPushButton::clicked, this, handler(&TForm1::Button1Click, Button1));
     connect(Button2, &QPushButton::clicked, this, handler(&TForm1::Button2Click, Button2));
     connect(Button3, &QPushButton::clicked, this, handler(&TForm1::Button3Click, Button3));
@@ -318,7 +330,7 @@ void TForm1::ShowMessage(const QString& text) {
 }
 
 void TForm1::showErrorDisplay(const std::exception& error) {
-    errorBox(errorDisplayText(errorMessageOf(error)));
+    errorBox(errorDisplayText(windowMessageOf(error)));
 }
 
 void TForm1::setProgressMax(int maximum) {
@@ -496,7 +508,7 @@ void TForm1::Edit_MotoChange(QObject* Sender) {
             dropListingNote();
             throw;
         }
-        showListingNote(errorMessageOf(error));
+        showListingNote(windowMessageOf(error));
         return;
     }
     dropListingNote();
@@ -520,7 +532,36 @@ void TForm1::dropListingNote() {
 
 void TForm1::GetList_A(QObject*) {
     List_A->clear();
-    setItems(List_A, planNames(List_B->count(), naming()));
+    // A stapled book is planned with the blank pages that make its count a multiple of four:
+    // the run asks where they go, but their number, and so the names, are known now.
+    const std::size_t pages = static_cast<std::size_t>(List_B->count());
+    const bool stapled = layoutOfItem(Cmb_Toji->currentIndex()).sheetsPerSignature == 0;
+    const auto bookPages =
+        static_cast<std::int32_t>(stapled ? pageSlots(pages, Padding::End).size() : pages);
+    const std::vector<std::string> names = planNames(bookPages, naming());
+    if (!chosenFormat().wholeBook || names.empty()) {
+        setItems(List_A, names);
+        return;
+    }
+    // One file is written: its name, then its pages in print order, indented under it.
+    List_A->addItem(QString::fromStdString(bookletName(naming().prefix)));
+    for (const std::string& name : names)
+        List_A->addItem(QString::fromLatin1(kBookletPageIndent) + QString::fromStdString(name));
+}
+
+const ImageFormat& TForm1::chosenFormat() const {
+    const auto formats = imageFormats();
+    return formats[static_cast<std::size_t>(
+        std::clamp<int>(Cmb_Opt->currentIndex(), 0, static_cast<int>(formats.size()) - 1))];
+}
+
+std::vector<std::string> TForm1::plannedNames() const {
+    std::vector<std::string> items = itemsOf(List_A);
+    if (!chosenFormat().wholeBook || items.empty()) return items;
+    items.erase(items.begin());
+    const std::size_t indent = std::strlen(kBookletPageIndent);
+    for (std::string& item : items) item.erase(0, indent);
+    return items;
 }
 
 Naming TForm1::naming() const {
@@ -547,7 +588,7 @@ void TForm1::Edit_NodoExit(QObject*) {
 void TForm1::Button3Click(QObject*) {
     JoinControls controls;
     controls.pages = itemsOf(List_B);
-    controls.names = itemsOf(List_A);
+    controls.names = plannedNames();
     controls.sourceFolder = Edit_Moto->text().toStdString();
     controls.destFolder = Edit_Saki->text().toStdString();
     controls.gutterTicked = Box_Nodo->isChecked();
@@ -557,15 +598,40 @@ void TForm1::Button3Click(QObject*) {
     controls.prefixTicked = Box_Name->isChecked();
     controls.prefixText = Edit_Name->text().toStdString();
 
+    // Where the design refuses a page count that is not a multiple of four, a stapled book
+    // asks where its blank pages go instead (the per-sheet bindings still refuse it).
+    if (layoutOfItem(controls.bindingIndex).sheetsPerSignature == 0) {
+        const std::optional<Padding> pad = askPadding(controls.pages.size());
+        if (!pad) return;
+        controls.pad = *pad;
+    }
     // The page list is refused before the gutter text is read.
-    if (const std::optional<Refusal> refusal = pageListRefusal(controls.pages, Padding::None)) {
-        ShowMessage(QString::fromUtf8(messageText(messageOf(*refusal))));
+    if (const std::optional<Refusal> refusal = pageListRefusal(controls.pages, controls.pad)) {
+        ShowMessage(windowText(messageOf(*refusal)));
         return;
     }
     const JoinRequest request = requestOf(controls);
     WindowJoin join(*this);
     JoinResult result;
     if (runStoppable([&] { result = runJoin(request, join); })) join.finish(result);
+}
+
+std::optional<Padding> TForm1::askPadding(std::size_t pageCount) {
+    const std::size_t blanks = pageSlots(pageCount, Padding::End).size() - pageCount;
+    if (pageCount == 0 || blanks == 0) return Padding::None;
+    const QString text = tr("画像ファイルの枚数（%1枚）が4の倍数ではありません。\n"
+                            "白紙ページを%2枚追加しますか？")
+                             .arg(pageCount)
+                             .arg(blanks);
+    // The first button is the default: the back cover stays the last page.
+    switch (choiceBox(text, {tr("最終ページの前に追加"), tr("最終ページの後に追加"), tr("キャンセル")})) {
+        case 0:
+            return Padding::BeforeLast;
+        case 1:
+            return Padding::End;
+        default:
+            return std::nullopt;
+    }
 }
 
 bool TForm1::runStoppable(const std::function<void()>& work) {

@@ -13,7 +13,9 @@
 
 #include "app/frame_fit.h"
 #include "app/status_panels.h"
+#include "image/formats.h"
 #include "pages/name_plan.h"
+#include "spreads/imposition.h"
 
 class QCheckBox;
 class QComboBox;
@@ -71,6 +73,9 @@ class TForm1 : public QWidget {
     std::function<void(const QString&)> messageBox;
     std::function<void(const QString&)> errorBox;
     std::function<std::optional<QString>(const QString& instruction)> folderPicker;
+    // A box that asks a question with several answers: the index of the button chosen, or -1
+    // when it was closed without one.
+    std::function<int(const QString& text, const QStringList& buttons)> choiceBox;
 
     // Handlers.
     void FormCreate(QObject* Sender);
@@ -117,6 +122,14 @@ class TForm1 : public QWidget {
     // integer.
     Naming naming() const;
     void layoutControls();
+    // The format of Cmb_Opt's current item.
+    const ImageFormat& chosenFormat() const;
+    // The spread names of the plan that List_A shows: its items, or for a format that holds
+    // the whole book, its pages' items under the booklet's name, their indent taken off.
+    std::vector<std::string> plannedNames() const;
+    // Blank pages for a stapled book whose page count is not a multiple of four: where they go,
+    // as the user answers; Padding::None when the book needs none, nothing when cancelled.
+    std::optional<Padding> askPadding(std::size_t pageCount);
     // Runs a handler the way the event loop does: an error that escapes it goes to the
     // default error display, and the handler's remaining steps are skipped.
     void runHandler(const std::function<void()>& handler);

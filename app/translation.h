@@ -5,6 +5,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
+
+#include "common/messages.h"
 
 class QTranslator;
 
@@ -22,5 +25,15 @@ QString translationFolder();
 // asks for English; false, and nothing installed, otherwise or when the file is missing.
 bool installTranslation(QTranslator& translator, const QStringList& uiLanguages,
                         const QString& folder);
+
+// A text of the engine's table in the window's language; with an argument in place of its
+// "%s".
+QString windowText(Message message);
+QString windowText(Message message, const QString& argument);
+
+// An error's message as the window shows it: a text of the engine's table (a folder check, an
+// integer conversion, a refused value) in the window's language, any other (the system's) as
+// it is.
+QString windowMessageOf(const std::exception& error);
 
 }  // namespace fv::app
