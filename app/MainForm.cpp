@@ -47,12 +47,12 @@ namespace fv::app {
 namespace {
 
 constexpr unsigned kLeftTop = AnchorLeft | AnchorTop;
-constexpr int kWindowFontPixels = 16;         // Tahoma, 16 px character height
-constexpr int kJoinButtonFontPixels = 27;     // Button3 in the dialog face
-constexpr int kFirstPanelWidth = 50;          // "どうも" panel
-constexpr int kProgressRightGap = 20;         // progress bar to the status bar's right edge
-constexpr int kProgressTop = 3;               // progress bar within the status bar
-constexpr int kListMargin = 30;               // list top (26) + gap below the lists (4)
+constexpr int kWindowFontPixels = 16;      // Tahoma, 16 px character height
+constexpr int kJoinButtonFontPixels = 27;  // Button3 in the dialog face
+constexpr int kFirstPanelWidth = 50;       // "どうも" panel
+constexpr int kProgressRightGap = 20;      // progress bar to the status bar's right edge
+constexpr int kProgressTop = 3;            // progress bar within the status bar
+constexpr int kListMargin = 30;            // list top (26) + gap below the lists (4)
 // A booklet's pages under its name in List_A. The plan stays in List_A, as every plan does,
 // and a fixed indent is taken off exactly, whatever the prefix holds (spaces included).
 constexpr char kBookletPageIndent[] = "  ";
@@ -624,7 +624,8 @@ std::optional<Padding> TForm1::askPadding(std::size_t pageCount) {
                              .arg(pageCount)
                              .arg(blanks);
     // The first button is the default: the back cover stays the last page.
-    switch (choiceBox(text, {tr("最終ページの前に追加"), tr("最終ページの後に追加"), tr("キャンセル")})) {
+    switch (choiceBox(text,
+                      {tr("最終ページの前に追加"), tr("最終ページの後に追加"), tr("キャンセル")})) {
         case 0:
             return Padding::BeforeLast;
         case 1:

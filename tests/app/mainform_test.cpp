@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
@@ -824,9 +825,17 @@ class MainFormTest : public QObject {
             form->Box_Zero->setChecked(true);
             form->Edit_Keta->setText(digits);
         }
+        bool barFullUnderDone = false;  // the closing message is shown over a full bar
+        form->messageBox = [&](const QString& text) {
+            this->messages << text;
+            if (text == QStringLiteral("完了しました"))
+                barFullUnderDone = form->ProgressBar1->isVisible() &&
+                                   form->ProgressBar1->value() == form->ProgressBar1->maximum();
+        };
         QTest::mouseClick(form->Button3, Qt::LeftButton);
         QCOMPARE(this->messages, messages);
         QCOMPARE(this->errors, errors);
+        QCOMPARE(barFullUnderDone, messages == QStringList{QStringLiteral("完了しました")});
         QCOMPARE(QDir(dir + "/out").entryList(QDir::Files), files);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(form->ProgressBar1->isHidden());
@@ -876,6 +885,135 @@ class MainFormTest : public QObject {
         QCOMPARE(QDir(dir + "/out").entryList(QDir::Files), QStringList{"zine_booklet.pdf"});
     }
 
+    // A stapled book whose page count is not a multiple of four asks where its blank pages go,
+    // plans the padded book and makes it; the per-sheet bindings refuse such a count. Fourteen
+    // pages, right binding, one signature of four sheets: sheet 1 holds book pages 1, 2, 15, 16.
+    void stapledPadding_data() {
+        QTest::addColumn<int>("binding");
+        QTest::addColumn<int>("answer");  // the button chosen; -1: the box is not asked
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QList<int>>("greys");  // 1a left, 1a right, 1b left, 1b right
+        const QStringList done{QStringLiteral("完了しました")};
+        QTest::newRow("before the last page") << 2 << 0 << done << QList<int>{10, 140, 255, 20};
+        QTest::newRow("after the last page") << 2 << 1 << done << QList<int>{10, 255, 255, 20};
+        QTest::newRow("left, before the last page")
+            << 3 << 0 << done << QList<int>{140, 10, 20, 255};
+        QTest::newRow("cancelled") << 2 << 2 << QStringList{} << QList<int>{};
+        QTest::newRow("closed") << 2 << -2 << QStringList{} << QList<int>{};
+        QTest::newRow("per sheet")
+            << 0 << -1 << QStringList{QStringLiteral("画像ファイルの枚数は4の倍数にしてください")}
+            << QList<int>{};
+    }
+
+    void stapledPadding() {
+        QFETCH(int, binding);
+        QFETCH(int, answer);
+        QFETCH(QStringList, messages);
+        QFETCH(QList<int>, greys);
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
+        writePages(dir + "/src", 14);
+        form->Edit_Moto->setText(dir + "/src");
+        form->Edit_Saki->setText(dir + "/out");
+        QCOMPARE(form->List_A->count(), 7);
+        form->Cmb_Toji->setCurrentIndex(binding);
+        QCOMPARE(form->List_A->count(), binding >= 2 ? 8 : 7);  // the padded book's names
+        QStringList asked;
+        form->choiceBox = [&](const QString& text, const QStringList& buttons) {
+            asked << text << buttons;
+            return answer == -2 ? -1 : answer;
+        };
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        if (answer == -1) {
+            QVERIFY(asked.isEmpty());
+        } else {
+            QCOMPARE(asked,
+                     QStringList(
+                         {QStringLiteral("画像ファイルの枚数（14枚）が4の倍数ではありません。\n"
+                                         "白紙ページを2枚追加しますか？"),
+                          QStringLiteral("最終ページの前に追加"),
+                          QStringLiteral("最終ページの後に追加"), QStringLiteral("キャンセル")}));
+        }
+        QCOMPARE(this->messages, messages);
+        QVERIFY(errors.isEmpty());
+        const QStringList files = filesIn(dir + "/out");
+        if (greys.isEmpty()) {
+            QVERIFY(files.isEmpty());
+            return;
+        }
+        QCOMPARE(files.size(), 8);
+        const QImage a(dir + "/out/1a.png"), b(dir + "/out/1b.png");
+        QCOMPARE((QList<int>{qGray(a.pixel(0, 0)), qGray(a.pixel(11, 0)), qGray(b.pixel(0, 0)),
+                             qGray(b.pixel(11, 0))}),
+                 greys);
+    }
+
+    // With PDF, the name list shows what is written: the booklet, then its pages in print
+    // order under it; the run still gets the spread names, and a stapled book of fourteen
+    // pages, padded before the last page, becomes a booklet of eight pages.
+    void pdfNameList() {
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
+        form->Cmb_Opt->setCurrentIndex(3);
+        QCOMPARE(form->List_A->count(), 0);  // no pages, no booklet
+        writePages(dir + "/src", 14);
+        form->Edit_Moto->setText(dir + "/src");
+        form->Edit_Saki->setText(dir + "/out");
+        form->Box_Name->setChecked(true);
+        form->Edit_Name->setText(QStringLiteral(" z_"));
+        form->Cmb_Toji->setCurrentIndex(2);
+        QCOMPARE(itemsOf(form->List_A),
+                 QStringList({" z_booklet.pdf", "   z_1a", "   z_1b", "   z_2a", "   z_2b",
+                              "   z_3a", "   z_3b", "   z_4a", "   z_4b"}));
+        form->choiceBox = [](const QString&, const QStringList&) { return 0; };
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(messages, QStringList{QStringLiteral("完了しました")});
+        QCOMPARE(filesIn(dir + "/out"), QStringList{" z_booklet.pdf"});
+        QFile booklet(dir + "/out/ z_booklet.pdf");
+        QVERIFY(booklet.open(QIODevice::ReadOnly));
+        const QString pdf = QString::fromLatin1(booklet.readAll());
+        QCOMPARE(pdf.count(QRegularExpression(QStringLiteral("/Type\\s*/Page\\b"))), 8);
+        form->Cmb_Opt->setCurrentIndex(0);  // back to spread files: their names alone
+        QCOMPARE(form->List_A->item(0)->text(), QStringLiteral(" z_1a"));
+        QCOMPARE(form->List_A->count(), 8);
+    }
+
+    // In English the run's messages, the listing's note and the error display speak English.
+    void englishMessages() {
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral("folivane_en"), QStringLiteral(FOLIVANE_QM_DIR)));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        const auto removeAtEnd =
+            qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
+        writePages(dir + "/src", 6);
+        init();  // a window built in English
+        QTest::keyClicks(form->Edit_Moto, dir + "/sr");
+        QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("The path was not found"));
+        QTest::keyClick(form->Edit_Moto, 'c');
+        QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("Hello"));
+        form->Edit_Saki->setText(dir + "/out");
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        form->Cmb_Toji->setCurrentIndex(2);
+        form->choiceBox = [](const QString&, const QStringList&) { return 1; };
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(messages,
+                 QStringList({"The number of page images must be a multiple of 4", "Completed"}));
+        QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("Done!"));
+        form->Box_Zero->setChecked(true);
+        form->Edit_Keta->setText(QStringLiteral("x"));
+        form->Edit_Moto->clear();
+        QCOMPARE(errors, QStringList({"'x' is not an integer.",
+                                      "The path holds characters that are not allowed."}));
+        for (const fv::Message status : {fv::Message::Working, fv::Message::Finished})
+            QVERIFY(form->StatusBar1->fontMetrics().horizontalAdvance(
+                        fv::app::windowText(status)) <= form->StatusBar1->panelRect(0).width() - 4);
+    }
+
     // During a run the event loop turns: a timer fires, the window follows a resize and the bar
     // shows the spreads in place as they arrive; input to the controls is refused.
     void windowLivesDuringRun() {
@@ -890,11 +1028,15 @@ class MainFormTest : public QObject {
         form->Edit_Saki->setText(out);
 
         QList<QPair<int, int>> shownAndInPlace;
+        QList<bool> namedInPlace;
         bool poked = false;
         QTimer timer;
         connect(&timer, &QTimer::timeout, this, [&] {
             if (!form->ProgressBar1->isVisible()) return;
             shownAndInPlace.append({form->ProgressBar1->value(), int(filesIn(out).size())});
+            // The status names the last spread in place, which is there, whole.
+            const QString named = form->StatusBar1->panelText(1);
+            if (!named.isEmpty()) namedInPlace << filesIn(out).contains(named + ".png");
             if (poked) return;
             poked = true;
             form->resize(700, 600);
@@ -917,6 +1059,7 @@ class MainFormTest : public QObject {
                      qPrintable(QStringLiteral("bar %1, in place %2").arg(shown).arg(inPlace)));
         QCOMPARE(form->ProgressBar1->value(), kPages / 2);
         QCOMPARE(form->ProgressBar1->maximum(), kPages / 2);
+        QVERIFY(!namedInPlace.isEmpty() && !namedInPlace.contains(false));
     }
 
     // Closing the window during a run stops it: the spreads in place stay, whole, those in
