@@ -79,12 +79,12 @@ void WindowJoin::spreadStarted(std::size_t, const std::string&) {
 
 void WindowJoin::spreadInPlace(std::size_t, const std::string& name) {
     onUiThread(&form_, [&] {
-        QProgressBar* bar = form_.ProgressBar1;
-        bar->setValue(std::min(bar->value() + 1, bar->maximum()));
         // Mended fault: the status named the spread begun last, which with spreads made ahead
-        // ran ahead of the bar; it names the one just put in place.
+        // ran ahead of the bar; it names the one just put in place, which the bar then counts.
         form_.StatusBar1->setPanelText(1, QString::fromStdString(name));
         form_.StatusBar1->repaint();
+        QProgressBar* bar = form_.ProgressBar1;
+        bar->setValue(std::min(bar->value() + 1, bar->maximum()));
     });
 }
 
