@@ -64,10 +64,6 @@ std::span<const ImageFormat> imageFormats() {
     return kFormats;
 }
 
-const ImageFormat* formatByLabel(std::string_view label) {
-    return find([&](const ImageFormat& f) { return f.label == label; });
-}
-
 const ImageFormat* formatByExtension(std::string_view extension) {
     return find([&](const ImageFormat& f) { return f.extension == extension; });
 }
