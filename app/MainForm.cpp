@@ -598,8 +598,8 @@ void TForm1::Button3Click(QObject*) {
     controls.prefixTicked = Box_Name->isChecked();
     controls.prefixText = Edit_Name->text().toStdString();
 
-    // Where the design refuses a page count that is not a multiple of four, a stapled book
-    // asks where its blank pages go instead (the per-sheet bindings still refuse it).
+    // A page count that is not a multiple of four is refused; a stapled book asks where its
+    // blank pages go instead (the per-sheet bindings still refuse it).
     if (layoutOfItem(controls.bindingIndex).sheetsPerSignature == 0) {
         const std::optional<Padding> pad = askPadding(controls.pages.size());
         if (!pad) return;
