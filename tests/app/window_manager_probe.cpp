@@ -145,7 +145,13 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     auto lastChange = start;
     while (Clock::now() - start < kGiveUp) {
-        if (const std::optional<Found> found = findWindow(c, screen->root)) {
+        // The server is held while the tree is read, so that no reparenting or move falls
+        // between the answers of one look.
+        xcb_grab_server(c);
+        const std::optional<Found> found = findWindow(c, screen->root);
+        xcb_ungrab_server(c);
+        xcb_flush(c);
+        if (found) {
             client = found->client;
             if (seen.empty() || !(seen.back() == found->placement)) {
                 seen.push_back(found->placement);
