@@ -14,8 +14,12 @@ constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 
 }  // namespace
 
+std::string bookletName(const std::string& prefix) {
+    return prefix + kBookletName;
+}
+
 std::string bookletPath(const std::string& destFolder, const std::string& prefix) {
-    return destFolder + platform::kSeparator + prefix + kBookletName;
+    return destFolder + platform::kSeparator + bookletName(prefix);
 }
 
 Booklet::Booklet(std::string path, PdfInfo info, int dpi)
