@@ -7,15 +7,11 @@
 
 #include "common/failure.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/page_invariants.h"
 #include "image/bmp_reader.h"
 #include "image/bmp_writer.h"
 
 namespace {
-
-void checkPage(const fv::Bitmap& page) {
-    fv::fuzz::checkLayout(page, true);
-    if (page.ownPalette.size() > 256 || page.alpha || page.transparent) std::abort();
-}
 
 // The used bits of every row; padding may differ, the writer zeroes it.
 bool samePixels(const fv::Bitmap& a, const fv::Bitmap& b) {
@@ -41,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const fv::Failure&) {
         return 0;
     }
-    checkPage(page);
+    fv::fuzz::require(fv::invariants::bmpPageFault(page));
     // The empty page of a zero-length file is written as headers only, which do not read back.
     if (page.width == 0) return 0;
     std::vector<std::uint8_t> file;

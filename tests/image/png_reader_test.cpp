@@ -10,6 +10,7 @@
 #include <random>
 
 #include "common/failure.h"
+#include "fuzz/page_invariants.h"
 #include "test_support/png_builder.h"
 
 namespace fv {
@@ -687,6 +688,16 @@ TEST(PngReader, EveryTruncationFails) {
     }
 }
 
+// What a read of `png` breaks of the fuzz targets' page invariants; empty when it fails or
+// gives a sound page.
+std::string readFault(const Bytes& png, const PngReadOptions& options = {}) {
+    try {
+        return invariants::pngPageFault(readPng(png, options));
+    } catch (const Failure&) {
+        return {};
+    }
+}
+
 TEST(PngReader, EveryChangedByteReadsOrFailsCleanly) {
     const Bytes base = hostileBase();
     PngReadOptions lax;
@@ -694,8 +705,8 @@ TEST(PngReader, EveryChangedByteReadsOrFailsCleanly) {
     for (std::size_t at = 0; at < base.size(); ++at)
         for (std::uint8_t value : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
             const Bytes png = withByte(base, at, static_cast<std::uint8_t>(base[at] ^ value));
-            outcome(png);
-            outcome(png, lax);
+            EXPECT_EQ(readFault(png), "") << "byte " << at << " ^ " << int{value};
+            EXPECT_EQ(readFault(png, lax), "") << "byte " << at << " ^ " << int{value} << ", lax";
         }
 }
 
