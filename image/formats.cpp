@@ -14,11 +14,9 @@
 namespace fv {
 namespace {
 
-// Bytes gathered before one write call: large enough that a spread costs a handful of calls.
-constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 // A BMP's rows are written from the bitmap itself: only the headers, the colour table and the
-// padding of unclean rows pass through the block, which can then come from the heap.
-constexpr std::size_t kSmallWriteBlock = std::size_t{64} << 10;
+// padding of unclean rows pass through the block, which can then come from the heap (64 KiB).
+constexpr std::size_t kSmallWriteBlock = kWriteBlock / 16;
 
 Bitmap readPngPage(std::span<const std::uint8_t> bytes) {
     return readPng(bytes);

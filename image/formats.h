@@ -14,6 +14,10 @@
 
 namespace fv {
 
+// Bytes a spread or booklet file gathers before one write call: large enough that a spread
+// costs a handful of calls. A format's row may ask for less (ImageFormat::writeBlock).
+inline constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
+
 // Reads a whole file's bytes with the reader's default options. Throws Failure.
 using PageReader = Bitmap (*)(std::span<const std::uint8_t> bytes);
 // Writes a spread: pieces that are the bitmap's own rows may go to `kept` (valid as long as the

@@ -37,7 +37,6 @@ void save(const std::string& path, const std::string& text) {
     std::ofstream(path) << text;
 }
 
-
 Bitmap spread() {
     Bitmap b = test::makeBitmap(3, 2, 24);
     test::setRaw(b, 1, 1, test::bgr(test::kRed));
@@ -50,6 +49,15 @@ Bytes pngOf(const Bitmap& b) {
 
 const ImageFormat& format(const char* label) {
     return *formatByLabel(label);
+}
+
+// A file written as the booklet is: a new file that `produce` fills, put in place at the end.
+void writeThroughNewFile(const std::string& path,
+                         const std::function<void(const ByteSink&)>& produce) {
+    platform::NewFile file = startNewFile(path, kWriteBlock);
+    produce([&file](const std::uint8_t* data, std::size_t size) { file.put(data, size); });
+    file.finish();
+    commitPending(file);
 }
 
 TEST(SpreadPath, AddsSeparatorNameAndTheFormatsExtension) {
@@ -130,7 +138,7 @@ TEST(WriteSpread, FailuresLeaveNoPartialFileAndKeepTheOlderOne) {
         Reason::Unsupported, "PNG", folder);
     expectRefused(
         [&] {
-            writeFileAtomically(target, [](const ByteSink& sink) {
+            writeThroughNewFile(target, [](const ByteSink& sink) {
                 const std::uint8_t half[10] = {};
                 sink(half, sizeof half);
                 throw Failure(Reason::OutOfMemory, "encoder gave up");
@@ -147,7 +155,7 @@ TEST(WriteSpread, FailuresLeaveNoPartialFileAndKeepTheOlderOne) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     expectRefused(
         [&] {
-            writeFileAtomically(target, [](const ByteSink& sink) {
+            writeThroughNewFile(target, [](const ByteSink& sink) {
                 const std::vector<std::uint8_t> block(100000, 7);
                 for (int i = 0; i < 30; ++i) sink(block.data(), block.size());
             });
@@ -169,8 +177,9 @@ TEST(PendingSpread, AppearsOnlyWhenCommittedAndDiscardsCleanly) {
     save(folder / "1a.png", "older spread");
     platform::NewFile pending = writeSpreadPending(spread(), folder.path(), "1a", format("PNG"));
     EXPECT_EQ(pending.path(), folder / "1a.png");
-    EXPECT_EQ(test::listDir(folder.path()), std::vector<std::string>{"1a.png"});  // nameless until then
-    EXPECT_EQ(load(folder / "1a.png").size(), 12u);                       // still the older file
+    EXPECT_EQ(test::listDir(folder.path()),
+              std::vector<std::string>{"1a.png"});   // nameless until then
+    EXPECT_EQ(load(folder / "1a.png").size(), 12u);  // still the older file
     commitPending(pending);
     EXPECT_EQ(load(folder / "1a.png"), pngOf(spread()));
     EXPECT_EQ(test::listDir(folder.path()), std::vector<std::string>{"1a.png"});
