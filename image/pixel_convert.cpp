@@ -1,8 +1,6 @@
-// Resizing with the fill colour and copying a rectangle with conversion into the destination's
-// pixel format, one row at a time through small per-format kernels chosen outside the pixel
-// loops. No scaling, no blending, no dithering: a converted pixel is the nearest one the
-// destination can hold.
-#include "image/bitmap_ops.h"
+// Pixel-format conversion through small per-format kernels chosen outside the pixel loops:
+// pixels pass between formats as 4-byte pixels. See pixel_convert.h.
+#include "image/pixel_convert.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "common/checked.h"
@@ -24,6 +23,8 @@ namespace {
 // plain 32 bpp row, so that format converts to and from it by memcpy.
 constexpr int kWork = 4;
 
+// The kinds of row the kernels treat differently. Bits per pixel become a kind here, and an
+// indexed depth a template argument in withIndexDepth, and nowhere else.
 enum class Kind { Indexed, Masked16, Bgr24, Bgra32, Masked32 };
 
 Kind kindOf(const Bitmap& b) {
@@ -40,6 +41,43 @@ Kind kindOf(const Bitmap& b) {
             return isPlainBgrx(b) ? Kind::Bgra32 : Kind::Masked32;
         default:
             throw Failure(Reason::Unsupported, "unsupported bits per pixel");
+    }
+}
+
+// Calls f(std::integral_constant<int, bpp>{}) for an indexed depth (1, 4 or 8), so that the
+// kernel it picks is made for that depth.
+template <typename F>
+decltype(auto) withIndexDepth(int bpp, F&& f) {
+    switch (bpp) {
+        case 1:
+            return f(std::integral_constant<int, 1>{});
+        case 4:
+            return f(std::integral_constant<int, 4>{});
+        default:
+            return f(std::integral_constant<int, 8>{});
+    }
+}
+
+template <int Bpp>
+inline unsigned getIndex(const std::uint8_t* row, std::int32_t x) {
+    if constexpr (Bpp == 8) {
+        return row[x];
+    } else {
+        constexpr int kPerByte = 8 / Bpp;
+        const int shift = (kPerByte - 1 - x % kPerByte) * Bpp;
+        return (row[x / kPerByte] >> shift) & ((1u << Bpp) - 1);
+    }
+}
+
+template <int Bpp>
+inline void putIndex(std::uint8_t* row, std::int32_t x, unsigned v) {
+    if constexpr (Bpp == 8) {
+        row[x] = static_cast<std::uint8_t>(v);
+    } else {
+        constexpr int kPerByte = 8 / Bpp;
+        const int shift = (kPerByte - 1 - x % kPerByte) * Bpp;
+        std::uint8_t& byte = row[x / kPerByte];
+        byte = static_cast<std::uint8_t>((byte & ~(((1u << Bpp) - 1) << shift)) | (v << shift));
     }
 }
 
@@ -127,29 +165,6 @@ class Nearest {
     std::unique_ptr<std::uint8_t[]> index_;
 };
 
-template <int Bpp>
-inline unsigned getIndex(const std::uint8_t* row, std::int32_t x) {
-    if constexpr (Bpp == 8) {
-        return row[x];
-    } else {
-        constexpr int kPerByte = 8 / Bpp;
-        const int shift = (kPerByte - 1 - x % kPerByte) * Bpp;
-        return (row[x / kPerByte] >> shift) & ((1u << Bpp) - 1);
-    }
-}
-
-template <int Bpp>
-inline void putIndex(std::uint8_t* row, std::int32_t x, unsigned v) {
-    if constexpr (Bpp == 8) {
-        row[x] = static_cast<std::uint8_t>(v);
-    } else {
-        constexpr int kPerByte = 8 / Bpp;
-        const int shift = (kPerByte - 1 - x % kPerByte) * Bpp;
-        std::uint8_t& byte = row[x / kPerByte];
-        byte = static_cast<std::uint8_t>((byte & ~(((1u << Bpp) - 1) << shift)) | (v << shift));
-    }
-}
-
 // Source pixels to the working layout.
 struct Decoder {
     Kind kind;
@@ -158,12 +173,14 @@ struct Decoder {
     PaletteBgrx palette;
     Channels channels;
 
+    // Only the masked kinds need channel tables: a row decoder is cheap to make for the others.
     Decoder(const Bitmap& b, bool keep)
         : kind(kindOf(b)),
           bpp(b.bpp),
           keepFourth(keep),
           palette(paletteBgrx(b.colorTable, 255)),
-          channels(effectiveMasks(b)) {}
+          channels(kind == Kind::Masked16 || kind == Kind::Masked32 ? effectiveMasks(b)
+                                                                    : BitMasks{}) {}
 
     template <int Bpp>
     void indexed(const std::uint8_t* row, std::int32_t x0, std::int32_t n,
@@ -175,9 +192,8 @@ struct Decoder {
     void run(const std::uint8_t* row, std::int32_t x0, std::int32_t n, std::uint8_t* out) const {
         switch (kind) {
             case Kind::Indexed:
-                if (bpp == 1) indexed<1>(row, x0, n, out);
-                if (bpp == 4) indexed<4>(row, x0, n, out);
-                if (bpp == 8) indexed<8>(row, x0, n, out);
+                withIndexDepth(
+                    bpp, [&](auto depth) { indexed<decltype(depth)::value>(row, x0, n, out); });
                 return;
             case Kind::Masked16:
                 for (std::int32_t i = 0; i < n; ++i) {
@@ -238,9 +254,8 @@ struct Encoder {
     void run(const std::uint8_t* in, std::int32_t n, std::uint8_t* row, std::int32_t x0) {
         switch (kind) {
             case Kind::Indexed:
-                if (bpp == 1) indexed<1>(in, n, row, x0);
-                if (bpp == 4) indexed<4>(in, n, row, x0);
-                if (bpp == 8) indexed<8>(in, n, row, x0);
+                withIndexDepth(
+                    bpp, [&](auto depth) { indexed<decltype(depth)::value>(in, n, row, x0); });
                 return;
             case Kind::Masked16:
                 for (std::int32_t i = 0; i < n; ++i)
@@ -277,261 +292,121 @@ void mapIndices(const std::uint8_t* src, std::int32_t sx, std::uint8_t* dst, std
 using MapFn = void (*)(const std::uint8_t*, std::int32_t, std::uint8_t*, std::int32_t, std::int32_t,
                        const std::uint8_t*);
 
-template <int S>
-MapFn mapFor(int dstBpp) {
-    return dstBpp == 1 ? mapIndices<S, 1> : dstBpp == 4 ? mapIndices<S, 4> : mapIndices<S, 8>;
-}
+}  // namespace
 
-// Converts runs of pixels of one source bitmap into rows of a destination format. The way is
-// chosen once: bytes as they are, an index map between two colour tables, or through the
-// working layout.
-class RowCopier {
-  public:
-    RowCopier(const Bitmap& dst, const Bitmap& src, std::int32_t maxRun)
-        : decoder_(src, src.alpha || !dst.alpha || dst.bpp != 32), encoder_(dst) {
-        const bool same = sameFormat(dst, src);
-        if (same && dst.bpp >= 8 && decoder_.keepFourth) {
-            path_ = Path::Bytes;
-            bytesPerPixel_ = dst.bpp / 8;
-        } else if (dst.bpp <= 8 && src.bpp <= 8) {
-            path_ = Path::IndexMap;
-            for (int i = 0; i < 256; ++i) {
-                const std::uint8_t* c = decoder_.palette.entry[i];
-                map_[i] =
-                    same ? static_cast<std::uint8_t>(i) : encoder_.nearest.find(c[2], c[1], c[0]);
-            }
-            map_fn_ = src.bpp == 1   ? mapFor<1>(dst.bpp)
-                      : src.bpp == 4 ? mapFor<4>(dst.bpp)
-                                     : mapFor<8>(dst.bpp);
-        } else {
-            path_ = Path::Convert;
-            if (dst.bpp <= 8) encoder_.nearest.enableCache();
-            work_.reset(
-                new (std::nothrow)
-                    std::uint8_t[checkedMul(static_cast<std::size_t>(std::max(maxRun, 1)), kWork)]);
-            if (!work_) throw Failure(Reason::OutOfMemory, "out of memory");
-        }
-    }
-
-    void copy(const std::uint8_t* src, std::int32_t sx, std::uint8_t* dst, std::int32_t dx,
-              std::int32_t n) {
-        switch (path_) {
-            case Path::Bytes:
-                std::memcpy(dst + static_cast<std::size_t>(dx) * bytesPerPixel_,
-                            src + static_cast<std::size_t>(sx) * bytesPerPixel_,
-                            static_cast<std::size_t>(n) * bytesPerPixel_);
-                return;
-            case Path::IndexMap:
-                map_fn_(src, sx, dst, dx, n, map_);
-                return;
-            case Path::Convert:
-                decoder_.run(src, sx, n, work_.get());
-                encoder_.run(work_.get(), n, dst, dx);
-                return;
-        }
-    }
-
-  private:
+struct RowConverter::State {
     enum class Path { Bytes, IndexMap, Convert };
-    Decoder decoder_;
-    Encoder encoder_;
-    Path path_ = Path::Bytes;
-    std::size_t bytesPerPixel_ = 0;
-    std::uint8_t map_[256] = {};
-    MapFn map_fn_ = nullptr;
-    std::unique_ptr<std::uint8_t[]> work_;
+
+    State(const Bitmap& dst, const Bitmap& src)
+        : decoder(src, src.alpha || !dst.alpha || dst.bpp != 32), encoder(dst) {}
+
+    Decoder decoder;
+    Encoder encoder;
+    Path path = Path::Bytes;
+    std::size_t bytesPerPixel = 0;
+    std::uint8_t map[256] = {};
+    MapFn mapFn = nullptr;
+    std::unique_ptr<std::uint8_t[]> work;
 };
 
-// One full row of fill pixels in the bitmap's format, for spans to copy from.
-class FillRow {
-  public:
-    explicit FillRow(const Bitmap& b) : bpp_(b.bpp) {
-        std::uint8_t px[kWork] = {
-            b.fillColor.b, b.fillColor.g, b.fillColor.r,
-            static_cast<std::uint8_t>(b.bpp == 32 && b.alpha && b.fillColor == kBlack ? 0 : 255)};
-        Encoder encoder(b);
-        if (bpp_ <= 8) {
-            index_ = encoder.nearest.find(px[2], px[1], px[0]);
-            byte_ = 0;
-            for (int i = 0; i < 8; i += bpp_)
-                byte_ = static_cast<std::uint8_t>(byte_ << bpp_ | index_);
+RowConverter::RowConverter(const Bitmap& dst, const Bitmap& src, std::int32_t maxRun)
+    : state_(std::make_unique<State>(dst, src)) {
+    State& s = *state_;
+    const bool same = sameFormat(dst, src);
+    if (same && dst.bpp >= 8 && s.decoder.keepFourth) {
+        s.path = State::Path::Bytes;
+        s.bytesPerPixel = static_cast<std::size_t>(dst.bpp / 8);
+    } else if (dst.bpp <= 8 && src.bpp <= 8) {
+        s.path = State::Path::IndexMap;
+        for (int i = 0; i < 256; ++i) {
+            const std::uint8_t* c = s.decoder.palette.entry[i];
+            s.map[i] =
+                same ? static_cast<std::uint8_t>(i) : s.encoder.nearest.find(c[2], c[1], c[0]);
+        }
+        s.mapFn = withIndexDepth(src.bpp, [&](auto from) {
+            return withIndexDepth(dst.bpp, [&](auto to) -> MapFn {
+                return mapIndices<decltype(from)::value, decltype(to)::value>;
+            });
+        });
+    } else {
+        s.path = State::Path::Convert;
+        if (dst.bpp <= 8) s.encoder.nearest.enableCache();
+        s.work.reset(
+            new (std::nothrow)
+                std::uint8_t[checkedMul(static_cast<std::size_t>(std::max(maxRun, 1)), kWork)]);
+        if (!s.work) throw Failure(Reason::OutOfMemory, "out of memory");
+    }
+}
+
+RowConverter::~RowConverter() = default;
+
+void RowConverter::convert(const std::uint8_t* srcRow, std::int32_t sx, std::uint8_t* dstRow,
+                           std::int32_t dx, std::int32_t n) {
+    State& s = *state_;
+    switch (s.path) {
+        case State::Path::Bytes:
+            std::memcpy(dstRow + static_cast<std::size_t>(dx) * s.bytesPerPixel,
+                        srcRow + static_cast<std::size_t>(sx) * s.bytesPerPixel,
+                        static_cast<std::size_t>(n) * s.bytesPerPixel);
             return;
-        }
-        const std::size_t bytes = static_cast<std::size_t>(bpp_ / 8);
-        row_.reset(new (std::nothrow) std::uint8_t[std::max<std::size_t>(b.stride, 1)]);
-        if (!row_) throw Failure(Reason::OutOfMemory, "out of memory");
-        encoder.run(px, 1, row_.get(), 0);
-        for (std::size_t x = 1; x < static_cast<std::size_t>(b.width); ++x)
-            std::memcpy(row_.get() + x * bytes, row_.get(), bytes);
+        case State::Path::IndexMap:
+            s.mapFn(srcRow, sx, dstRow, dx, n, s.map);
+            return;
+        case State::Path::Convert:
+            s.decoder.run(srcRow, sx, n, s.work.get());
+            s.encoder.run(s.work.get(), n, dstRow, dx);
+            return;
     }
+}
 
-    // Sets pixels [x0, x1) of `row` to the fill.
-    void fill(std::uint8_t* row, std::int32_t x0, std::int32_t x1) const {
-        if (x1 <= x0) return;
-        if (bpp_ > 8) {
-            const std::size_t bytes = static_cast<std::size_t>(bpp_ / 8);
-            std::memcpy(row + x0 * bytes, row_.get() + x0 * bytes, (x1 - x0) * bytes);
-        } else if (bpp_ == 8) {
-            std::memset(row + x0, byte_, static_cast<std::size_t>(x1 - x0));
-        } else {
-            const std::int32_t perByte = 8 / bpp_;
-            std::int32_t x = x0;
-            for (; x < x1 && x % perByte != 0; ++x) put(row, x);
-            const std::int32_t whole = (x1 - x) / perByte;
-            std::memset(row + x / perByte, byte_, static_cast<std::size_t>(whole));
-            for (x += whole * perByte; x < x1; ++x) put(row, x);
-        }
-    }
-
-  private:
-    void put(std::uint8_t* row, std::int32_t x) const {
-        if (bpp_ == 1)
-            putIndex<1>(row, x, index_);
-        else
-            putIndex<4>(row, x, index_);
-    }
-    int bpp_;
-    unsigned index_ = 0;
-    std::uint8_t byte_ = 0;
-    std::unique_ptr<std::uint8_t[]> row_;
+struct FillRow::State {
+    int bpp = 0;
+    unsigned index = 0;                   // 1/4/8 bpp: the fill's entry
+    std::uint8_t byte = 0;                // 1/4/8 bpp: a byte of fill pixels
+    std::unique_ptr<std::uint8_t[]> row;  // 16/24/32 bpp: a whole row of fill pixels
 };
 
-// Copies the first n pixels of a row of the same format, whole bytes and then the bits of the
-// last partial byte, with the bits after pixel n cleared.
-void copyPrefix(std::uint8_t* dst, const std::uint8_t* src, std::int32_t n, int bpp) {
-    const std::size_t bits = static_cast<std::size_t>(n) * static_cast<std::size_t>(bpp);
-    std::memcpy(dst, src, bits / 8);
-    if (bits % 8 != 0)
-        dst[bits / 8] = static_cast<std::uint8_t>(src[bits / 8] & (0xFF00u >> (bits % 8)));
-}
-
-// Zeroes the row from the byte that holds its last pixel's end to the end of the padding.
-void clearTail(std::uint8_t* row, std::int32_t width, int bpp, std::size_t stride) {
-    const std::size_t from = static_cast<std::size_t>(width) * static_cast<std::size_t>(bpp) / 8;
-    if (from < stride) std::memset(row + from, 0, stride - from);
-}
-
-// Where a copy of src's top-left w x h lands in dst at column dx, after clipping to both.
-struct Placement {
-    std::int32_t srcX = 0, dstX = 0, cols = 0, rows = 0;
-};
-
-Placement place(std::int32_t dx, const Bitmap& src, std::int32_t w, std::int32_t h,
-                std::int32_t dstWidth, std::int32_t dstHeight) {
-    const std::int64_t srcX = dx < 0 ? -static_cast<std::int64_t>(dx) : 0;
-    const std::int64_t srcEnd = std::min<std::int64_t>(w, src.width);
-    const std::int64_t dstX = static_cast<std::int64_t>(dx) + srcX;
-    const std::int64_t cols = std::min<std::int64_t>(srcEnd - srcX, dstWidth - dstX);
-    const std::int64_t rows = std::min<std::int64_t>({h, src.height, dstHeight});
-    if (cols <= 0 || rows <= 0) return {};
-    return {static_cast<std::int32_t>(srcX), static_cast<std::int32_t>(dstX),
-            static_cast<std::int32_t>(cols), static_cast<std::int32_t>(rows)};
-}
-
-// The resize and copy behind the public primitives: `dst` becomes width x height with its old
-// content at the top-left, the fill elsewhere, and then `src` (if any) placed at column dx.
-void rebuild(Bitmap& dst, std::int32_t width, std::int32_t height, const Bitmap* src,
-             std::int32_t dx, std::int32_t w, std::int32_t h) {
-    if (width == dst.width && height == dst.height) {
-        if (src) copyRect(dst, dx, *src, w, h);
+FillRow::FillRow(const Bitmap& b) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.bpp = b.bpp;
+    std::uint8_t px[kWork] = {
+        b.fillColor.b, b.fillColor.g, b.fillColor.r,
+        static_cast<std::uint8_t>(b.bpp == 32 && b.alpha && b.fillColor == kBlack ? 0 : 255)};
+    Encoder encoder(b);
+    if (s.bpp <= 8) {
+        s.index = encoder.nearest.find(px[2], px[1], px[0]);
+        for (int i = 0; i < 8; i += s.bpp)
+            s.byte = static_cast<std::uint8_t>(s.byte << s.bpp | s.index);
         return;
     }
-    Bitmap fresh;
-    allocatePixels(fresh, width, height, dst.bpp);
-    fresh.colorTable = dst.colorTable;
-    fresh.hasMasks = dst.hasMasks;
-    fresh.masks = dst.masks;
-    fresh.alpha = dst.alpha;
-    fresh.fillColor = dst.fillColor;
-    const FillRow fill(fresh);
-    const Placement at = src ? place(dx, *src, w, h, width, height) : Placement{};
-    std::unique_ptr<RowCopier> copier;
-    if (at.cols > 0) copier = std::make_unique<RowCopier>(fresh, *src, at.cols);
+    const std::size_t bytes = static_cast<std::size_t>(s.bpp / 8);
+    s.row.reset(new (std::nothrow) std::uint8_t[std::max<std::size_t>(b.stride, 1)]);
+    if (!s.row) throw Failure(Reason::OutOfMemory, "out of memory");
+    encoder.run(px, 1, s.row.get(), 0);
+    for (std::size_t x = 1; x < static_cast<std::size_t>(b.width); ++x)
+        std::memcpy(s.row.get() + x * bytes, s.row.get(), bytes);
+}
 
-    const std::int32_t keepW = std::min(dst.width, width);
-    const std::int32_t keepH = std::min(dst.height, height);
-    // Bottom row first, as the rows lie in memory.
-    for (std::int32_t y = height - 1; y >= 0; --y) {
-        std::uint8_t* row = fresh.row(y);
-        clearTail(row, width, dst.bpp, fresh.stride);
-        std::int32_t from = 0;
-        if (y < keepH && keepW > 0) {
-            copyPrefix(row, dst.row(y), keepW, dst.bpp);
-            from = keepW;
-        }
-        if (y < at.rows) {
-            fill.fill(row, from, std::min(width, at.dstX));
-            fill.fill(row, std::max(from, at.dstX + at.cols), width);
-            copier->copy(src->row(y), at.srcX, row, at.dstX, at.cols);
-        } else {
-            fill.fill(row, from, width);
-        }
+FillRow::~FillRow() = default;
+
+void FillRow::fill(std::uint8_t* row, std::int32_t x0, std::int32_t x1) const {
+    const State& s = *state_;
+    if (x1 <= x0) return;
+    if (s.bpp > 8) {
+        const std::size_t bytes = static_cast<std::size_t>(s.bpp / 8);
+        std::memcpy(row + x0 * bytes, s.row.get() + x0 * bytes, (x1 - x0) * bytes);
+        return;
     }
-    dst.pixels = std::move(fresh.pixels);
-    dst.width = width;
-    dst.height = height;
-    dst.stride = fresh.stride;
-}
-
-}  // namespace
-
-void setWidth(Bitmap& bitmap, std::int32_t width) {
-    rebuild(bitmap, width, bitmap.height, nullptr, 0, 0, 0);
-}
-
-void setHeight(Bitmap& bitmap, std::int32_t height) {
-    rebuild(bitmap, bitmap.width, height, nullptr, 0, 0, 0);
-}
-
-void resizeAndCopy(Bitmap& dst, std::int32_t width, std::int32_t height, std::int32_t dx,
-                   const Bitmap& src, std::int32_t w, std::int32_t h) {
-    rebuild(dst, width, height, &src, dx, w, h);
-}
-
-void copyRect(Bitmap& dst, std::int32_t dx, const Bitmap& src, std::int32_t w, std::int32_t h) {
-    const Placement at = place(dx, src, w, h, dst.width, dst.height);
-    if (at.cols <= 0) return;
-    RowCopier copier(dst, src, at.cols);
-    for (std::int32_t y = at.rows - 1; y >= 0; --y)  // bottom row first, as rows lie in memory
-        copier.copy(src.row(y), at.srcX, dst.row(y), at.dstX, at.cols);
-}
-
-namespace {
-
-// A 0 x 0 bitmap of `like`'s pixel format and attributes, its drawing-surface state aside, that
-// a rebuild fills with `colour` where it grows.
-Bitmap emptyLike(const Bitmap& like, Rgb colour) {
-    Bitmap empty;
-    allocatePixels(empty, 0, 0, like.bpp);
-    empty.colorTable = like.colorTable;
-    empty.hasMasks = like.hasMasks;
-    empty.masks = like.masks;
-    empty.alpha = like.alpha;
-    empty.transparent = like.transparent;
-    empty.transparentColor = like.transparentColor;
-    empty.coreHeader = like.coreHeader;
-    empty.ownPalette = like.ownPalette;
-    empty.xPelsPerMeter = like.xPelsPerMeter;
-    empty.yPelsPerMeter = like.yPelsPerMeter;
-    empty.fillColor = colour;
-    return empty;
-}
-
-}  // namespace
-
-Bitmap blankLike(const Bitmap& like, Rgb colour) {
-    Bitmap blank = emptyLike(like, colour);
-    rebuild(blank, like.width, like.height, nullptr, 0, 0, 0);
-    blank.fillColor = kWhite;
-    return blank;
-}
-
-void shiftColumns(Bitmap& bitmap, std::int32_t dx) {
-    if (dx == 0 || bitmap.width == 0 || bitmap.height == 0) return;
-    // Built in one pass: the picture at its new place, the fill only where it left.
-    Bitmap moved = emptyLike(bitmap, bitmap.fillColor);
-    rebuild(moved, bitmap.width, bitmap.height, &bitmap, dx, bitmap.width, bitmap.height);
-    bitmap.pixels = std::move(moved.pixels);
+    // Whole bytes at once; the pixels of partly filled bytes one by one.
+    withIndexDepth(s.bpp, [&](auto depth) {
+        constexpr int kBpp = decltype(depth)::value;
+        constexpr std::int32_t kPerByte = 8 / kBpp;
+        std::int32_t x = x0;
+        for (; x < x1 && x % kPerByte != 0; ++x) putIndex<kBpp>(row, x, s.index);
+        const std::int32_t whole = (x1 - x) / kPerByte;
+        std::memset(row + x / kPerByte, s.byte, static_cast<std::size_t>(whole));
+        for (x += whole * kPerByte; x < x1; ++x) putIndex<kBpp>(row, x, s.index);
+    });
 }
 
 Rgb pixelColor(const Bitmap& bitmap, std::int32_t x, std::int32_t y) {
@@ -567,6 +442,11 @@ void rowToRgb(const Bitmap& bitmap, std::int32_t y, std::uint8_t* rgbOut) {
             rgbOut[0] = work[i * kWork + 2], rgbOut[1] = work[i * kWork + 1],
             rgbOut[2] = work[i * kWork];
     }
+}
+
+void rowToBgrx(const Bitmap& bitmap, std::int32_t y, std::uint8_t* bgrxOut) {
+    const Decoder decoder(bitmap, true);
+    decoder.run(bitmap.row(y), 0, bitmap.width, bgrxOut);
 }
 
 }  // namespace fv

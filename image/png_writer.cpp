@@ -14,8 +14,8 @@
 
 #include "common/checked.h"
 #include "common/failure.h"
-#include "image/bitmap_ops.h"
 #include "image/byte_order.h"
+#include "image/pixel_convert.h"
 #include "image/pixel_format.h"
 #include "image/png_format.h"
 

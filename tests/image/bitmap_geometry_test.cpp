@@ -1,7 +1,7 @@
-// The bitmap primitives on tiny bitmaps: resize with the fill colour, converting copies between
-// every pair of formats, nearest colour-table entries, 16-bit widening, and the one-pass
-// resize-and-copy against the three steps it stands for.
-#include "image/bitmap_ops.h"
+// The geometry primitives on tiny bitmaps: resize with the fill colour, converting copies
+// between every pair of formats, nearest colour-table entries, and the one-pass resize-and-copy
+// against the three steps it stands for.
+#include "image/bitmap_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "image/pixel_convert.h"
 #include "test_support/bitmap_maker.h"
 
 namespace fv {
@@ -233,41 +234,6 @@ TEST(CopyRect, IndexedDestinationsTakeTheNearestEntryForEveryColour) {
             for (int x = 0; x < 40; ++x)
                 ASSERT_EQ(rawPixel(dst, x, y), nearestIndex(table, pixelColor(src, x, y)))
                     << x << "," << y;
-    }
-}
-
-TEST(PixelColor, WidensMaskedSamplesAndReadsMissingEntriesAsBlack) {
-    struct Case {
-        const char* name;
-        int bpp;
-        bool hasMasks;
-        BitMasks masks;
-        std::uint32_t raw;
-        Rgb want;
-    };
-    const Case cases[] = {
-        {"5-5-5", 16, false, {}, 31u << 10 | 1u << 5 | 16u, {255, 8, 132}},
-        {"5-6-5 by default masks", 16, true, {}, 1u << 11 | 63u << 5 | 2u, {8, 255, 16}},
-        {"own 16-bit masks 4-4-4", 16, true, {0x0F00, 0x00F0, 0x000F}, 0x0F81, {255, 136, 17}},
-        {"own 32-bit masks, red low",
-         32,
-         true,
-         {0xFF, 0xFF00, 0xFF0000},
-         0x00332211,
-         {0x11, 0x22, 0x33}},
-        {"32 without masks", 32, false, {}, 0x7F112233, {0x11, 0x22, 0x33}},
-        {"index past the table", 8, false, {}, 3, kBlack},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Bitmap b = makeBitmap(2, 1, c.bpp, {kWhite, kRed});
-        b.hasMasks = c.hasMasks;
-        b.masks = c.masks;
-        setRaw(b, 1, 0, c.raw);
-        EXPECT_EQ(pixelColor(b, 1, 0), c.want);
-        std::uint8_t rgb[6];
-        rowToRgb(b, 0, rgb);
-        EXPECT_EQ((Rgb{rgb[3], rgb[4], rgb[5]}), c.want);
     }
 }
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "image/bitmap_ops.h"
 #include "image/bmp_writer.h"
 #include "image/jpeg_writer.h"
+#include "image/pixel_convert.h"
 
 namespace fv {
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "image/bitmap_ops.h"
 #include "image/jpeg_reader.h"
 #include "image/jpeg_writer.h"
+#include "image/pixel_convert.h"
 
 namespace fv {
 namespace {

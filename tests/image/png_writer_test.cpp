@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "image/bitmap_ops.h"
+#include "image/pixel_convert.h"
 #include "image/png_reader.h"
 #include "test_support/bitmap_maker.h"
 #include "test_support/png_builder.h"

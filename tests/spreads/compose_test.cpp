@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/failure.h"
-#include "image/bitmap_ops.h"
+#include "image/pixel_convert.h"
 #include "test_support/bitmap_maker.h"
 
 namespace fv {

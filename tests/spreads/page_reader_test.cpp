@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "image/bitmap_ops.h"
 #include "image/bmp_writer.h"
+#include "image/pixel_convert.h"
 #include "image/png_writer.h"
 #include "test_support/bitmap_maker.h"
 #include "test_support/png_builder.h"
