@@ -15,8 +15,8 @@ namespace {
 
 // The used bits of every row; padding may differ, the writer zeroes it.
 bool samePixels(const fv::Bitmap& a, const fv::Bitmap& b) {
-    if (a.width != b.width || a.height != b.height || a.bpp != b.bpp) return false;
-    const std::size_t bits = static_cast<std::size_t>(a.width) * a.bpp;
+    if (a.width != b.width || a.height != b.height || a.format.bpp != b.format.bpp) return false;
+    const std::size_t bits = static_cast<std::size_t>(a.width) * a.format.bpp;
     const std::size_t whole = bits / 8;
     const auto mask = static_cast<std::uint8_t>(0xFF00 >> (bits % 8));
     for (std::int32_t y = 0; y < a.height; ++y) {

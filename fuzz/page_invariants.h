@@ -19,27 +19,31 @@ inline std::string layoutFault(const Bitmap& page, bool emptyAllowed) {
     const std::int32_t least = emptyAllowed ? 0 : 1;
     if (page.width < least || page.height < least) return "size below the least a page has";
     if (!page.pixels) return "no pixel buffer";
-    if (!isBitDepth(page.bpp)) return "bits per pixel " + std::to_string(page.bpp);
-    if (page.stride != rowStride(page.width, page.bpp)) return "stride does not match the width";
-    const bool indexed = isIndexedDepth(page.bpp);
-    if (indexed && page.colorTable.size() > (std::size_t{1} << page.bpp))
+    if (!isBitDepth(page.format.bpp)) return "bits per pixel " + std::to_string(page.format.bpp);
+    if (page.stride != rowStride(page.width, page.format.bpp))
+        return "stride does not match the width";
+    const bool indexed = isIndexedDepth(page.format.bpp);
+    if (indexed && page.format.colorTable.size() > (std::size_t{1} << page.format.bpp))
         return "colour table larger than the depth allows";
-    if (!indexed && !page.colorTable.empty()) return "colour table above 8 bpp";
+    if (!indexed && !page.format.colorTable.empty()) return "colour table above 8 bpp";
     return {};
 }
 
 // A PNG page has the alpha mark exactly when it is 32 bpp (only partial transparency makes one).
 inline std::string pngPageFault(const Bitmap& page) {
     std::string fault = layoutFault(page, false);
-    if (fault.empty() && page.alpha != (page.bpp == 32)) fault = "alpha mark without 32 bpp";
+    if (fault.empty() && page.format.alpha != (page.format.bpp == 32))
+        fault = "alpha mark without 32 bpp";
     return fault;
 }
 
 // A BMP page carries no transparency, and an own palette of at most 256 entries.
 inline std::string bmpPageFault(const Bitmap& page) {
     std::string fault = layoutFault(page, true);
-    if (fault.empty() && page.ownPalette.size() > 256) fault = "own palette beyond 256 entries";
-    if (fault.empty() && (page.alpha || page.transparent)) fault = "transparency in a BMP page";
+    if (fault.empty() && page.format.ownPalette.size() > 256)
+        fault = "own palette beyond 256 entries";
+    if (fault.empty() && (page.format.alpha || page.format.transparent))
+        fault = "transparency in a BMP page";
     return fault;
 }
 
@@ -47,9 +51,10 @@ inline std::string bmpPageFault(const Bitmap& page) {
 inline std::string jpegPageFault(const Bitmap& page) {
     std::string fault = layoutFault(page, false);
     if (!fault.empty()) return fault;
-    if (page.bpp != 8 && page.bpp != 24 && page.bpp != 32)
-        return "bits per pixel " + std::to_string(page.bpp);
-    if ((page.bpp == 8) != (page.colorTable.size() == 236)) return "grey table of the wrong size";
+    if (page.format.bpp != 8 && page.format.bpp != 24 && page.format.bpp != 32)
+        return "bits per pixel " + std::to_string(page.format.bpp);
+    if ((page.format.bpp == 8) != (page.format.colorTable.size() == 236))
+        return "grey table of the wrong size";
     return {};
 }
 

@@ -54,11 +54,8 @@ void rebuild(Bitmap& dst, std::int32_t width, std::int32_t height, const Bitmap*
         return;
     }
     Bitmap fresh;
-    allocatePixels(fresh, width, height, dst.bpp);
-    fresh.colorTable = dst.colorTable;
-    fresh.hasMasks = dst.hasMasks;
-    fresh.masks = dst.masks;
-    fresh.alpha = dst.alpha;
+    fresh.format = dst.format;
+    allocatePixels(fresh, width, height, dst.format.bpp);
     fresh.fillColor = dst.fillColor;
     const FillRow fill(fresh);
     const Placement at = src ? place(dx, *src, w, h, width, height) : Placement{};
@@ -70,10 +67,10 @@ void rebuild(Bitmap& dst, std::int32_t width, std::int32_t height, const Bitmap*
     // Bottom row first, as the rows lie in memory.
     for (std::int32_t y = height - 1; y >= 0; --y) {
         std::uint8_t* row = fresh.row(y);
-        clearTail(row, width, dst.bpp, fresh.stride);
+        clearTail(row, width, dst.format.bpp, fresh.stride);
         std::int32_t from = 0;
         if (y < keepH && keepW > 0) {
-            copyPrefix(row, dst.row(y), keepW, dst.bpp);
+            copyPrefix(row, dst.row(y), keepW, dst.format.bpp);
             from = keepW;
         }
         if (y < at.rows) {
@@ -119,17 +116,8 @@ namespace {
 // a rebuild fills with `colour` where it grows.
 Bitmap emptyLike(const Bitmap& like, Rgb colour) {
     Bitmap empty;
-    allocatePixels(empty, 0, 0, like.bpp);
-    empty.colorTable = like.colorTable;
-    empty.hasMasks = like.hasMasks;
-    empty.masks = like.masks;
-    empty.alpha = like.alpha;
-    empty.transparent = like.transparent;
-    empty.transparentColor = like.transparentColor;
-    empty.coreHeader = like.coreHeader;
-    empty.ownPalette = like.ownPalette;
-    empty.xPelsPerMeter = like.xPelsPerMeter;
-    empty.yPelsPerMeter = like.yPelsPerMeter;
+    empty.format = like.format;
+    allocatePixels(empty, 0, 0, like.format.bpp);
     empty.fillColor = colour;
     return empty;
 }

@@ -132,14 +132,14 @@ void writeJpeg(const Bitmap& spread, const ByteSink& sink) {
     // pixels; the samples it sees are the red, green, blue of the 24-bit copy, so the stream is
     // the same as from that copy. Only 16 bpp and masked 32 bpp pass through RGB rows.
     enum class Feed { Direct, Indexed, Rgb };
-    const bool indexed = isIndexedDepth(spread.bpp);
-    const Feed feed = spread.bpp == 24 || isPlainBgrx(spread) ? Feed::Direct
-                      : indexed                               ? Feed::Indexed
-                                                              : Feed::Rgb;
+    const bool indexed = isIndexedDepth(spread.format.bpp);
+    const Feed feed = spread.format.bpp == 24 || isPlainBgrx(spread) ? Feed::Direct
+                      : indexed                                      ? Feed::Indexed
+                                                                     : Feed::Rgb;
     J_COLOR_SPACE space = JCS_RGB;
     int components = 3;
-    if (spread.bpp == 24) space = JCS_EXT_BGR;
-    if (feed == Feed::Indexed || (feed == Feed::Direct && spread.bpp == 32))
+    if (spread.format.bpp == 24) space = JCS_EXT_BGR;
+    if (feed == Feed::Indexed || (feed == Feed::Direct && spread.format.bpp == 32))
         space = JCS_EXT_BGRX, components = 4;
 
     Encoder e{};

@@ -28,7 +28,7 @@ constexpr int kWork = 4;
 enum class Kind { Indexed, Masked16, Bgr24, Bgra32, Masked32 };
 
 Kind kindOf(const Bitmap& b) {
-    switch (b.bpp) {
+    switch (b.format.bpp) {
         case 1:
         case 4:
         case 8:
@@ -119,9 +119,10 @@ struct Channels {
 class Nearest {
   public:
     Nearest(const Bitmap& b)
-        : table_(b.colorTable.begin(),
-                 b.colorTable.begin() +
-                     std::min<std::size_t>(b.colorTable.size(), std::size_t{1} << b.bpp)) {}
+        : table_(b.format.colorTable.begin(),
+                 b.format.colorTable.begin() +
+                     std::min<std::size_t>(b.format.colorTable.size(),
+                                           std::size_t{1} << b.format.bpp)) {}
 
     std::uint8_t find(int r, int g, int bl) const {
         int best = 0;
@@ -176,9 +177,9 @@ struct Decoder {
     // Only the masked kinds need channel tables: a row decoder is cheap to make for the others.
     Decoder(const Bitmap& b, bool keep)
         : kind(kindOf(b)),
-          bpp(b.bpp),
+          bpp(b.format.bpp),
           keepFourth(keep),
-          palette(paletteBgrx(b.colorTable, 255)),
+          palette(paletteBgrx(b.format.colorTable, 255)),
           channels(kind == Kind::Masked16 || kind == Kind::Masked32 ? effectiveMasks(b)
                                                                     : BitMasks{}) {}
 
@@ -239,7 +240,7 @@ struct Encoder {
     Nearest nearest;
 
     explicit Encoder(const Bitmap& b)
-        : kind(kindOf(b)), bpp(b.bpp), channels(effectiveMasks(b)), nearest(b) {}
+        : kind(kindOf(b)), bpp(b.format.bpp), channels(effectiveMasks(b)), nearest(b) {}
 
     std::uint32_t word(const std::uint8_t* p) const {
         return channels.r.pack[p[2]] | channels.g.pack[p[1]] | channels.b.pack[p[0]];
@@ -277,9 +278,9 @@ struct Encoder {
 };
 
 bool sameFormat(const Bitmap& a, const Bitmap& b) {
-    if (a.bpp != b.bpp) return false;
-    if (a.bpp <= 8) return a.colorTable == b.colorTable;
-    if (a.bpp == 16 || a.bpp == 32) return effectiveMasks(a) == effectiveMasks(b);
+    if (a.format.bpp != b.format.bpp) return false;
+    if (a.format.bpp <= 8) return a.format.colorTable == b.format.colorTable;
+    if (a.format.bpp == 16 || a.format.bpp == 32) return effectiveMasks(a) == effectiveMasks(b);
     return true;
 }
 
@@ -298,7 +299,8 @@ struct RowConverter::State {
     enum class Path { Bytes, IndexMap, Convert };
 
     State(const Bitmap& dst, const Bitmap& src)
-        : decoder(src, src.alpha || !dst.alpha || dst.bpp != 32), encoder(dst) {}
+        : decoder(src, src.format.alpha || !dst.format.alpha || dst.format.bpp != 32),
+          encoder(dst) {}
 
     Decoder decoder;
     Encoder encoder;
@@ -313,24 +315,24 @@ RowConverter::RowConverter(const Bitmap& dst, const Bitmap& src, std::int32_t ma
     : state_(std::make_unique<State>(dst, src)) {
     State& s = *state_;
     const bool same = sameFormat(dst, src);
-    if (same && dst.bpp >= 8 && s.decoder.keepFourth) {
+    if (same && dst.format.bpp >= 8 && s.decoder.keepFourth) {
         s.path = State::Path::Bytes;
-        s.bytesPerPixel = static_cast<std::size_t>(dst.bpp / 8);
-    } else if (dst.bpp <= 8 && src.bpp <= 8) {
+        s.bytesPerPixel = static_cast<std::size_t>(dst.format.bpp / 8);
+    } else if (dst.format.bpp <= 8 && src.format.bpp <= 8) {
         s.path = State::Path::IndexMap;
         for (int i = 0; i < 256; ++i) {
             const std::uint8_t* c = s.decoder.palette.entry[i];
             s.map[i] =
                 same ? static_cast<std::uint8_t>(i) : s.encoder.nearest.find(c[2], c[1], c[0]);
         }
-        s.mapFn = withIndexDepth(src.bpp, [&](auto from) {
-            return withIndexDepth(dst.bpp, [&](auto to) -> MapFn {
+        s.mapFn = withIndexDepth(src.format.bpp, [&](auto from) {
+            return withIndexDepth(dst.format.bpp, [&](auto to) -> MapFn {
                 return mapIndices<decltype(from)::value, decltype(to)::value>;
             });
         });
     } else {
         s.path = State::Path::Convert;
-        if (dst.bpp <= 8) s.encoder.nearest.enableCache();
+        if (dst.format.bpp <= 8) s.encoder.nearest.enableCache();
         s.work.reset(
             new (std::nothrow)
                 std::uint8_t[checkedMul(static_cast<std::size_t>(std::max(maxRun, 1)), kWork)]);
@@ -368,10 +370,11 @@ struct FillRow::State {
 
 FillRow::FillRow(const Bitmap& b) : state_(std::make_unique<State>()) {
     State& s = *state_;
-    s.bpp = b.bpp;
+    s.bpp = b.format.bpp;
     std::uint8_t px[kWork] = {
         b.fillColor.b, b.fillColor.g, b.fillColor.r,
-        static_cast<std::uint8_t>(b.bpp == 32 && b.alpha && b.fillColor == kBlack ? 0 : 255)};
+        static_cast<std::uint8_t>(
+            b.format.bpp == 32 && b.format.alpha && b.fillColor == kBlack ? 0 : 255)};
     Encoder encoder(b);
     if (s.bpp <= 8) {
         s.index = encoder.nearest.find(px[2], px[1], px[0]);

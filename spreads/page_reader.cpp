@@ -42,7 +42,7 @@ void handOver(Bitmap& Image_O, std::optional<Bitmap>&& page, const std::string& 
         // A PNG is drawn onto the surface; one with an alpha channel paints it black for
         // good, since no later read sets the fill colour back.
         Image_O.hasSurface = true;
-        if (Image_O.alpha) Image_O.fillColor = kBlack;
+        if (Image_O.format.alpha) Image_O.fillColor = kBlack;
     }
 }
 

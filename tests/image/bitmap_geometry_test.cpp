@@ -47,8 +47,8 @@ const std::vector<Format>& formats() {
 
 Bitmap make(const Format& f, std::int32_t w, std::int32_t h) {
     Bitmap b = makeBitmap(w, h, f.bpp, f.table);
-    b.hasMasks = f.hasMasks;
-    b.alpha = f.alpha;
+    b.format.hasMasks = f.hasMasks;
+    b.format.alpha = f.alpha;
     return b;
 }
 
@@ -286,8 +286,8 @@ TEST(BlankLike, EveryPixelTheColourInTheBitmapsFormat) {
         const Bitmap blank = blankLike(like, kRed);
         EXPECT_EQ(blank.width, 3);
         EXPECT_EQ(blank.height, 2);
-        EXPECT_EQ(blank.bpp, like.bpp);
-        EXPECT_EQ(blank.colorTable, like.colorTable);
+        EXPECT_EQ(blank.format.bpp, like.format.bpp);
+        EXPECT_EQ(blank.format.colorTable, like.format.colorTable);
         EXPECT_EQ(blank.fillColor, kWhite);
         // Red is nearer black than white in a black-and-white table.
         const Rgb want = f.bpp == 1 ? kBlack : kRed;

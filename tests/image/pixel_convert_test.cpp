@@ -38,8 +38,8 @@ TEST(PixelColor, WidensMaskedSamplesAndReadsMissingEntriesAsBlack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bitmap b = makeBitmap(2, 1, c.bpp, {kWhite, kRed});
-        b.hasMasks = c.hasMasks;
-        b.masks = c.masks;
+        b.format.hasMasks = c.hasMasks;
+        b.format.masks = c.masks;
         setRaw(b, 1, 0, c.raw);
         EXPECT_EQ(pixelColor(b, 1, 0), c.want);
         std::uint8_t rgb[6];

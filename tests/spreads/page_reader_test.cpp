@@ -63,11 +63,11 @@ TEST(AFAssign, ReadsByExtensionAndSetsTheSurfaceForPngOnly) {
     EXPECT_EQ(page.fillColor, kWhite);
 
     AFAssign(page, "alpha.png", folder.path());
-    EXPECT_TRUE(page.alpha);
+    EXPECT_TRUE(page.format.alpha);
     EXPECT_EQ(page.fillColor, kBlack);
     // No later read sets the fill back.
     AFAssign(page, "page.bmp", folder.path());
-    EXPECT_FALSE(page.alpha);
+    EXPECT_FALSE(page.format.alpha);
     EXPECT_EQ(page.fillColor, kBlack);
     EXPECT_TRUE(page.hasSurface);
 }
