@@ -36,10 +36,10 @@ void writeJpegSpread(const Bitmap& spread, const ByteSink& copied, const ByteSin
 }
 
 constexpr std::array<ImageFormat, 4> kFormats{{
-    {"png", "PNG", ".png", readPngPage, writePngSpread, kWriteBlock, true, false},
-    {"jpg", "JPG", ".jpg", readJpegPage, writeJpegSpread, kWriteBlock, false, false},
-    {"bmp", "BMP", ".bmp", readBmpPage, writeBmpWithRows, kSmallWriteBlock, false, false},
-    {"pdf", "PDF", ".pdf", nullptr, nullptr, kWriteBlock, false, true},
+    {"png", "PNG", ".png", "", readPngPage, writePngSpread, kWriteBlock, true, false},
+    {"jpg", "JPG", ".jpg", ".jpeg", readJpegPage, writeJpegSpread, kWriteBlock, false, false},
+    {"bmp", "BMP", ".bmp", "", readBmpPage, writeBmpWithRows, kSmallWriteBlock, false, false},
+    {"pdf", "PDF", ".pdf", "", nullptr, nullptr, kWriteBlock, false, true},
 }};
 
 bool sameWordAnyCase(std::string_view a, std::string_view b) {
@@ -70,6 +70,20 @@ const ImageFormat* formatByExtension(std::string_view extension) {
 
 const ImageFormat* formatByWord(std::string_view word) {
     return find([&](const ImageFormat& f) { return sameWordAnyCase(f.word, word); });
+}
+
+std::vector<std::string_view> pageExtensions() {
+    std::vector<std::string_view> extensions;
+    for (const ImageFormat& f : kFormats)
+        if (readsPages(f)) extensions.push_back(f.extension);
+    return extensions;
+}
+
+std::vector<std::string_view> outputWords() {
+    std::vector<std::string_view> words;
+    for (const ImageFormat& f : kFormats)
+        if (isOutput(f)) words.push_back(f.word);
+    return words;
 }
 
 }  // namespace fv

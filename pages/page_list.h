@@ -16,8 +16,8 @@ enum class PageOrder { Window, Natural };
 
 // Checks the folder text (the folder-check table, in order, with its messages), then appends
 // to `NameList`, in enumeration order, every file of the expanded folder whose extension is
-// exactly ".png", ".jpg" or ".bmp". Throws Failure with the check's message and appends nothing
-// when a check fails.
+// exactly that of a format whose pages are read (image/formats.h: ".png", ".jpg", ".bmp"). Throws
+// Failure with the check's message and appends nothing when a check fails.
 void SearchFile(const std::string& SearchDir, std::vector<std::string>& NameList);
 
 // The form checks of the folder-check table on an already expanded path: length, ":",
