@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   zlib1g-dev libjpeg62-turbo-dev libicu-dev
   libgtest-dev googletest
-  clang libclang-rt-14-dev llvm
+  clang clang-format libclang-rt-14-dev llvm
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth
   strace

@@ -73,8 +73,8 @@ TEST_F(Listing, RelativeAndTrailingSeparatorTextsListTheSameNames) {
     ScopedCwd cwd(s.path());
     // "gone" does not exist: ".." after it still names the folder the text ends in.
     const std::vector<std::string> texts = {
-        s.path() + "/", s.path() + "//", ".", "./", "../" + base, "sub/..", "sub/../",
-        "gone/..",      "gone/../",      s.path() + "/gone/../gone/.."};
+        s.path() + "/", s.path() + "//", ".",       "./",       "../" + base,
+        "sub/..",       "sub/../",       "gone/..", "gone/../", s.path() + "/gone/../gone/.."};
     for (const std::string& text : texts) {
         std::vector<std::string> names;
         SearchFile(text, names);
