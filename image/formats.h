@@ -1,7 +1,7 @@
 // The image file formats, one row each: the name the command line takes, the window's list
 // label, the file extension, whether pages of it are read, spreads written as files of their
-// own, or the whole book held in one file. Everything that picks a format by a name, a label or
-// an extension, or lists the formats, takes them from here.
+// own, or the whole book held in one file. Everything that picks a format by a name or an
+// extension, or lists the formats, takes them from here.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/bitmap.h"
+#include "image/page_header.h"
 #include "image/sink.h"
 
 namespace fv {
@@ -32,12 +33,13 @@ struct ImageFormat {
     // ".jpeg": another spelling a user may take for the extension, which the page listing does
     // not take (it says so); empty when there is none.
     std::string_view otherSpelling;
-    PageReader read;     // null: no page is read in this format
-    SpreadWriter write;  // null: no spread is written as a file of its own in this format
+    PageReader read;              // null: no page is read in this format
+    PageHeaderReader readHeader;  // the page's size before it is read; null with `read`
+    SpreadWriter write;           // null: no spread is written as a file of its own in this format
     // Bytes the file writer gathers before a write: a format whose rows go out whole from the
     // bitmap passes only headers through it.
     std::size_t writeBlock;
-    // Reading a page of this format draws it onto the page bitmap's surface (see AFAssign).
+    // Reading a page of this format draws it onto the page bitmap's surface (see readPageInto).
     bool paintsSurface;
     // Every spread is a page of one file of the whole book (see spreads/booklet.h): such a
     // format has no reader and no spread writer.
@@ -55,9 +57,7 @@ inline bool isOutput(const ImageFormat& format) {
 // Every format, in the order of the window's list.
 std::span<const ImageFormat> imageFormats();
 
-// The row of an exact list label, an exact extension or a command-line word in any case;
-// null when none has it.
-const ImageFormat* formatByLabel(std::string_view label);
+// The row of an exact extension or a command-line word in any case; null when none has it.
 const ImageFormat* formatByExtension(std::string_view extension);
 const ImageFormat* formatByWord(std::string_view word);
 

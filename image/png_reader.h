@@ -8,6 +8,7 @@
 
 #include "common/checked.h"
 #include "image/bitmap.h"
+#include "image/page_header.h"
 
 namespace fv {
 
@@ -19,7 +20,11 @@ struct PngReadOptions {
 
 // Throws Failure (BadSignature, Truncated, Corrupt, Unsupported, TooLarge, OutOfMemory).
 // The drawing-surface state (fillColor, hasSurface) of the result is left at its defaults:
-// AFAssign sets it, since it belongs to the page bitmap, not to the file.
+// readPageInto sets it, since it belongs to the page bitmap, not to the file.
 Bitmap readPng(std::span<const std::uint8_t> bytes, const PngReadOptions& options = {});
+
+// The page's size from the signature and IHDR alone; the cost is that of a palette or truecolour
+// page with transparency where the colour type allows it.
+PageHeader readPngHeader(std::span<const std::uint8_t> bytes);
 
 }  // namespace fv

@@ -8,8 +8,8 @@
 
 namespace fv {
 
-// LeftImage becomes the spread (L + R + Nodo wide, as high as the taller page) in the left
+// left becomes the spread (L + R + gutter wide, as high as the taller page) in the left
 // page's pixel format. Throws Failure when the spread would be narrower than one pixel.
-void composeSpread(Bitmap& LeftImage, const Bitmap& RightImage, std::int32_t Nodo);
+void composeSpread(Bitmap& left, const Bitmap& right, std::int32_t gutter);
 
 }  // namespace fv

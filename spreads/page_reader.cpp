@@ -20,6 +20,10 @@ namespace {
 // its file too; a larger file is refused before anything is allocated.
 constexpr std::uint64_t kMaxPageFileBytes = kMaxPixelBytes;
 
+// Bytes read for a header: every PNG and BMP header and the markers of nearly every JPEG before
+// its first scan (metadata, a thumbnail, a colour profile) fit in it.
+constexpr std::size_t kHeaderBytes = std::size_t{256} << 10;
+
 }  // namespace
 
 std::string pagePath(const std::string& sourceFolder, const std::string& listedName) {
@@ -34,20 +38,39 @@ std::optional<Bitmap> loadPage(const std::string& listedName, const std::string&
     return format->read(file.bytes());
 }
 
-void handOver(Bitmap& Image_O, std::optional<Bitmap>&& page, const std::string& listedName) {
+std::optional<PageHeader> loadPageHeader(const std::string& listedName,
+                                         const std::string& sourceFolder) {
+    const ImageFormat* format = formatByExtension(extensionOf(listedName));
+    if (format == nullptr || format->readHeader == nullptr) return std::nullopt;
+    const std::string path = pagePath(sourceFolder, listedName);
+    const platform::FileStart file = platform::readFileStart(path, kHeaderBytes);
+    if (file.fileSize > kMaxPageFileBytes)
+        throw Failure(Reason::TooLarge, "cannot read " + path + ": file too large");
+    PageHeader header;
+    try {
+        header = format->readHeader(file.start.bytes());
+    } catch (const Failure& f) {
+        if (f.reason() != Reason::Truncated || file.fileSize <= file.start.size) throw;
+        header = format->readHeader(platform::readWholeFile(path, kMaxPageFileBytes).bytes());
+    }
+    header.decodeBytes = checkedAdd(header.decodeBytes, static_cast<std::size_t>(file.fileSize));
+    return header;
+}
+
+void handOver(Bitmap& image, std::optional<Bitmap>&& page, const std::string& listedName) {
     if (!page) return;
-    assignImage(Image_O, std::move(*page));
+    assignImage(image, std::move(*page));
     const ImageFormat* format = formatByExtension(extensionOf(listedName));
     if (format != nullptr && format->paintsSurface) {
         // A PNG is drawn onto the surface; one with an alpha channel paints it black for
         // good, since no later read sets the fill colour back.
-        Image_O.hasSurface = true;
-        if (Image_O.format.alpha) Image_O.fillColor = kBlack;
+        image.hasSurface = true;
+        if (image.format.alpha) image.fillColor = kBlack;
     }
 }
 
-void AFAssign(Bitmap& Image_O, const std::string& listedName, const std::string& sourceFolder) {
-    handOver(Image_O, loadPage(listedName, sourceFolder), listedName);
+void readPageInto(Bitmap& image, const std::string& listedName, const std::string& sourceFolder) {
+    handOver(image, loadPage(listedName, sourceFolder), listedName);
 }
 
 }  // namespace fv

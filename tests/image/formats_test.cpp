@@ -10,7 +10,7 @@
 namespace fv {
 namespace {
 
-TEST(Formats, LabelsExtensionsAndWordsFindTheirRow) {
+TEST(Formats, ExtensionsAndWordsFindTheirRow) {
     struct Case {
         const char* label;
         const char* extension;
@@ -27,7 +27,6 @@ TEST(Formats, LabelsExtensionsAndWordsFindTheirRow) {
         const Case& c = cases[i];
         const ImageFormat* row = &imageFormats()[i];
         EXPECT_EQ(row->label, c.label);
-        EXPECT_EQ(formatByLabel(c.label), row);
         EXPECT_EQ(formatByExtension(c.extension), row);
         for (const char* word : c.words) EXPECT_EQ(formatByWord(word), row) << word;
     }
@@ -49,9 +48,7 @@ TEST(Formats, EveryRowIsReadOrWrittenAndTheListsFollowTheTable) {
 }
 
 TEST(Formats, NearNamesFindNothing) {
-    // Labels and extensions are exact: the window's items and the listing's rule.
-    for (const char* label : {"png", "Png", "JPEG", "", "PNG "})
-        EXPECT_EQ(formatByLabel(label), nullptr) << label;
+    // Extensions are exact: the listing's rule.
     for (const char* extension : {".PNG", ".Jpg", ".jpeg", "png", ".tif", ""})
         EXPECT_EQ(formatByExtension(extension), nullptr) << extension;
     for (const char* word : {"jpeg", "tif", "", "png "})

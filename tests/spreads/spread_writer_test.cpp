@@ -47,8 +47,8 @@ Bytes pngOf(const Bitmap& b) {
     return test::encodeToBytes(writePng, b);
 }
 
-const ImageFormat& format(const char* label) {
-    return *formatByLabel(label);
+const ImageFormat& format(const char* word) {
+    return *formatByWord(word);
 }
 
 // A file written as the booklet is: a new file that `produce` fills, put in place at the end.
