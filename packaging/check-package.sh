@@ -36,6 +36,7 @@ dpkg-deb --extract "$deb" "$root"
 id=org.folivane.Folivane
 for f in usr/bin/Folivane usr/bin/folivane-cli \
          usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
+         usr/share/folivane/translations/folivane_en.qm \
          usr/share/icons/hicolor/{16x16,32x32,48x48,256x256}/apps/$id.png \
          usr/share/man/man1/{folivane-cli,Folivane}.1.gz \
          usr/share/bash-completion/completions/folivane-cli \

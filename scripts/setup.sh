@@ -5,12 +5,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libxcb1-dev qt6-l10n-tools
   zlib1g-dev libjpeg62-turbo-dev libicu-dev
   libgtest-dev googletest
   clang clang-format libclang-rt-14-dev llvm
   fonts-ipafont-gothic fonts-ipafont-mincho
-  xvfb xauth
+  xvfb xauth openbox
   strace
   qpdf poppler-utils
   help2man dpkg-dev file lintian desktop-file-utils appstream man-db groff-base bash-completion

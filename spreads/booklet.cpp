@@ -13,8 +13,12 @@ constexpr char kBookletName[] = "booklet.pdf";
 
 }  // namespace
 
+std::string bookletName(const std::string& prefix) {
+    return prefix + kBookletName;
+}
+
 std::string bookletPath(const std::string& destFolder, const std::string& prefix) {
-    return destFolder + platform::kSeparator + prefix + kBookletName;
+    return destFolder + platform::kSeparator + bookletName(prefix);
 }
 
 Booklet::Booklet(std::string path, PdfInfo info, int dpi)
