@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs, on Debian 12 as root, every package that building and testing Folivane needs, and
-# only those that are missing; then configures and builds into build/. Run by ./run and ./test.
+# Installs, on Debian 12 as root, every package that building, testing and packaging Folivane
+# need, and only those that are missing. It builds nothing; ./run and ./test call it first.
 set -euo pipefail
 
 packages=(
@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev libxcb1-dev qt6-l10n-tools
   zlib1g-dev libjpeg62-turbo-dev libicu-dev
   libgtest-dev googletest
-  clang libclang-rt-14-dev llvm
+  clang clang-format libclang-rt-14-dev llvm
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth openbox
   strace

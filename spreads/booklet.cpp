@@ -2,6 +2,7 @@
 #include "spreads/booklet.h"
 
 #include "common/failure.h"
+#include "image/formats.h"
 #include "platform/paths.h"
 #include "spreads/spread_writer.h"
 
@@ -9,8 +10,6 @@ namespace fv {
 namespace {
 
 constexpr char kBookletName[] = "booklet.pdf";
-// Bytes gathered before a write: a page's data arrives in blocks of this size already.
-constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 
 }  // namespace
 

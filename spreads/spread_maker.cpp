@@ -23,7 +23,7 @@
 #include "common/integer.h"
 #include "common/stop.h"
 #include "image/bitmap.h"
-#include "image/bitmap_ops.h"
+#include "image/bitmap_geometry.h"
 #include "image/png_writer.h"
 #include "image/resolution.h"
 #include "pages/page_list.h"

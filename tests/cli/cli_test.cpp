@@ -24,9 +24,9 @@
 
 #include "hostile_pages.h"
 #include "image/bitmap.h"
-#include "image/bitmap_ops.h"
 #include "image/bmp_reader.h"
 #include "image/jpeg_reader.h"
+#include "image/pixel_convert.h"
 #include "image/png_reader.h"
 #include "platform/files.h"
 #include "test_support/page_files.h"
