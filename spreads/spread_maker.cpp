@@ -379,7 +379,7 @@ class SpreadMaker {
     bool keepsRightPage(const SpreadPages& p) const {
         if (p.right == kBlankPage) return false;
         const ImageFormat* format = formatByExtension(extensionOf(pageName(p.right)));
-        return format == nullptr || format->read == nullptr;
+        return format == nullptr || !readsPages(*format);
     }
 
     SpreadCost costOf(std::size_t k) {
