@@ -1,5 +1,8 @@
-// The booklet file: a PdfWriter over a NewFile. See booklet.h.
+// The booklet file: a PdfWriter over a NewFile, and the drawing of a spread. See booklet.h.
 #include "spreads/booklet.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "common/failure.h"
 #include "platform/paths.h"
@@ -12,25 +15,69 @@ constexpr char kBookletName[] = "booklet.pdf";
 // Bytes gathered before a write: a page's data arrives in blocks of this size already.
 constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 
+// `overSpreadFill`: the half lies on nothing but the spread's fill, which its own fill may
+// then leave as it is.
+void drawHalf(std::vector<PdfStep>& steps, const PagePlace& place, const BookletHalf& half,
+              bool overSpreadFill, Rgb spreadFill) {
+    const PdfRect area{place.x, 0, place.width, place.height};
+    // The columns the picture leaves open take the page bitmap's own fill.
+    if (place.shift != 0 && !(overSpreadFill && half.fill == spreadFill))
+        steps.push_back(PdfStep::fill(area, half.fill));
+    if (half.image) {
+        steps.push_back(PdfStep::draw(*half.image, place.x + place.shift, 0, area));
+    } else {
+        const std::int32_t open = std::abs(place.shift);
+        steps.push_back(PdfStep::fill(
+            {place.x + std::max(place.shift, 0), 0, place.width - open, place.height}, kWhite));
+    }
+}
+
 }  // namespace
 
 std::string bookletPath(const std::string& destFolder, const std::string& prefix) {
     return destFolder + platform::kSeparator + prefix + kBookletName;
 }
 
-Booklet::Booklet(std::string path, PdfInfo info, int dpi)
-    : path_(std::move(path)), info_(std::move(info)), dpi_(dpi) {}
+PdfPage spreadPage(const SpreadGeometry& spread, const BookletHalf& left, const BookletHalf& right,
+                   const BookletLayout& layout) {
+    PdfPage page;
+    page.width = spread.width;
+    page.height = spread.height;
+    page.dpi = layout.dpi;
+    page.paper = layout.paper;
+    page.scale = layout.scale;
+    page.marks = layout.marks;
+    // The fold runs down the middle of the gutter.
+    page.foldX = spread.left.width + (spread.right.x - spread.left.width) / 2.0;
+    // The left page bitmap is the spread: its fill is everywhere no page covers.
+    page.steps.push_back(PdfStep::fill({0, 0, spread.width, spread.height}, left.fill));
+    drawHalf(page.steps, spread.left, left, true, left.fill);
+    drawHalf(page.steps, spread.right, right, false, left.fill);
+    return page;
+}
+
+Booklet::Booklet(std::string path, PdfInfo info, BookletLayout layout)
+    : path_(std::move(path)), info_(std::move(info)), layout_(std::move(layout)) {}
 
 Booklet::~Booklet() = default;
 
-void Booklet::append(const PngImageFormat& image, platform::SpoolFile& data) {
+PdfWriter& Booklet::writer() {
     if (!pdf_) {
         file_.emplace(startNewFile(path_, kWriteBlock));
         pdf_ = std::make_unique<PdfWriter>(
             [this](const std::uint8_t* bytes, std::size_t size) { file_->put(bytes, size); },
             info_);
     }
-    pdf_->appendPage(image, dpi_, [&data](const ByteSink& sink) { data.replay(sink); });
+    return *pdf_;
+}
+
+int Booklet::addImage(const PdfImage& image, const PdfImageData& data) {
+    return writer().addImage(image, data);
+}
+
+void Booklet::appendSpread(const SpreadGeometry& spread, const BookletHalf& left,
+                           const BookletHalf& right) {
+    writer().appendPage(spreadPage(spread, left, right, layout_));
 }
 
 void Booklet::finish() {

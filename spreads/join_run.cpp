@@ -256,11 +256,7 @@ class SpreadMaker {
         if (p.right != kBlankPage) takePage(RightImage_, pageName(p.right));
         makeBlankHalves(p);
         doing_ = "could not compose the spread";
-        if (p.creep > 0) {
-            shiftColumns(LeftImage_, p.creep);
-            shiftColumns(RightImage_, -p.creep);
-        }
-        composeSpread(LeftImage_, RightImage_, settings_.Nodo);
+        composeSpread(LeftImage_, RightImage_, settings_.Nodo, p.creep);
         doing_.clear();
         writers_.submit(
             std::make_unique<SpreadJob>(tmpFileName_, takeImage(LeftImage_), settings_, abandon_));
@@ -288,7 +284,8 @@ class SpreadMaker {
         PdfInfo info;
         info.title =
             settings_.prefix.empty() ? folderName(settings_.sourceFolder) : settings_.prefix;
-        booklet_.emplace(bookletPath(settings_.destFolder, settings_.prefix), std::move(info), dpi);
+        booklet_.emplace(bookletPath(settings_.destFolder, settings_.prefix), std::move(info),
+                         BookletLayout{dpi});
         call(ui_.bookletStarted, booklet_->path(), dpi, from, pages_.front());
     }
 
@@ -349,7 +346,7 @@ class SpreadMaker {
             }
             try {
                 if (done->file) commitPending(*done->file);
-                if (done->spool) booklet_->append(done->image, *done->spool);
+                if (done->spool) appendComposed(*done);
             } catch (...) {
                 const std::string why = describe(std::current_exception());
                 failure_ = SpreadFailure{
@@ -361,6 +358,14 @@ class SpreadMaker {
             call(ui_.stepProgress);
         }
         return true;
+    }
+
+    // A composed spread as one page of the booklet, its image the whole page.
+    void appendComposed(SpreadJob& done) {
+        const int image = booklet_->addImage(
+            pdfImageOf(done.image), [&done](const ByteSink& sink) { done.spool->replay(sink); });
+        const SpreadGeometry whole = spreadGeometry({done.image.width, done.image.height}, {}, 0);
+        booklet_->appendSpread(whole, {image, kWhite}, {std::nullopt, kWhite});
     }
 
     // Puts spreads in place in order until fewer than `limit` are in flight; false on a failure
