@@ -26,6 +26,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "spreads/booklet.h"
+#include "spreads/booklet_page.h"
 #include "spreads/compose.h"
 #include "spreads/ordered_work.h"
 #include "spreads/page_reader.h"
@@ -67,14 +68,19 @@ std::string causeNaming(const std::string& doing, const std::string& target,
     return doing + " " + target + ": " + why;
 }
 
-// One page for the readers: run() loads it (file and decode); a failure waits for the spread
-// that needs the page.
+// One page for the readers: run() loads it (file and decode), or for a booklet makes it ready
+// (see prepareBookletPage); a failure waits for the spread that needs the page.
 struct PageJob {
-    PageJob(std::string name, const std::string& folder) : name(std::move(name)), folder(folder) {}
+    PageJob(std::string name, const std::string& folder, const std::string* booklet = nullptr,
+            const std::atomic<bool>* abandon = nullptr)
+        : name(std::move(name)), folder(folder), booklet(booklet), abandon(abandon) {}
 
     void run() noexcept {
         try {
-            page = loadPage(name, folder);
+            if (booklet != nullptr)
+                prepared = prepareBookletPage(name, folder, *booklet, abandon);
+            else
+                page = loadPage(name, folder);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -85,10 +91,17 @@ struct PageJob {
         if (failure) std::rethrow_exception(failure);
         return std::move(page);
     }
+    BookletPage takePrepared() {
+        if (failure) std::rethrow_exception(failure);
+        return std::move(*prepared);
+    }
 
     std::string name;
     const std::string& folder;
+    const std::string* booklet;
+    const std::atomic<bool>* abandon;
     std::optional<Bitmap> page;
+    std::optional<BookletPage> prepared;
     std::exception_ptr failure;
 };
 
@@ -101,30 +114,14 @@ struct SpreadJob {
 
     void run() noexcept {
         try {
-            if (settings.format == nullptr) {
-                // A format text of no format writes nothing.
-            } else if (settings.format->wholeBook) {
-                spoolPage();
-            } else {
+            if (settings.format != nullptr)
                 file = writeSpreadPending(spread, settings.destFolder, name, *settings.format,
                                           &abandon);
-            }
             ok = true;
         } catch (...) {
             cause = writeFailureCause(std::current_exception());
         }
         spread = Bitmap{};
-    }
-
-    // A page of the booklet: its compressed image waits in a spool beside the booklet until
-    // the pages before it are in.
-    void spoolPage() {
-        const std::string path = bookletPath(settings.destFolder, settings.prefix);
-        spool.emplace(path);
-        image = writePngImageData(spread, [&](const std::uint8_t* data, std::size_t size) {
-            throwIfAbandoned(&abandon, path);
-            spool->put(data, size);
-        });
     }
 
     // The cause of a failed write, naming the file. Never throws: it runs on a worker, where an
@@ -137,11 +134,8 @@ struct SpreadJob {
         }
     }
 
-    // The file this job's spread goes to: its own, or the booklet it is a page of.
-    std::string target() const {
-        return settings.format->wholeBook ? bookletPath(settings.destFolder, settings.prefix)
-                                          : spreadPath(settings.destFolder, name, *settings.format);
-    }
+    // The file this job's spread goes to.
+    std::string target() const { return spreadPath(settings.destFolder, name, *settings.format); }
 
     std::string name;
     Bitmap spread;
@@ -149,8 +143,6 @@ struct SpreadJob {
     const std::atomic<bool>& abandon;  // the run keeps none of the spreads not yet taken
     bool ok = false;
     std::optional<platform::NewFile> file;  // a spread file; none for a format that writes nothing
-    std::optional<platform::SpoolFile> spool;  // or a booklet's page, with its format
-    PngImageFormat image;
     std::string cause;
 };
 
@@ -249,6 +241,10 @@ class SpreadMaker {
         tmpFileName_ = names_[k];
         call(ui_.setStatus, 0, kWorking);
         call(ui_.setStatus, 1, tmpFileName_);
+        if (booklet_) {
+            drawSpread(k);
+            return;
+        }
 
         askPagesAhead(k);
         const SpreadPages p = imposition_.spread(k);
@@ -260,6 +256,82 @@ class SpreadMaker {
         doing_.clear();
         writers_.submit(
             std::make_unique<SpreadJob>(tmpFileName_, takeImage(LeftImage_), settings_, abandon_));
+    }
+
+    // Spread k of a booklet: its pages' images written into the file as each is taken, then
+    // the page that draws them where the composition would put them. The fills follow
+    // LeftImage and RightImage as the composing run has them: a PNG page with alpha turns its
+    // bitmap's fill black for good.
+    void drawSpread(std::size_t k) {
+        const SpreadPages p = imposition_.spread(k);
+        BookletHalf left, right;
+        PageSize leftSize, rightSize;
+        if (p.left != kBlankPage) leftSize = takeBookletPage(pageName(p.left), leftFill_, left);
+        if (p.right != kBlankPage)
+            rightSize = takeBookletPage(pageName(p.right), rightFill_, right);
+        // A blank page has the size of the page it faces, or where both halves are blank, of
+        // the last page.
+        if (p.left == kBlankPage && p.right == kBlankPage) {
+            Rgb unused = kWhite;
+            BookletHalf none;
+            leftSize = rightSize = takeBookletPage(pages_.back(), unused, none, false);
+        } else if (p.left == kBlankPage) {
+            leftSize = rightSize;
+        } else if (p.right == kBlankPage) {
+            rightSize = leftSize;
+        }
+        left.fill = leftFill_;
+        right.fill = rightFill_;
+        doing_ = "could not compose the spread";
+        const SpreadGeometry geometry =
+            spreadGeometry(leftSize, rightSize, settings_.Nodo, p.creep);
+        doing_ = "could not write " + booklet_->path();
+        booklet_->appendSpread(geometry, left, right);
+        doing_.clear();
+        call(ui_.stepProgress);
+    }
+
+    // The next page from the readers, its image written into the booklet (unless `draw` is
+    // false: only its size is wanted); `fill` is the fill of the page bitmap it goes into.
+    PageSize takeBookletPage(const std::string& name, Rgb& fill, BookletHalf& half,
+                             bool draw = true) {
+        askBookletPagesAhead();
+        doing_ = "could not read page " + name;
+        BookletPage page;
+        try {
+            page = readers_.takeOldest()->takePrepared();
+        } catch (const Failure& f) {
+            // The spool of a decoded page is the booklet's.
+            if (f.reason() == Reason::FileWrite || f.reason() == Reason::Interrupted)
+                doing_ = "could not write " + booklet_->path();
+            throw;
+        }
+        if (!draw) return page.size;
+        if (page.blackensFill) fill = kBlack;
+        if (page.size.width == 0 || page.size.height == 0) call(ui_.emptyPage, name);
+        if (!page.image) return page.size;
+        doing_ = "could not write " + booklet_->path();
+        half.image = booklet_->addImage(*page.image,
+                                        [&page](const ByteSink& sink) { page.writeData(sink); });
+        return page.size;
+    }
+
+    // Pages ahead for the booklet, in the order they are taken: with the one being written,
+    // at most `jobs` page files held at once.
+    void askBookletPagesAhead() {
+        if (bookletLoads_.empty() && requested_ == 0) {
+            const std::size_t spreads = std::min(spreadCount_, names_.size());
+            for (std::size_t k = 0; k < spreads; ++k)
+                for (const std::int32_t page : loadsOf(imposition_.spread(k)))
+                    bookletLoads_.push_back(page);
+            requested_ = 1;
+        }
+        while (nextLoad_ < bookletLoads_.size() && readers_.inFlight() < settings_.jobs) {
+            readers_.submit(std::make_unique<PageJob>(pageName(bookletLoads_[nextLoad_]),
+                                                      settings_.sourceFolder, &booklet_->path(),
+                                                      &abandon_));
+            ++nextLoad_;
+        }
     }
 
     // The booklet of the run, and the resolution of its pages: the setting's, or the one
@@ -346,7 +418,6 @@ class SpreadMaker {
             }
             try {
                 if (done->file) commitPending(*done->file);
-                if (done->spool) appendComposed(*done);
             } catch (...) {
                 const std::string why = describe(std::current_exception());
                 failure_ = SpreadFailure{
@@ -358,14 +429,6 @@ class SpreadMaker {
             call(ui_.stepProgress);
         }
         return true;
-    }
-
-    // A composed spread as one page of the booklet, its image the whole page.
-    void appendComposed(SpreadJob& done) {
-        const int image = booklet_->addImage(
-            pdfImageOf(done.image), [&done](const ByteSink& sink) { done.spool->replay(sink); });
-        const SpreadGeometry whole = spreadGeometry({done.image.width, done.image.height}, {}, 0);
-        booklet_->appendSpread(whole, {image, kWhite}, {std::nullopt, kWhite});
     }
 
     // Puts spreads in place in order until fewer than `limit` are in flight; false on a failure
@@ -397,7 +460,11 @@ class SpreadMaker {
     OrderedWork<PageJob> readers_;
     OrderedWork<SpreadJob> writers_;
 
-    std::size_t requested_ = 0;  // spreads whose pages were asked of the readers
+    std::size_t requested_ = 0;               // spreads whose pages were asked of the readers
+    std::vector<std::int32_t> bookletLoads_;  // a booklet's pages, in the order they are taken
+    std::size_t nextLoad_ = 0;                // the first of them not yet asked of the readers
+    Rgb leftFill_ = kWhite;                   // a booklet's stand-ins for the fill colours of
+    Rgb rightFill_ = kWhite;                  // LeftImage and RightImage
     std::string tmpFileName_;
     std::string doing_;  // what the calling thread is at, for the cause of its failure
     std::optional<SpreadFailure> failure_;
