@@ -285,9 +285,8 @@ class SpreadMaker {
         doing_ = "could not compose the spread";
         const SpreadGeometry geometry =
             spreadGeometry(leftSize, rightSize, settings_.Nodo, p.creep);
-        doing_ = "could not write " + booklet_->path();
-        booklet_->appendSpread(geometry, left, right);
         doing_.clear();
+        writingBooklet([&] { booklet_->appendSpread(geometry, left, right); });
         call(ui_.stepProgress);
     }
 
@@ -302,18 +301,34 @@ class SpreadMaker {
             page = readers_.takeOldest()->takePrepared();
         } catch (const Failure& f) {
             // The spool of a decoded page is the booklet's.
-            if (f.reason() == Reason::FileWrite || f.reason() == Reason::Interrupted)
-                doing_ = "could not write " + booklet_->path();
+            if (f.reason() == Reason::FileWrite || f.reason() == Reason::Interrupted) {
+                doing_.clear();
+                throw Failure(f.reason(),
+                              causeNaming("could not write", booklet_->path(), f.message()));
+            }
             throw;
         }
         if (!draw) return page.size;
         if (page.blackensFill) fill = kBlack;
         if (page.size.width == 0 || page.size.height == 0) call(ui_.emptyPage, name);
         if (!page.image) return page.size;
-        doing_ = "could not write " + booklet_->path();
-        half.image = booklet_->addImage(*page.image,
-                                        [&page](const ByteSink& sink) { page.writeData(sink); });
+        doing_.clear();
+        writingBooklet([&] {
+            half.image = booklet_->addImage(
+                *page.image, [&page](const ByteSink& sink) { page.writeData(sink); });
+        });
         return page.size;
+    }
+
+    // Runs `write`, a failure of it naming the booklet.
+    template <typename Write>
+    void writingBooklet(const Write& write) {
+        try {
+            write();
+        } catch (...) {
+            throw Failure(Reason::FileWrite, causeNaming("could not write", booklet_->path(),
+                                                         describe(std::current_exception())));
+        }
     }
 
     // Pages ahead for the booklet, in the order they are taken: with the one being written,

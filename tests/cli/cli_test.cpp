@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -908,8 +909,11 @@ TEST(Cli, PdfHoldsEverySpreadInPrintOrderAtItsResolution) {
         std::erase(args, std::string("150"));
         args.insert(args.end(), {"--quiet", f.src, png});
         ASSERT_EQ(runCli(args).status, 0);
+        // Each page rendered at the booklet's resolution shows the spread file's pixels.
         const std::string images = f.dir.sub("images");
-        ASSERT_TRUE(tool("pdfimages -png '" + pdf + "' '" + images + "/p'"));
+        const int dpi = static_cast<int>(std::lround(72.0 / c.pointsPerPixel));
+        ASSERT_TRUE(
+            tool("pdftoppm -r " + std::to_string(dpi) + " -png '" + pdf + "' '" + images + "/p'"));
         const std::string info = tool("pdfinfo -f 1 -l 4 '" + pdf + "'").value_or("");
         EXPECT_NE(info.find("Pages:           4"), std::string::npos) << info;
         const char* spreads[] = {"1a", "1b", "2a", "2b"};
@@ -920,7 +924,7 @@ TEST(Cli, PdfHoldsEverySpreadInPrintOrderAtItsResolution) {
             const Bitmap want = readPng(
                 test::readFile(fs::path(png) / (prefix + std::string(spreads[k]) + ".png")));
             const Bitmap got =
-                readPng(test::readFile(fs::path(images) / ("p-00" + std::to_string(k) + ".png")));
+                readPng(test::readFile(fs::path(images) / ("p-" + std::to_string(k + 1) + ".png")));
             ASSERT_EQ(got.width, want.width);
             ASSERT_EQ(got.height, want.height);
             for (std::int32_t y = 0; y < want.height; ++y)
