@@ -22,11 +22,16 @@
 #include <limits>
 
 #include "app/anchors.h"
+#include "app/join_bridge.h"
 #include "app/services.h"
 #include "app/ui_thread.h"
+#include "common/failure.h"
+#include "common/integer.h"
+#include "common/messages.h"
 #include "image/formats.h"
 #include "pages/name_plan.h"
 #include "pages/page_list.h"
+#include "spreads/join_run.h"
 
 // Resources of a library are registered by name, from the global namespace.
 static void registerWindowResources() {
@@ -314,7 +319,8 @@ void TForm1::showErrorDisplay(const std::exception& error) {
 }
 
 void TForm1::setProgressMax(int maximum) {
-    if (maximum < ProgressBar1->minimum()) throw progressRangeFailure();
+    if (maximum < ProgressBar1->minimum())
+        throw Failure(Reason::OutOfRange, messageText(Message::OutOfRange, "TProgressBar"));
     ProgressBar1->setMaximum(maximum < std::numeric_limits<int>::max() ? maximum + 1 : maximum);
 }
 
@@ -474,16 +480,16 @@ void TForm1::Edit_MotoChange(QObject* Sender) {
 
 void TForm1::GetList_A(QObject*) {
     List_A->clear();
-    setItems(List_A, planNames(List_B->count(), namingOptions()));
+    setItems(List_A, planNames(List_B->count(), naming()));
 }
 
-NamingOptions TForm1::namingOptions() const {
-    NamingOptions options;
-    options.prefixEnabled = Box_Name->isChecked();
-    options.prefixText = Edit_Name->text().toStdString();
-    options.fixedDigitsEnabled = Box_Zero->isChecked();
-    options.digitText = Edit_Keta->text().toStdString();
-    return options;
+Naming TForm1::naming() const {
+    Naming naming;
+    if (Box_Name->isChecked()) naming.prefix = Edit_Name->text().toStdString();
+    // An emptied digit box keeps the automatic count.
+    if (Box_Zero->isChecked() && !Edit_Keta->text().isEmpty())
+        naming.digits = StrToInt(Edit_Keta->text().toStdString());
+    return naming;
 }
 
 void TForm1::Edit_NameExit(QObject*) {
@@ -499,23 +505,31 @@ void TForm1::Edit_NodoExit(QObject*) {
 }
 
 void TForm1::Button3Click(QObject*) {
-    JoinInput input;
-    input.pages = itemsOf(List_B);
-    input.names = itemsOf(List_A);
-    input.sourceFolder = Edit_Moto->text().toStdString();
-    input.destFolder = Edit_Saki->text().toStdString();
-    input.gutterEnabled = Box_Nodo->isChecked();
-    input.gutterText = Edit_Nodo->text().toStdString();
-    input.bindingIndex = Cmb_Toji->currentIndex();
-    input.format = Cmb_Opt->currentText().toStdString();
-    input.naming = namingOptions();
+    JoinControls controls;
+    controls.pages = itemsOf(List_B);
+    controls.names = itemsOf(List_A);
+    controls.sourceFolder = Edit_Moto->text().toStdString();
+    controls.destFolder = Edit_Saki->text().toStdString();
+    controls.gutterTicked = Box_Nodo->isChecked();
+    controls.gutterText = Edit_Nodo->text().toStdString();
+    controls.bindingIndex = Cmb_Toji->currentIndex();
+    controls.formatIndex = Cmb_Opt->currentIndex();
+    controls.prefixTicked = Box_Name->isChecked();
+    controls.prefixText = Edit_Name->text().toStdString();
 
-    const JoinUi ui = joinUi();
-    runStoppable([&] { runJoin(input, ui); });
+    // The page list is refused before the gutter text is read.
+    if (const std::optional<Refusal> refusal = pageListRefusal(controls.pages, Padding::None)) {
+        ShowMessage(QString::fromUtf8(messageText(messageOf(*refusal))));
+        return;
+    }
+    const JoinRequest request = requestOf(controls);
+    WindowJoin join(*this);
+    JoinResult result;
+    if (runStoppable([&] { result = runJoin(request, join); })) join.finish(result);
 }
 
-void TForm1::runStoppable(const std::function<void()>& work) {
-    if (running_) return;
+bool TForm1::runStoppable(const std::function<void()>& work) {
+    if (running_) return false;
     running_ = true;
     stopRequested_ = false;
     std::exception_ptr escaped;
@@ -528,51 +542,7 @@ void TForm1::runStoppable(const std::function<void()>& work) {
     // Queued: an error of the work is shown first, then the window closes and the program ends.
     if (stopRequested_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     if (escaped) std::rethrow_exception(escaped);
-}
-
-JoinUi TForm1::joinUi() {
-    const auto onUi = [this](const std::function<void()>& call) { onUiThread(this, call); };
-    JoinUi ui;
-    ui.showMessage = [this, onUi](const std::string& text, RunMessage) {
-        onUi([&] {
-            // A run stopped by closing the window ends without its closing messages.
-            if (!stopRequested_) ShowMessage(QString::fromStdString(text));
-        });
-    };
-    ui.setBusyCursor = [onUi](bool busy) {
-        onUi([busy] {
-            if (busy) {
-                QApplication::setOverrideCursor(Qt::WaitCursor);
-            } else if (QApplication::overrideCursor()) {
-                QApplication::restoreOverrideCursor();
-            }
-        });
-    };
-    ui.setStatus = [this, onUi](int panel, const std::string& text) {
-        onUi([&] {
-            StatusBar1->setPanelText(panel, QString::fromStdString(text));
-            StatusBar1->repaint();
-        });
-    };
-    ui.setProgressMax = [this, onUi](std::int32_t maximum) {
-        onUi([&] { setProgressMax(maximum); });
-    };
-    ui.setProgressPosition = [this, onUi](std::int32_t position) {
-        onUi([&] {
-            ProgressBar1->setValue(
-                std::clamp(position, ProgressBar1->minimum(), ProgressBar1->maximum()));
-        });
-    };
-    ui.stepProgress = [this, onUi] {
-        onUi([&] {
-            ProgressBar1->setValue(std::min(ProgressBar1->value() + 1, ProgressBar1->maximum()));
-        });
-    };
-    ui.setProgressVisible = [this, onUi](bool visible) {
-        onUi([&] { ProgressBar1->setVisible(visible); });
-    };
-    ui.stopRequested = [this] { return stopRequested_.load(); };
-    return ui;
+    return true;
 }
 
 }  // namespace fv::app

@@ -13,7 +13,6 @@
 #include "app/frame_fit.h"
 #include "app/status_panels.h"
 #include "pages/name_plan.h"
-#include "spreads/join_run.h"
 
 class QCheckBox;
 class QComboBox;
@@ -89,6 +88,8 @@ class TForm1 : public QWidget {
     // [0, maximum + 1]: the join run steps it once for every spread put in place, maximum + 1
     // times, and its position is the number of spreads in place, so the last one fills it.
     void setProgressMax(int maximum);
+    // The window was asked to close while a long handler's work went on: the work is to stop.
+    bool closing() const { return stopRequested_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -108,17 +109,18 @@ class TForm1 : public QWidget {
     void build();
     void wire();
     void place(QWidget* control, const char* name, QRect design, unsigned anchors);
-    NamingOptions namingOptions() const;  // Box_Name, Edit_Name, Box_Zero, Edit_Keta
+    // Box_Name, Edit_Name, Box_Zero, Edit_Keta; throws when the ticked digit text is not an
+    // integer.
+    Naming naming() const;
     void layoutControls();
     // Runs a handler the way the event loop does: an error that escapes it goes to the
     // default error display, and the handler's remaining steps are skipped.
     void runHandler(const std::function<void()>& handler);
     // Runs a long handler's work off the user-interface thread with the window kept alive but
     // deaf to input. Closing the window meanwhile asks the work to stop (stopRequested_); the
-    // window closes once the work has returned.
-    void runStoppable(const std::function<void()>& work);
-    // The join run's view of the window: each call made on the user-interface thread.
-    JoinUi joinUi();
+    // window closes once the work has returned. False when other work was going on, and this
+    // work was not run.
+    bool runStoppable(const std::function<void()>& work);
     QMargins frameMargins() const;
     void fitFrame();
     void centreOnPrimaryScreen();

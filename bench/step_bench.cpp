@@ -214,13 +214,13 @@ void printTable(const std::vector<Row>& rows, int runs) {
 // ---------------------------------------------------------------------------------------------
 // Peak memory of one spread, in a fresh process: read L, read R, compose, write.
 
-// One spread of the join run as the run does it: AFAssign reads L.ext and R.ext from `folder`,
+// One spread of the join run as the run does it: readPageInto reads L.ext and R.ext from `folder`,
 // composition, writeSpread writes out.ext there.
 int peakChild(const std::string& folder, const std::string& ext) {
     try {
         fv::Bitmap l, r;
-        fv::AFAssign(l, "L." + ext, folder);
-        fv::AFAssign(r, "R." + ext, folder);
+        fv::readPageInto(l, "L." + ext, folder);
+        fv::readPageInto(r, "R." + ext, folder);
         fv::composeSpread(l, r, 0);
         fv::writeSpread(l, folder, "out", *fv::formatByWord(ext));
     } catch (const fv::Failure& e) {

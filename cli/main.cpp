@@ -1,24 +1,27 @@
 // folivane-cli: the batch front end. It lists, plans and joins with the engine's own functions
-// and turns their outcome into text on standard error and an exit status; it holds no logic of
-// the run itself. Every refusal and failure prints the window's text (when the window has one)
-// on a line of its own, then one English line naming the operand or file and the cause.
-#include <signal.h>
-#include <unistd.h>
-
-#include <csignal>
+// and turns their typed outcome into text on standard error and an exit status; it holds no
+// logic of the run itself. Every refusal and failure prints the window's text (when the window
+// has one) on a line of its own, then one English line naming the operand or file and the cause.
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/diagnostics.h"
 #include "cli/escape.h"
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "cli/terminal_events.h"
 #include "common/failure.h"
 #include "common/integer.h"
+#include "common/messages.h"
 #include "image/formats.h"
 #include "pages/name_plan.h"
 #include "pages/page_list.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
+#include "spreads/destination.h"
 #include "spreads/imposition.h"
 #include "spreads/join_run.h"
 
@@ -32,33 +35,10 @@ constexpr int kExitInterrupted = 130;  // the shell's status for a run ended by 
 // Names shown in a warning about skipped files before "...".
 constexpr std::size_t kNamesShown = 3;
 
-// Set by SIGINT, SIGTERM and SIGHUP, read by the run between spreads.
-volatile std::sig_atomic_t gStopRequested = 0;
-
-extern "C" void onStopSignal(int) {
-    gStopRequested = 1;
-}
-
-// SA_RESTART: a signal must not turn a page read or a file write into a failure of the run;
-// the run notices the flag between spreads and ends cleanly instead. A closed terminal (SIGHUP)
-// stops the run the same way, so that no unfinished file is left behind.
-void installStopHandlers() {
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-}
+using fv::cli::quoted;
 
 void printLine(const std::string& text) {
     fv::cli::writeStderr(text + "\n");
-}
-
-// 'TEXT', escaped: an operand as the English lines quote it.
-std::string quoted(const std::string& text) {
-    return "'" + fv::cli::escaped(text) + "'";
 }
 
 // The English line after a message: "folivane-cli: " and what it is about.
@@ -85,43 +65,9 @@ int refuse(const std::string& windowText, const std::string& english) {
     return kExitRefused;
 }
 
-// The English line of a failure of the folder checks.
-std::string sourceFolderCause(const fv::Failure& f) {
-    switch (f.reason()) {
-        case fv::Reason::PathNotFound:
-            return "not found";
-        case fv::Reason::PathTooLong:
-            return "path too long (260 characters or more once made absolute)";
-        case fv::Reason::PathFormat:
-            return "':' is taken only after a drive letter";
-        case fv::Reason::PathInvalidChars:
-            return "empty, or holds a control character or one of \" < > |";
-        case fv::Reason::PathSystemError:
-            return "cannot be made absolute: " + f.message();
-        default:
-            return f.message();
-    }
-}
-
-// ".png, .jpg or .bmp": the extensions of the formats a page may have.
-std::string pageExtensions() {
-    std::vector<std::string_view> extensions;
-    for (const fv::ImageFormat& f : fv::imageFormats())
-        if (f.read != nullptr) extensions.push_back(f.extension);
-    return fv::cli::listedWithOr(extensions);
-}
-
-// The English line of a page list the run refuses.
-std::string pageListCause(fv::RunMessage refusal, const fv::JoinInput& input,
-                          const std::string& readError) {
-    if (refusal == fv::RunMessage::NotFourfold) {
-        return fv::IntToStr(static_cast<std::int64_t>(input.pages.size())) +
-               " pages: the page count must be a multiple of 4 (--pad adds blank pages)";
-    }
-    if (!readError.empty())
-        return "source folder " + quoted(input.sourceFolder) + ": cannot be read: " + readError;
-    return "source folder " + quoted(input.sourceFolder) +
-           ": no page images (files ending in exactly " + pageExtensions() + ")";
+int refuse(const fv::JoinRefusal& refusal, const fv::cli::RefusalContext& about) {
+    return refuse(fv::messageText(fv::messageOf(refusal.what)),
+                  fv::cli::refusalCause(refusal, about));
 }
 
 // The refusal of a gutter or digit text that is not an integer.
@@ -130,20 +76,20 @@ int refuseNumber(const fv::Failure& f, const char* option, const std::string& te
     return refuse(f.message(), std::string(option) + " " + quoted(text) + ": " + what);
 }
 
-// The plan of an accepted page list; refuses the settings as the run would.
-int printPlan(const fv::JoinInput& input) {
-    const fv::JoinSettings settings = fv::settingsOf(input);  // throws as the run would
-    const fv::Imposition imposition = fv::impositionOf(settings, input.pages.size());
+// The plan of an accepted page list.
+int printPlan(const fv::JoinRequest& request) {
+    const fv::Imposition imposition = fv::impositionOf(request.settings, request.pages.size());
     // A page name always has an extension, so "(blank)" can never be one.
     const auto page = [&](std::int32_t index) {
         return index == fv::kBlankPage
                    ? std::string("(blank)")
-                   : fv::cli::escaped(input.pages[static_cast<std::size_t>(index)]);
+                   : fv::cli::escaped(request.pages[static_cast<std::size_t>(index)]);
     };
     std::string out;
-    for (std::size_t k = 0; k < input.names.size() && k < imposition.spreadCount(); ++k) {
+    for (std::size_t k = 0; k < request.names.size() && k < imposition.spreadCount(); ++k) {
         const fv::SpreadPages p = imposition.spread(k);
-        out += fv::cli::escaped(input.names[k]) + "\t" + page(p.left) + "\t" + page(p.right) + "\n";
+        out +=
+            fv::cli::escaped(request.names[k]) + "\t" + page(p.left) + "\t" + page(p.right) + "\n";
     }
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         printLine(context("the plan could not be written to standard output"));
@@ -152,91 +98,29 @@ int printPlan(const fv::JoinInput& input) {
     return kExitDone;
 }
 
-// The destination folder checked as the run will use it, before any page is read.
-int refuseDestination(const fv::JoinSettings& settings) {
-    const fv::DestinationCheck check = fv::checkDestination(settings);
-    const std::string folder = "destination folder " + quoted(settings.destFolder);
-    const char* windowText = fv::messageText(check.problem);
-    switch (check.problem) {
-        case fv::DestinationProblem::None:
-            return kExitDone;
-        case fv::DestinationProblem::Missing:
-            return refuse(windowText, folder + ": not found");
-        case fv::DestinationProblem::NotFolder:
-            return refuse(windowText, folder + ": not a folder");
-        case fv::DestinationProblem::NotWritable:
-            return refuse(windowText, folder + ": cannot be written: " + check.reason);
-        case fv::DestinationProblem::IsSource:
-            return refuse(windowText, folder +
-                                          ": the source folder itself; the spreads would be "
-                                          "taken for pages by the next run");
-    }
-    return kExitDone;
-}
-
-int join(const fv::JoinInput& input, const std::string& readError, bool quiet) {
+int join(const fv::JoinRequest& request, const fv::cli::RefusalContext& about, bool quiet) {
     // Progress sent to a reader that went away must not end the run halfway through a file.
-    signal(SIGPIPE, SIG_IGN);
-    fv::cli::Progress progress(input.names, isatty(STDERR_FILENO) == 1, quiet);
-    std::string failureLine;
+    fv::platform::ignoreBrokenPipe();
+    fv::cli::Progress progress(request.names,
+                               fv::platform::isTerminal(fv::platform::StdStream::Error), quiet);
+    fv::cli::TerminalEvents events(progress);
 
-    fv::JoinUi ui;
-    ui.showMessage = [&](const std::string& text, fv::RunMessage kind) {
-        switch (kind) {
-            case fv::RunMessage::Done:
-                return;  // the window's alone
-            case fv::RunMessage::NoPages:
-            case fv::RunMessage::NotFourfold:
-                progress.message(text);
-                progress.message(context(pageListCause(kind, input, readError)));
-                return;
-            case fv::RunMessage::FolderInUse:
-                progress.message(text);
-                progress.message(context("destination folder " + quoted(input.destFolder) +
-                                         ": in use by another run"));
-                return;
-            case fv::RunMessage::SpreadFailed:
-                progress.message(text);
-                // A terminal user has no other way to learn which spread failed and why.
-                if (!failureLine.empty()) progress.message(context(failureLine));
-                return;
-        }
-    };
-    ui.setStatus = [&](int panel, const std::string& text) {
-        if (panel == 1 && !text.empty()) progress.started(text);
-    };
-    ui.setProgressMax = [](std::int32_t max) {
-        if (max < 0) throw fv::progressRangeFailure();
-    };
-    ui.stepProgress = [&] { progress.written(); };
-    ui.spreadFailed = [&](const fv::SpreadFailure& f) {
-        failureLine =
-            fv::cli::escaped(f.name.empty() ? f.cause : "spread " + f.name + ": " + f.cause);
-    };
-    ui.stopRequested = [] { return gStopRequested != 0; };
-    std::string booklet;
-    ui.bookletStarted = [&](const std::string& path, int dpi, fv::DpiSource from,
-                            const std::string& page) {
-        booklet = path;
-        const std::string why = from == fv::DpiSource::Setting ? "--dpi"
-                                : from == fv::DpiSource::PageFile
-                                    ? "stored in " + quoted(page)
-                                    : quoted(page) + " stores none; the default";
-        progress.note("writing " + fv::cli::escaped(path) + " at " + fv::IntToStr(dpi) + " dpi (" +
-                      why + ")");
-    };
-    ui.emptyPage = [&](const std::string& page) {
-        progress.message(warning("page " + quoted(page) +
-                                 " is an empty image: its spread holds the other page alone"));
-    };
-
-    const fv::JoinOutcome outcome = fv::runJoin(input, ui);
-    if (outcome == fv::JoinOutcome::Refused) return kExitRefused;
-    if (booklet.empty())
-        progress.finished(input.destFolder);
+    const fv::JoinResult result = fv::runJoin(request, events);
+    if (result.outcome == fv::JoinOutcome::Refused) {
+        progress.message(fv::messageText(fv::messageOf(result.refusal->what)));
+        progress.message(context(fv::cli::refusalCause(*result.refusal, about)));
+        return kExitRefused;
+    }
+    if (result.outcome == fv::JoinOutcome::Failed) {
+        progress.message(fv::messageText(fv::Message::SpreadFailed));
+        // A terminal user has no other way to learn which spread failed and why.
+        progress.message(context(fv::cli::failureCause(*result.failure)));
+    }
+    if (events.booklet().empty())
+        progress.finished(request.destFolder);
     else
-        progress.finishedBooklet(booklet, outcome == fv::JoinOutcome::Completed);
-    switch (outcome) {
+        progress.finishedBooklet(events.booklet(), result.outcome == fv::JoinOutcome::Completed);
+    switch (result.outcome) {
         case fv::JoinOutcome::Completed:
             return kExitDone;
         case fv::JoinOutcome::Failed:
@@ -256,7 +140,7 @@ void warnAboutListing(const fv::PageListing& listing, const fv::cli::Options& o)
         printLine(warning(fv::IntToStr(static_cast<std::int64_t>(listing.nearMisses.size())) +
                           " file(s) left out for the spelling of their extension (pages end in "
                           "exactly " +
-                          pageExtensions() + "): " + names));
+                          fv::cli::pageExtensions() + "): " + names));
     }
     if (o.order == fv::PageOrder::Window) {
         if (const auto surprise = fv::numberOrderSurprise(listing.pages)) {
@@ -266,11 +150,19 @@ void warnAboutListing(const fv::PageListing& listing, const fv::cli::Options& o)
                               "numbers as numbers"));
         }
     }
-    if (o.input.jobs > 0 && fv::jobsFor(o.input.jobs) < static_cast<std::size_t>(o.input.jobs)) {
-        printLine(warning("--jobs " + fv::IntToStr(o.input.jobs) + ": at most " +
+    if (o.jobs > 0 && o.settings.jobs < static_cast<std::size_t>(o.jobs)) {
+        printLine(warning("--jobs " + fv::IntToStr(o.jobs) + ": at most " +
                           fv::IntToStr(static_cast<std::int64_t>(fv::kMaxJobs)) +
                           " spreads are made at once"));
     }
+}
+
+// --digits TEXT as the window reads its digit box: an empty text keeps the automatic count.
+fv::Naming namingOf(const fv::cli::Options& o) {
+    fv::Naming naming;
+    naming.prefix = o.settings.prefix;
+    if (o.digitText && !o.digitText->empty()) naming.digits = fv::StrToInt(*o.digitText);
+    return naming;
 }
 
 int run(const std::vector<std::string>& args) {
@@ -286,41 +178,48 @@ int run(const std::vector<std::string>& args) {
         return kExitDone;
     }
 
-    installStopHandlers();
-    fv::JoinInput input = o.input;
+    fv::platform::watchStopSignals();
     fv::PageListing listing;
     try {
-        listing = fv::listPageFolder(input.sourceFolder, o.order);
+        listing = fv::listPageFolder(o.sourceFolder, o.order);
     } catch (const fv::Failure& f) {
-        return refuse(f.message(),
-                      "source folder " + quoted(input.sourceFolder) + ": " + sourceFolderCause(f));
+        return refuse(f.message(), "source folder " + quoted(o.sourceFolder) + ": " +
+                                       fv::cli::sourceFolderCause(f));
     }
-    input.pages = listing.pages;
     warnAboutListing(listing, o);
+
+    fv::JoinRequest request;
+    request.pages = listing.pages;
+    request.sourceFolder = o.sourceFolder;
+    request.destFolder = o.destFolder;
+    request.settings = o.settings;
     try {
         // Blank pages count like any other: the names cover the padded book.
-        const std::size_t bookPages = fv::pageSlots(input.pages.size(), input.pad).size();
-        input.names = fv::planNames(static_cast<std::int32_t>(bookPages), input.naming);
+        const std::size_t bookPages = fv::pageSlots(request.pages.size(), o.settings.pad).size();
+        request.names = fv::planNames(static_cast<std::int32_t>(bookPages), namingOf(o));
     } catch (const fv::Failure& f) {
-        return refuseNumber(f, "--digits", input.naming.digitText, "not a whole number");
+        return refuseNumber(f, "--digits", o.digitText.value_or(""), "not a whole number");
     }
+    const fv::cli::RefusalContext about{o.sourceFolder, o.destFolder, request.pages.size(),
+                                        listing.readError};
+
+    // The plan refuses what the run would refuse before reading any image, in its order.
+    if (const auto refusal = fv::pageListRefusal(request.pages, o.settings.pad))
+        return refuse(fv::JoinRefusal{*refusal, {}}, about);
+    try {
+        if (o.gutterText) request.settings.gutter = fv::StrToInt(*o.gutterText);
+    } catch (const fv::Failure& f) {
+        return refuseNumber(f, "--gutter", *o.gutterText, "not a whole number of pixels");
+    }
+    if (o.mode == fv::cli::Mode::Plan) return printPlan(request);
 
     try {
-        // The plan refuses what the run would refuse before reading any image, in its order.
-        if (const auto refusal = fv::pageListRefusal(input.pages, input.pad)) {
-            return refuse(fv::messageText(*refusal),
-                          pageListCause(*refusal, input, listing.readError));
-        }
-        if (o.mode == fv::cli::Mode::Plan) return printPlan(input);
-        if (const int refused = refuseDestination(fv::settingsOf(input)); refused != kExitDone)
-            return refused;
-        if (gStopRequested != 0) return kExitInterrupted;
-        return join(input, listing.readError, o.quiet);
+        if (const auto refusal = fv::destinationRefusal(request)) return refuse(*refusal, about);
+        if (fv::platform::stopSignalled()) return kExitInterrupted;
+        return join(request, about, o.quiet);
     } catch (const fv::Failure& f) {
-        // What escapes the run comes before its first page: the gutter text, a refused
-        // progress maximum.
-        if (f.reason() == fv::Reason::NotAnInteger)
-            return refuseNumber(f, "--gutter", input.gutterText, "not a whole number of pixels");
+        // What escapes the run comes before its first page: the source folder that cannot be
+        // made absolute.
         return refuse(f.message(), "the run was refused: " + fv::cli::escaped(f.message()));
     }
 }

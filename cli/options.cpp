@@ -1,5 +1,5 @@
 // Parsing of folivane-cli's arguments: see options.h. Each option is a row of one table; the
-// words an option takes are checked here, numbers the run converts (gutter, digits) are not.
+// words and numbers an option takes are checked here, except the gutter and digit texts.
 #include "cli/options.h"
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "cli/diagnostics.h"
 #include "image/formats.h"
 
 namespace fv::cli {
@@ -89,7 +90,7 @@ std::string formatWords() {
 
 // Applies one option and its value; a usage error, or empty.
 std::string apply(const OptionRow& row, const std::string& value, Options& o, bool& plan) {
-    JoinInput& in = o.input;
+    JoinSettings& in = o.settings;
     switch (row.id) {
         case Id::Help:
             o.mode = Mode::Help;
@@ -105,9 +106,9 @@ std::string apply(const OptionRow& row, const std::string& value, Options& o, bo
             break;
         case Id::Binding:
             if (value == "right")
-                in.bindingIndex = 0;
+                in.binding = Binding::Right;
             else if (value == "left")
-                in.bindingIndex = 1;
+                in.binding = Binding::Left;
             else
                 return "--binding takes right or left, not '" + value + "'";
             break;
@@ -115,24 +116,21 @@ std::string apply(const OptionRow& row, const std::string& value, Options& o, bo
             const ImageFormat* format = formatByWord(value);
             if (format == nullptr)
                 return "--format takes " + formatWords() + ", not '" + value + "'";
-            in.format = std::string(format->label);
+            in.format = format;
             break;
         }
         case Id::Gutter:
-            in.gutterEnabled = true;
-            in.gutterText = value;
+            o.gutterText = value;
             break;
         case Id::Prefix:
-            in.naming.prefixEnabled = true;
-            in.naming.prefixText = value;
+            in.prefix = value;
             break;
         case Id::Digits:
-            in.naming.fixedDigitsEnabled = true;
-            in.naming.digitText = value;
+            o.digitText = value;
             break;
         case Id::Jobs:
-            in.jobs = positiveNumber(value);
-            if (in.jobs == 0) return "--jobs takes a whole number from 1 up, not '" + value + "'";
+            o.jobs = positiveNumber(value);
+            if (o.jobs == 0) return "--jobs takes a whole number from 1 up, not '" + value + "'";
             break;
         case Id::Order:
             if (value != "natural") return "--order takes natural, not '" + value + "'";
@@ -225,13 +223,14 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
     }
 
     o.mode = plan ? Mode::Plan : Mode::Join;
-    if (o.input.creep > 0 && o.input.layout == Layout{1}) {
+    o.settings.jobs = jobsFor(o.jobs);
+    if (o.settings.creep > 0 && o.settings.layout == Layout{1}) {
         result.error =
             "--creep moves the pages of nested sheets: it needs --layout saddle or "
             "saddle:N";
         return result;
     }
-    if (o.input.dpi > 0 && !formatByLabel(o.input.format)->wholeBook) {
+    if (o.settings.dpi > 0 && !o.settings.format->wholeBook) {
         result.error = "--dpi sets the resolution of --format pdf only";
         return result;
     }
@@ -241,18 +240,9 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
             plan ? "--plan takes one folder, SOURCE" : "two folders are needed, SOURCE and DEST";
         return result;
     }
-    o.input.sourceFolder = folders[0];
-    if (!plan) o.input.destFolder = folders[1];
+    o.sourceFolder = folders[0];
+    if (!plan) o.destFolder = folders[1];
     return result;
-}
-
-std::string listedWithOr(const std::vector<std::string_view>& items) {
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) out += i + 1 == items.size() ? " or " : ", ";
-        out += items[i];
-    }
-    return out;
 }
 
 std::string usageText() {

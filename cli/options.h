@@ -1,14 +1,15 @@
-// The command line of folivane-cli: arguments to the values of the window's controls that
-// they stand for, and the few settings of the command line's own. Parsing only: it lists no
-// folder and converts no number the run converts.
+// The command line of folivane-cli: arguments to the run's typed settings, and the few of the
+// command line's own. Parsing only: it lists no folder, and the gutter and digit texts, which
+// are converted as the window converts its boxes, wait for the moment the window converts them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pages/page_list.h"
-#include "spreads/join_run.h"
+#include "spreads/join_request.h"
 
 namespace fv::cli {
 
@@ -16,9 +17,12 @@ enum class Mode { Join, Plan, Help, Version };
 
 struct Options {
     Mode mode = Mode::Join;
-    // The window's controls: SOURCE and DEST exactly as given; pages and names stay empty
-    // (the listing and the name plan fill them).
-    JoinInput input;
+    std::string sourceFolder;  // SOURCE, exactly as given
+    std::string destFolder;    // DEST, exactly as given
+    JoinSettings settings;     // everything but the gutter, which gutterText gives
+    int jobs = 0;              // --jobs as given; 0: the cores (settings.jobs holds the count)
+    std::optional<std::string> gutterText;  // --gutter TEXT
+    std::optional<std::string> digitText;   // --digits TEXT
     PageOrder order = PageOrder::Window;
     bool quiet = false;
 };
@@ -35,8 +39,5 @@ ParseResult parseArguments(const std::vector<std::string>& args);
 
 // The text of --help.
 std::string usageText();
-
-// "a, b or c", as the English lines list formats and extensions.
-std::string listedWithOr(const std::vector<std::string_view>& items);
 
 }  // namespace fv::cli

@@ -1,15 +1,12 @@
 // Progress output of folivane-cli: see progress.h.
 #include "cli/progress.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "cli/escape.h"
 #include "common/integer.h"
 #include "common/utf.h"
+#include "platform/terminal.h"
 
 namespace fv::cli {
 namespace {
@@ -33,25 +30,14 @@ std::vector<std::string> escapedAll(const std::vector<std::string>& names) {
 }
 
 int terminalColumns() {
-    winsize size{};
-    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-    return kDefaultColumns;
+    const int columns = platform::terminalColumns(platform::StdStream::Error);
+    return columns > 0 ? columns : kDefaultColumns;
 }
 
 }  // namespace
 
 void writeStderr(const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(STDERR_FILENO, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;  // nowhere left to report to
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    platform::writeAll(platform::StdStream::Error, text);
 }
 
 Progress::Progress(const std::vector<std::string>& names, bool terminal, bool quiet)

@@ -41,6 +41,8 @@ const char* reasonName(Reason reason) noexcept {
             return "OutOfMemory";
         case Reason::Interrupted:
             return "Interrupted";
+        case Reason::Internal:
+            return "Internal";
     }
     return "?";
 }

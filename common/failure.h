@@ -10,13 +10,13 @@
 namespace fv {
 
 enum class Reason {
-    NotAnInteger,      // "'%s' は整数ではありません"
+    NotAnInteger,      // Message::NotAnInteger
     PathSystemError,   // full-path expansion failed; message is the system's text
-    PathTooLong,       // "指定されたパスが長すぎます"
-    PathFormat,        // "パスの形式がサポートされていません"
-    PathInvalidChars,  // "パスに無効な文字が含まれています"
-    PathNotFound,      // "指定されたパスが見つかりません"
-    OutOfRange,        // "プロパティ %s が範囲外です"
+    PathTooLong,       // Message::PathTooLong
+    PathFormat,        // Message::PathFormat
+    PathInvalidChars,  // Message::PathInvalidChars
+    PathNotFound,      // Message::PathNotFound
+    OutOfRange,        // a value beyond what it may be (Message::OutOfRange for a control)
     FileOpen,          // a file could not be opened or created
     FileRead,          // reading a file failed
     FileWrite,         // writing a file failed, or its target is read-only
@@ -27,6 +27,7 @@ enum class Reason {
     TooLarge,          // a size beyond the named limits or beyond size_t
     OutOfMemory,       // an allocation failed
     Interrupted,       // the work was given up halfway, as its run stops
+    Internal,          // an error of the program itself, not of its input or the system
 };
 
 // The enumerator's own name ("TooLarge"), for lists and test messages.

@@ -2,12 +2,13 @@
 #include "common/integer.h"
 
 #include "common/failure.h"
+#include "common/messages.h"
 
 namespace fv {
 namespace {
 
 [[noreturn]] void notAnInteger(const std::string& text) {
-    throw Failure(Reason::NotAnInteger, "'" + text + "' は整数ではありません");
+    throw Failure(Reason::NotAnInteger, messageText(Message::NotAnInteger, text));
 }
 
 int hexDigit(char c) {

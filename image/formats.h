@@ -29,7 +29,7 @@ struct ImageFormat {
     // Bytes the file writer gathers before a write: a format whose rows go out whole from the
     // bitmap passes only headers through it.
     std::size_t writeBlock;
-    // Reading a page of this format draws it onto the page bitmap's surface (see AFAssign).
+    // Reading a page of this format draws it onto the page bitmap's surface (see readPageInto).
     bool paintsSurface;
     // Every spread is a page of one file of the whole book (see spreads/booklet.h): such a
     // format has no reader and no spread writer.

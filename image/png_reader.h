@@ -19,7 +19,7 @@ struct PngReadOptions {
 
 // Throws Failure (BadSignature, Truncated, Corrupt, Unsupported, TooLarge, OutOfMemory).
 // The drawing-surface state (fillColor, hasSurface) of the result is left at its defaults:
-// AFAssign sets it, since it belongs to the page bitmap, not to the file.
+// readPageInto sets it, since it belongs to the page bitmap, not to the file.
 Bitmap readPng(std::span<const std::uint8_t> bytes, const PngReadOptions& options = {});
 
 }  // namespace fv

@@ -1,4 +1,4 @@
-// The output name plan: sheet numbers padded by ZeroUme, an optional prefix, side a or b.
+// The output name plan: sheet numbers padded by zeroPadded, an optional prefix, side a or b.
 // It reads no control and touches no file; the window and the command line show its list.
 #include "pages/name_plan.h"
 
@@ -15,25 +15,23 @@ constexpr std::int32_t kMaxPaddedDigits = 1024;
 
 }  // namespace
 
-std::string ZeroUme(std::int32_t MotoInt, std::int32_t KetaInt) {
-    const std::string digits = IntToStr(MotoInt);
-    const auto tmpInt = static_cast<std::int32_t>(digits.size());
-    const std::int32_t width = std::min(KetaInt, kMaxPaddedDigits);
-    if (width <= tmpInt) return digits;
-    return std::string(static_cast<std::size_t>(width - tmpInt), '0') + digits;
+std::string zeroPadded(std::int32_t number, std::int32_t digits) {
+    const std::string text = IntToStr(number);
+    const auto length = static_cast<std::int32_t>(text.size());
+    const std::int32_t width = std::min(digits, kMaxPaddedDigits);
+    if (width <= length) return text;
+    return std::string(static_cast<std::size_t>(width - length), '0') + text;
 }
 
-std::vector<std::string> planNames(std::int32_t pageCount, const NamingOptions& options) {
+std::vector<std::string> planNames(std::int32_t pageCount, const Naming& naming) {
     const std::int32_t spreadCount = pageCount / 2;
-    const std::int32_t KetaInt = options.fixedDigitsEnabled && !options.digitText.empty()
-                                     ? StrToInt(options.digitText)
-                                     : static_cast<std::int32_t>(IntToStr(spreadCount).size());
-    const bool withPrefix = options.prefixEnabled && !options.prefixText.empty();
+    const std::int32_t digits =
+        naming.digits.value_or(static_cast<std::int32_t>(IntToStr(spreadCount).size()));
 
     std::vector<std::string> names;
     for (std::int32_t n = 0; n < spreadCount; ++n) {
-        std::string name = withPrefix ? options.prefixText : std::string();
-        name += ZeroUme(n / 2 + 1, KetaInt);
+        std::string name = naming.prefix;
+        name += zeroPadded(n / 2 + 1, digits);
         name += n % 2 == 1 ? "b" : "a";
         names.push_back(std::move(name));
     }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/failure.h"
+#include "common/messages.h"
 #include "common/utf.h"
 #include "platform/collation.h"
 #include "platform/paths.h"
@@ -47,13 +48,13 @@ bool isNearMiss(const std::string& name) {
                                            extension) != std::end(kNearExtensions);
 }
 
-// The folder checks, then the expanded folder's files; throws as SearchFile does.
-std::vector<std::string> folderFiles(const std::string& SearchDir, std::string* readError) {
-    const std::string fullPath = platform::expandFullPath(SearchDir);
+// The folder checks, then the expanded folder's files; throws as appendPageFiles does.
+std::vector<std::string> folderFiles(const std::string& folder, std::string* readError) {
+    const std::string fullPath = platform::expandFullPath(folder);
     checkFolderPath(fullPath);
     const platform::PathKind kind = platform::pathKind(fullPath);
     if (kind == platform::PathKind::Missing || kind == platform::PathKind::NotFolder)
-        throw Failure(Reason::PathNotFound, "指定されたパスが見つかりません");
+        throw Failure(Reason::PathNotFound, messageText(Message::PathNotFound));
     // The folder the text names is its expanded path, where ".." undoes the segment before it
     // whether or not that exists: "gone/../src" lists src. Pages are read from it too.
     return platform::listFiles(fullPath, readError);
@@ -67,23 +68,23 @@ void checkFolderPath(const std::string& fullPath) {
     const std::string_view body = extended ? path.substr(kExtendedPrefix.size()) : path;
 
     if (utf16Length(path) >= kMaxPathUnits && !extended)
-        throw Failure(Reason::PathTooLong, "指定されたパスが長すぎます");
+        throw Failure(Reason::PathTooLong, messageText(Message::PathTooLong));
 
     // A ":" belongs only after a drive letter; on POSIX no expanded path starts with one.
     for (std::size_t i = body.find(':'); i != std::string_view::npos; i = body.find(':', i + 1)) {
         if (i != 1 || !isAsciiLetter(body[0]))
-            throw Failure(Reason::PathFormat, "パスの形式がサポートされていません");
+            throw Failure(Reason::PathFormat, messageText(Message::PathFormat));
     }
 
     const bool blank = std::all_of(path.begin(), path.end(),
                                    [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
     if (blank || std::any_of(body.begin(), body.end(), isForbiddenPathChar))
-        throw Failure(Reason::PathInvalidChars, "パスに無効な文字が含まれています");
+        throw Failure(Reason::PathInvalidChars, messageText(Message::PathInvalidChars));
 }
 
-void SearchFile(const std::string& SearchDir, std::vector<std::string>& NameList) {
-    for (std::string& name : folderFiles(SearchDir, nullptr)) {
-        if (isPageImage(name)) NameList.push_back(std::move(name));
+void appendPageFiles(const std::string& folder, std::vector<std::string>& names) {
+    for (std::string& name : folderFiles(folder, nullptr)) {
+        if (isPageImage(name)) names.push_back(std::move(name));
     }
 }
 
@@ -104,7 +105,7 @@ void sortPageOrder(std::vector<std::string>& names, PageOrder order) {
 
 std::vector<std::string> listPages(const std::string& sourceFolder, PageOrder order) {
     std::vector<std::string> tmpStrLst;
-    SearchFile(sourceFolder, tmpStrLst);
+    appendPageFiles(sourceFolder, tmpStrLst);
     sortPageOrder(tmpStrLst, order);
     return tmpStrLst;
 }

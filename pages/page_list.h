@@ -15,10 +15,10 @@ namespace fv {
 enum class PageOrder { Window, Natural };
 
 // Checks the folder text (the folder-check table, in order, with its messages), then appends
-// to `NameList`, in enumeration order, every file of the expanded folder whose extension is
+// to `names`, in enumeration order, every file of the expanded folder whose extension is
 // exactly ".png", ".jpg" or ".bmp". Throws Failure with the check's message and appends nothing
 // when a check fails.
-void SearchFile(const std::string& SearchDir, std::vector<std::string>& NameList);
+void appendPageFiles(const std::string& folder, std::vector<std::string>& names);
 
 // The form checks of the folder-check table on an already expanded path: length, ":",
 // blank path, forbidden characters. Throws Failure with the check's message; looks at no disk.
@@ -30,7 +30,7 @@ std::string extensionOf(const std::string& name);
 // Sorts names into page order; names the collation finds equal are ordered by their bytes.
 void sortPageOrder(std::vector<std::string>& names, PageOrder order = PageOrder::Window);
 
-// SearchFile into a scratch list, then page order: the whole listing of Edit_MotoChange.
+// appendPageFiles into a scratch list, then page order: the whole listing of Edit_MotoChange.
 std::vector<std::string> listPages(const std::string& sourceFolder,
                                    PageOrder order = PageOrder::Window);
 

@@ -1,5 +1,5 @@
-// Composition of one spread inside the left page's bitmap: widen to L + R + Nodo, heighten to
-// the taller page, copy the right page in at column L + Nodo. It neither scales nor aligns.
+// Composition of one spread inside the left page's bitmap: widen to L + R + gutter, heighten to
+// the taller page, copy the right page in at column L + gutter. It neither scales nor aligns.
 #include "spreads/compose.h"
 
 #include <algorithm>
@@ -10,12 +10,12 @@
 
 namespace fv {
 
-SpreadGeometry spreadGeometry(PageSize left, PageSize right, std::int32_t Nodo,
+SpreadGeometry spreadGeometry(PageSize left, PageSize right, std::int32_t gutter,
                               std::int32_t creep) {
     const std::int32_t L = left.width;
     const std::int32_t R = right.width;
     // A gutter negative enough to swallow both pages leaves nothing to write.
-    const std::int64_t width = std::int64_t{L} + R + Nodo;
+    const std::int64_t width = std::int64_t{L} + R + gutter;
     if (width < 1) throw Failure(Reason::OutOfRange, "spread narrower than one pixel");
     if (width > INT32_MAX) throw Failure(Reason::TooLarge, "spread too wide");
     SpreadGeometry g;
@@ -23,26 +23,26 @@ SpreadGeometry spreadGeometry(PageSize left, PageSize right, std::int32_t Nodo,
     g.height = std::max(left.height, right.height);
     const std::int32_t toFold = std::max(creep, 0);
     g.left = {0, L, left.height, std::min(toFold, L)};
-    g.right = {L + Nodo, R, right.height, -std::min(toFold, R)};
+    g.right = {L + gutter, R, right.height, -std::min(toFold, R)};
     return g;
 }
 
-void composeSpread(Bitmap& LeftImage, const Bitmap& RightImage, std::int32_t Nodo) {
-    const SpreadGeometry g = spreadGeometry({LeftImage.width, LeftImage.height},
-                                            {RightImage.width, RightImage.height}, Nodo);
-    // setWidth(L + R + Nodo), setHeight(H) and the copy of the right page's R x H rectangle to
-    // column L + Nodo, in that order, done in one pass: rows below the right page keep the
+void composeSpread(Bitmap& left, const Bitmap& right, std::int32_t gutter) {
+    const SpreadGeometry g =
+        spreadGeometry({left.width, left.height}, {right.width, right.height}, gutter);
+    // setWidth(L + R + gutter), setHeight(H) and the copy of the right page's R x H rectangle to
+    // column L + gutter, in that order, done in one pass: rows below the right page keep the
     // fill, and the left page is copied once.
-    resizeAndCopy(LeftImage, g.width, g.height, g.right.x, RightImage, g.right.width, g.height);
-    LeftImage.hasSurface = true;
+    resizeAndCopy(left, g.width, g.height, g.right.x, right, g.right.width, g.height);
+    left.hasSurface = true;
 }
 
-void composeSpread(Bitmap& LeftImage, Bitmap& RightImage, std::int32_t Nodo, std::int32_t creep) {
-    const SpreadGeometry g = spreadGeometry({LeftImage.width, LeftImage.height},
-                                            {RightImage.width, RightImage.height}, Nodo, creep);
-    shiftColumns(LeftImage, g.left.shift);
-    shiftColumns(RightImage, g.right.shift);
-    composeSpread(LeftImage, RightImage, Nodo);
+void composeSpread(Bitmap& left, Bitmap& right, std::int32_t gutter, std::int32_t creep) {
+    const SpreadGeometry g =
+        spreadGeometry({left.width, left.height}, {right.width, right.height}, gutter, creep);
+    shiftColumns(left, g.left.shift);
+    shiftColumns(right, g.right.shift);
+    composeSpread(left, right, gutter);
 }
 
 }  // namespace fv

@@ -35,18 +35,18 @@ struct SpreadGeometry {
     PagePlace right;
 };
 
-// The spread of pages of these sizes with a gutter of Nodo pixels and `creep` columns of
+// The spread of pages of these sizes with a gutter of `gutter` pixels and `creep` columns of
 // creep. Throws Failure(OutOfRange) when the spread would be narrower than one pixel and
 // Failure(TooLarge) when it would be wider than 2^31 - 1.
-SpreadGeometry spreadGeometry(PageSize left, PageSize right, std::int32_t Nodo,
+SpreadGeometry spreadGeometry(PageSize left, PageSize right, std::int32_t gutter,
                               std::int32_t creep = 0);
 
-// LeftImage becomes the spread (L + R + Nodo wide, as high as the taller page) in the left
+// `left` becomes the spread (L + R + gutter wide, as high as the taller page) in the left
 // page's pixel format. Throws as spreadGeometry does.
-void composeSpread(Bitmap& LeftImage, const Bitmap& RightImage, std::int32_t Nodo);
+void composeSpread(Bitmap& left, const Bitmap& right, std::int32_t gutter);
 
 // The same with creep: each page's picture is first moved within its own bitmap by its
 // place's shift (the open columns taking that bitmap's fill colour), then composed.
-void composeSpread(Bitmap& LeftImage, Bitmap& RightImage, std::int32_t Nodo, std::int32_t creep);
+void composeSpread(Bitmap& left, Bitmap& right, std::int32_t gutter, std::int32_t creep);
 
 }  // namespace fv

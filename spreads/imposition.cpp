@@ -27,10 +27,6 @@ Halves sideOf(std::int32_t pages, std::int32_t s, std::int32_t j, Binding bindin
 
 }  // namespace
 
-Binding bindingOf(int index) {
-    return index == 0 ? Binding::Right : Binding::Left;
-}
-
 std::vector<std::int32_t> pageSlots(std::size_t pageCount, Padding pad) {
     const auto count = static_cast<std::int32_t>(pageCount);
     const std::int32_t blanks = pad == Padding::None || count == 0 ? 0 : (4 - count % 4) % 4;

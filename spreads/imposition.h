@@ -12,9 +12,6 @@ namespace fv {
 
 enum class Binding { Right, Left };
 
-// Cmb_Toji's item index: 0 is right binding ("右綴じ"), any other index left binding ("左綴じ").
-Binding bindingOf(int index);
-
 // Sheets nested inside each other and folded together: 1 is every sheet folded on its own
 // (the default), 0 all sheets in one signature stapled through the fold, N signatures of N
 // sheets each (the last holds what remains).

@@ -34,20 +34,20 @@ std::optional<Bitmap> loadPage(const std::string& listedName, const std::string&
     return format->read(file.bytes());
 }
 
-void handOver(Bitmap& Image_O, std::optional<Bitmap>&& page, const std::string& listedName) {
+void handOver(Bitmap& image, std::optional<Bitmap>&& page, const std::string& listedName) {
     if (!page) return;
-    assignImage(Image_O, std::move(*page));
+    assignImage(image, std::move(*page));
     const ImageFormat* format = formatByExtension(extensionOf(listedName));
     if (format != nullptr && format->paintsSurface) {
         // A PNG is drawn onto the surface; one with an alpha channel paints it black for
         // good, since no later read sets the fill colour back.
-        Image_O.hasSurface = true;
-        if (Image_O.alpha) Image_O.fillColor = kBlack;
+        image.hasSurface = true;
+        if (image.alpha) image.fillColor = kBlack;
     }
 }
 
-void AFAssign(Bitmap& Image_O, const std::string& listedName, const std::string& sourceFolder) {
-    handOver(Image_O, loadPage(listedName, sourceFolder), listedName);
+void readPageInto(Bitmap& image, const std::string& listedName, const std::string& sourceFolder) {
+    handOver(image, loadPage(listedName, sourceFolder), listedName);
 }
 
 }  // namespace fv

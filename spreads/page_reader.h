@@ -13,19 +13,19 @@ namespace fv {
 // path then has two in a row.
 std::string pagePath(const std::string& sourceFolder, const std::string& listedName);
 
-// Reads the page into Image_O. ".png", ".jpg", ".bmp" (case-sensitive) pick the reader; any
-// other extension leaves Image_O untouched. A PNG read draws onto the surface (hasSurface) and a
+// Reads the page into image. ".png", ".jpg", ".bmp" (case-sensitive) pick the reader; any
+// other extension leaves image untouched. A PNG read draws onto the surface (hasSurface) and a
 // PNG with alpha turns the fill colour black for good; JPEG and BMP leave the surface alone.
-// Throws Failure; a failed load leaves Image_O as it was.
-void AFAssign(Bitmap& Image_O, const std::string& listedName, const std::string& sourceFolder);
+// Throws Failure; a failed load leaves image as it was.
+void readPageInto(Bitmap& image, const std::string& listedName, const std::string& sourceFolder);
 
-// AFAssign in two halves, for reading pages on other threads while the handovers keep their
-// order: AFAssign(I, name, folder) is handOver(I, loadPage(name, folder), name).
+// readPageInto in two halves, for reading pages on other threads while the handovers keep their
+// order: readPageInto(I, name, folder) is handOver(I, loadPage(name, folder), name).
 // loadPage reads and decodes the file and touches nothing else, so it may run on any thread;
 // it gives nothing (and opens nothing) for an extension that picks no reader. Throws Failure.
 std::optional<Bitmap> loadPage(const std::string& listedName, const std::string& sourceFolder);
-// Puts a loaded page into Image_O with the drawing-surface rule of its format; nothing leaves
-// Image_O untouched.
-void handOver(Bitmap& Image_O, std::optional<Bitmap>&& page, const std::string& listedName);
+// Puts a loaded page into image with the drawing-surface rule of its format; nothing leaves
+// image untouched.
+void handOver(Bitmap& image, std::optional<Bitmap>&& page, const std::string& listedName);
 
 }  // namespace fv

@@ -61,7 +61,7 @@ class Listing : public ::testing::Test {
 
 TEST_F(Listing, ExactCaseSensitiveExtensionsOfFilesOnly) {
     std::vector<std::string> names = {"kept"};
-    SearchFile(s.path(), names);
+    appendPageFiles(s.path(), names);
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "kept");  // appended, never cleared
     names.erase(names.begin());
@@ -73,15 +73,15 @@ TEST_F(Listing, RelativeAndTrailingSeparatorTextsListTheSameNames) {
     ScopedCwd cwd(s.path());
     // "gone" does not exist: ".." after it still names the folder the text ends in.
     const std::vector<std::string> texts = {
-        s.path() + "/", s.path() + "//", ".", "./", "../" + base, "sub/..", "sub/../",
-        "gone/..",      "gone/../",      s.path() + "/gone/../gone/.."};
+        s.path() + "/", s.path() + "//", ".",       "./",       "../" + base,
+        "sub/..",       "sub/../",       "gone/..", "gone/../", s.path() + "/gone/../gone/.."};
     for (const std::string& text : texts) {
         std::vector<std::string> names;
-        SearchFile(text, names);
+        appendPageFiles(text, names);
         EXPECT_EQ(sorted(names), pages) << text;
     }
     std::vector<std::string> inner;
-    SearchFile("pictures.png", inner);
+    appendPageFiles("pictures.png", inner);
     EXPECT_EQ(inner, std::vector<std::string>{"inner.png"});
 }
 
@@ -117,7 +117,7 @@ TEST_F(Listing, RejectedFolderTextsAppendNothing) {
     for (const Case& c : cases) {
         std::vector<std::string> names = {"kept"};
         try {
-            SearchFile(c.text, names);
+            appendPageFiles(c.text, names);
             ADD_FAILURE() << "accepted " << c.text;
         } catch (const Failure& f) {
             EXPECT_EQ(f.reason(), c.reason) << c.text;
@@ -167,7 +167,7 @@ TEST(CheckFolderPath, FormsOfAnExpandedPath) {
     }
 }
 
-TEST(SearchFile, FolderThatCannotBeReadListsNothingWithoutFailure) {
+TEST(appendPageFiles, FolderThatCannotBeReadListsNothingWithoutFailure) {
     ScratchFolder s;
     s.folder("closed/inner");
     s.file("closed/a.png");
@@ -179,7 +179,7 @@ TEST(SearchFile, FolderThatCannotBeReadListsNothingWithoutFailure) {
         return [folder] {
             try {
                 std::vector<std::string> names;
-                SearchFile(folder, names);
+                appendPageFiles(folder, names);
                 return names.empty() ? 0 : 1;
             } catch (const Failure&) {
                 return 2;

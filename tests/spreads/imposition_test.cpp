@@ -13,23 +13,24 @@ namespace {
 TEST(Imposition, TheSheetTableForBothBindings) {
     struct Case {
         std::int32_t i, j;
-        int binding;
+        Binding binding;
         std::int32_t left, right;
     };
-    // Sheet, side, binding index (any index but 0 is left binding), left page, right page.
+    const Binding R = Binding::Right, L = Binding::Left;
+    // Sheet, side, binding, left page, right page.
     // clang-format off
     const Case cases[] = {
-        {0, 0, 0, 0, 3}, {0, 1, 0, 2, 1}, {1, 0, 0, 4, 7}, {1, 1, 0, 6, 5},
-        {0, 0, 1, 3, 0}, {0, 1, 1, 1, 2}, {1, 0, 1, 7, 4}, {1, 1, 1, 5, 6},
-        {2, 0, 5, 11, 8}, {2, 1, 5, 9, 10},
+        {0, 0, R, 0, 3}, {0, 1, R, 2, 1}, {1, 0, R, 4, 7}, {1, 1, R, 6, 5},
+        {0, 0, L, 3, 0}, {0, 1, L, 1, 2}, {1, 0, L, 7, 4}, {1, 1, L, 5, 6},
+        {2, 0, L, 11, 8}, {2, 1, L, 9, 10},
     };
     // clang-format on
     const Imposition right(12, Binding::Right), left(12, Binding::Left);
     for (const Case& c : cases) {
-        const Imposition& book = bindingOf(c.binding) == Binding::Right ? right : left;
+        const Imposition& book = c.binding == Binding::Right ? right : left;
         const SpreadPages p = book.spread(static_cast<std::size_t>(2 * c.i + c.j));
-        EXPECT_EQ(p.left, c.left) << c.i << "/" << c.j << "/" << c.binding;
-        EXPECT_EQ(p.right, c.right) << c.i << "/" << c.j << "/" << c.binding;
+        EXPECT_EQ(p.left, c.left) << c.i << "/" << c.j;
+        EXPECT_EQ(p.right, c.right) << c.i << "/" << c.j;
     }
 }
 

@@ -1,6 +1,6 @@
-// The imposition table and the join run: what the front ends are told and in which order,
-// which pages land in which spread, and which files a failed or stopped run leaves behind,
-// with one writer and with several.
+// The join run: what a front end is told and in which order, how the run ends, which pages
+// land in which spread, and which files a failed or stopped run leaves behind, with one writer
+// and with several.
 #include "spreads/join_run.h"
 
 #include <gtest/gtest.h>
@@ -40,34 +40,23 @@ std::vector<std::string> spreadNames(int pages) {
     return names;
 }
 
-// A front end that writes down every call, one line each.
-struct Recorder {
+// A front end that writes down every event, one line each.
+struct Recorder : JoinEvents {
     std::vector<std::string> log;
     std::function<bool()> stop;
-    JoinUi ui() {
-        JoinUi ui;
-        ui.showMessage = [this](const std::string& t, RunMessage) {
-            log.push_back("message " + t);
-        };
-        ui.setBusyCursor = [this](bool b) { log.push_back(b ? "busy" : "default cursor"); };
-        ui.setStatus = [this](int panel, const std::string& t) {
-            log.push_back("status " + std::to_string(panel) + " " + t);
-        };
-        ui.setProgressMax = [this](std::int32_t m) {
-            log.push_back("max " + std::to_string(m));
-            if (m < 0) throw progressRangeFailure();
-        };
-        ui.setProgressPosition = [this](std::int32_t p) {
-            log.push_back("position " + std::to_string(p));
-        };
-        ui.stepProgress = [this] { log.push_back("step"); };
-        ui.setProgressVisible = [this](bool v) { log.push_back(v ? "show" : "hide"); };
-        ui.spreadFailed = [this](const SpreadFailure& f) {
-            log.push_back("failed " + f.name + " " + f.cause);
-        };
-        ui.stopRequested = [this] { return stop && stop(); };
-        return ui;
+
+    void runStarted(std::size_t spreads) override {
+        log.push_back("started " + std::to_string(spreads));
     }
+    void spreadStarted(std::size_t k, const std::string& name) override {
+        log.push_back("spread " + std::to_string(k) + " " + name);
+    }
+    void spreadInPlace(std::size_t k, const std::string& name) override {
+        log.push_back("in place " + std::to_string(k) + " " + name);
+    }
+    void emptyPage(const std::string& page) override { log.push_back("empty " + page); }
+    bool stopRequested() override { return stop && stop(); }
+
     std::vector<std::string> only(const std::string& prefix) const {
         std::vector<std::string> out;
         for (const std::string& line : log)
@@ -80,13 +69,13 @@ struct Fixture {
     ScratchFolder dir;
     std::string src = dir.sub("src");
     std::string dest = dir.sub("dest");
-    JoinInput input(const std::vector<std::string>& pages, int jobs = 1) const {
-        JoinInput in;
+    JoinRequest request(const std::vector<std::string>& pages, std::size_t jobs = 1) const {
+        JoinRequest in;
         in.pages = pages;
         in.names = spreadNames(static_cast<int>(pages.size()));
         in.sourceFolder = src;
         in.destFolder = dest;
-        in.jobs = jobs;
+        in.settings.jobs = jobs;
         return in;
     }
     Bitmap spread(const std::string& name) const {
@@ -95,124 +84,91 @@ struct Fixture {
     std::vector<std::string> written() const { return test::listDir(dest); }
 };
 
-const char* const kFailed = "message ファイル出力に失敗しました。";
-const char* const kDone = "message 完了しました";
+JoinOutcome outcomeOf(const JoinRequest& request, Recorder& r) {
+    return runJoin(request, r).outcome;
+}
 
-TEST(JoinRun, RefusalsTouchNothingButTheMessage) {
+TEST(JoinRun, RefusalsTouchNothing) {
     Fixture f;
     struct Case {
         int pages;
-        const char* message;
+        Padding pad;
+        Refusal refusal;
     };
     const Case cases[] = {
-        {0, "message 変換元フォルダにPNGファイルが存在しません"},
-        {6, "message 画像ファイルの枚数は4の倍数にしてください"},
-        {3, "message 画像ファイルの枚数は4の倍数にしてください"},
+        {0, Padding::None, Refusal::NoPages},
+        {0, Padding::End, Refusal::NoPages},
+        {6, Padding::None, Refusal::NotFourfold},
+        {3, Padding::None, Refusal::NotFourfold},
     };
     for (const Case& c : cases) {
         Recorder r;
-        JoinInput in = f.input(makePages(f.src, c.pages));
-        in.gutterEnabled = true;
-        in.gutterText = "not checked before the count";
-        EXPECT_EQ(runJoin(in, r.ui()), JoinOutcome::Refused);
-        EXPECT_EQ(r.log, std::vector<std::string>{c.message}) << c.pages;
+        JoinRequest in = f.request(makePages(f.src, c.pages));
+        in.settings.pad = c.pad;
+        const JoinResult result = runJoin(in, r);
+        EXPECT_EQ(result.outcome, JoinOutcome::Refused) << c.pages;
+        ASSERT_TRUE(result.refusal) << c.pages;
+        EXPECT_EQ(result.refusal->what, c.refusal) << c.pages;
+        EXPECT_TRUE(r.log.empty()) << c.pages;
     }
     EXPECT_TRUE(f.written().empty());
 }
 
-TEST(JoinRun, AFolderAnotherRunWritesIntoIsRefusedWithTheMessageOnly) {
+TEST(JoinRun, AFolderAnotherRunWritesIntoIsRefused) {
     Fixture f;
     std::optional<platform::FolderLock> other = platform::FolderLock::tryTake(f.dest);
     ASSERT_TRUE(other);
     Recorder r;
-    EXPECT_EQ(runJoin(f.input(makePages(f.src, 4)), r.ui()), JoinOutcome::Refused);
-    EXPECT_EQ(r.log, std::vector<std::string>{"message 先フォルダは別の結合処理が使用中です"});
-    EXPECT_TRUE(f.written().empty());
-    other.reset();
-    EXPECT_EQ(runJoin(f.input(makePages(f.src, 4)), r.ui()), JoinOutcome::Completed);
-}
-
-TEST(JoinRun, GutterTextThatIsNotAnIntegerEscapesBeforeAnythingHappens) {
-    Fixture f;
-    Recorder r;
-    JoinInput in = f.input(makePages(f.src, 4));
-    in.gutterEnabled = true;
-    in.gutterText = "";
-    try {
-        runJoin(in, r.ui());
-        FAIL() << "no failure";
-    } catch (const Failure& e) {
-        EXPECT_EQ(e.reason(), Reason::NotAnInteger);
-        EXPECT_EQ(e.message(), "'' は整数ではありません");
-    }
+    const JoinResult refused = runJoin(f.request(makePages(f.src, 4)), r);
+    EXPECT_EQ(refused.outcome, JoinOutcome::Refused);
+    EXPECT_EQ(refused.refusal->what, Refusal::FolderInUse);
     EXPECT_TRUE(r.log.empty());
     EXPECT_TRUE(f.written().empty());
-
-    in.gutterEnabled = false;  // the text is read only when the gutter is ticked
-    EXPECT_EQ(runJoin(in, r.ui()), JoinOutcome::Completed);
+    other.reset();
+    EXPECT_EQ(outcomeOf(f.request(makePages(f.src, 4)), r), JoinOutcome::Completed);
 }
 
-TEST(JoinRun, EmptyNameListIsRefusedByTheProgressBar) {
+// What a front end throws when the run starts (the window's progress bar refusing an empty name
+// list) ends the run before any page is read, and lets the destination go.
+TEST(JoinRun, AnExceptionFromTheStartEscapesBeforeAnythingIsWritten) {
     Fixture f;
-    JoinInput in = f.input(makePages(f.src, 4));
+    struct Refusing : Recorder {
+        void runStarted(std::size_t spreads) override {
+            Recorder::runStarted(spreads);
+            throw Failure(Reason::OutOfRange, "refused");
+        }
+    } r;
+    JoinRequest in = f.request(makePages(f.src, 4));
     in.names.clear();
-    Recorder r;
-    try {
-        runJoin(in, r.ui());
-        FAIL() << "no failure";
-    } catch (const Failure& e) {
-        EXPECT_EQ(e.reason(), Reason::OutOfRange);
-        EXPECT_EQ(e.message(), "プロパティ TProgressBar が範囲外です");
-    }
-    EXPECT_EQ(r.log, (std::vector<std::string>{"busy", "position 0", "max -1", "default cursor"}));
+    EXPECT_THROW(runJoin(in, r), Failure);
+    EXPECT_EQ(r.log, std::vector<std::string>{"started 0"});
     EXPECT_TRUE(f.written().empty());
-
-    // A front end without a progress bar gets the same refusal.
-    JoinUi bare;
-    EXPECT_THROW(runJoin(in, bare), Failure);
-    EXPECT_TRUE(f.written().empty());
+    EXPECT_TRUE(platform::FolderLock::tryTake(f.dest));
 }
 
-TEST(JoinRun, ReportsEverySpreadInOrderAndFinishes) {
+// A spread without a planned name fails at that spread.
+TEST(JoinRun, ASpreadWithoutANameFails) {
+    Fixture f;
+    JoinRequest in = f.request(makePages(f.src, 8));
+    in.names.resize(1);
+    Recorder r;
+    const JoinResult result = runJoin(in, r);
+    ASSERT_EQ(result.outcome, JoinOutcome::Failed);
+    EXPECT_EQ(result.failure->step, FailedStep::Other);
+    EXPECT_EQ(result.failure->cause, "no output name for spread 2");
+    EXPECT_EQ(f.written(), std::vector<std::string>{"1a.png"});
+}
+
+TEST(JoinRun, ReportsEverySpreadInOrder) {
     Fixture f;
     Recorder r;
-    EXPECT_EQ(runJoin(f.input(makePages(f.src, 8)), r.ui()), JoinOutcome::Completed);
+    EXPECT_EQ(outcomeOf(f.request(makePages(f.src, 8)), r), JoinOutcome::Completed);
     const std::vector<std::string> expected = {
-        "busy",
-        "position 0",
-        "max 3",
-        "show",
-        "status 0 処理中",
-        "status 1 1a",
-        "step",
-        "status 0 処理中",
-        "status 1 1b",
-        "step",
-        "status 0 処理中",
-        "status 1 2a",
-        "step",
-        "status 0 処理中",
-        "status 1 2b",
-        "step",
-        "hide",
-        "status 0 処理完了！",
-        "status 1 ",
-        "default cursor",
-        kDone,
-        "hide",
+        "started 4",   "spread 0 1a",   "in place 0 1a", "spread 1 1b",   "in place 1 1b",
+        "spread 2 2a", "in place 2 2a", "spread 3 2b",   "in place 3 2b",
     };
     EXPECT_EQ(r.log, expected);
     EXPECT_EQ(f.written(), (std::vector<std::string>{"1a.png", "1b.png", "2a.png", "2b.png"}));
-}
-
-TEST(JoinRun, AFormatTextOfNoFormatWritesNothing) {
-    Fixture f;
-    JoinInput in = f.input(makePages(f.src, 4));
-    in.format = "png";  // labels are exact
-    Recorder r;
-    EXPECT_EQ(runJoin(in, r.ui()), JoinOutcome::Completed);
-    EXPECT_EQ(r.only("step").size(), 2u);
-    EXPECT_TRUE(f.written().empty());
 }
 
 // Pages whose every column has a colour of its own: column x of page p is (10x + 5, 20p, 7).
@@ -235,11 +191,11 @@ std::vector<std::string> stripedPages(const std::string& folder, int count, int 
 // Each page loses columns at the fold and gains blank ones at its outer edge.
 TEST(JoinRun, CreepMovesThePagesOfInnerSheetsTowardTheFold) {
     Fixture f;
-    JoinInput in = f.input(stripedPages(f.src, 12, 10), 2);
-    in.layout = Layout{0};
-    in.creep = 4;
+    JoinRequest in = f.request(stripedPages(f.src, 12, 10), 2);
+    in.settings.layout = Layout{0};
+    in.settings.creep = 4;
     Recorder r;
-    ASSERT_EQ(runJoin(in, r.ui()), JoinOutcome::Completed);
+    ASSERT_EQ(outcomeOf(in, r), JoinOutcome::Completed);
     struct Case {
         const char* name;
         int left, right;  // pages, from 0
@@ -265,11 +221,11 @@ TEST(JoinRun, BlankPagesTakeTheSizeOfThePageTheyFace) {
     for (const int jobs : {1, 3}) {
         SCOPED_TRACE("jobs " + std::to_string(jobs));
         Fixture f;
-        JoinInput in = f.input(makePages(f.src, 5), jobs);  // page p is 3 + p wide
-        in.pad = Padding::BeforeLast;
+        JoinRequest in = f.request(makePages(f.src, 5), jobs);  // page p is 3 + p wide
+        in.settings.pad = Padding::BeforeLast;
         in.names = spreadNames(8);
         Recorder r;
-        ASSERT_EQ(runJoin(in, r.ui()), JoinOutcome::Completed);
+        ASSERT_EQ(outcomeOf(in, r), JoinOutcome::Completed);
         // 2a = B|5: a blank as wide as page 5 (7) on the left.
         const Bitmap a = f.spread("2a");
         ASSERT_EQ(a.width, 7 + 7);
@@ -289,11 +245,11 @@ TEST(JoinRun, SeveralWritersGiveTheSameFilesInTheSameOrder) {
     const auto pages = makePages(one.src, 16);
     makePages(three.src, 16);
     Recorder r1, r3;
-    ASSERT_EQ(runJoin(one.input(pages, 1), r1.ui()), JoinOutcome::Completed);
-    ASSERT_EQ(runJoin(three.input(pages, 3), r3.ui()), JoinOutcome::Completed);
-    EXPECT_EQ(r3.only("status 1"), r1.only("status 1"));
-    EXPECT_EQ(r3.only("step").size(), 8u);
-    EXPECT_EQ(r3.log.back(), "hide");
+    ASSERT_EQ(outcomeOf(one.request(pages, 1), r1), JoinOutcome::Completed);
+    ASSERT_EQ(outcomeOf(three.request(pages, 3), r3), JoinOutcome::Completed);
+    EXPECT_EQ(r3.only("spread"), r1.only("spread"));
+    EXPECT_EQ(r3.only("in place"), r1.only("in place"));
+    EXPECT_EQ(r3.only("in place").size(), 8u);
     ASSERT_EQ(three.written(), one.written());
     for (const std::string& file : one.written()) {
         EXPECT_EQ(test::readFile(std::filesystem::path(three.dest) / file),
@@ -308,13 +264,12 @@ TEST(JoinRun, PagesArePairedByTheBindingWithTheGutterBetween) {
     const int left[4][2] = {{3, 0}, {1, 2}, {7, 4}, {5, 6}};
     for (int binding : {0, 1}) {
         Fixture f;
-        JoinInput in = f.input(makePages(f.src, 8));
-        in.bindingIndex = binding;
-        in.gutterEnabled = true;
-        in.gutterText = "2";
-        in.jobs = 2;
+        JoinRequest in = f.request(makePages(f.src, 8));
+        in.settings.binding = binding == 0 ? Binding::Right : Binding::Left;
+        in.settings.gutter = 2;
+        in.settings.jobs = 2;
         Recorder r;
-        ASSERT_EQ(runJoin(in, r.ui()), JoinOutcome::Completed);
+        ASSERT_EQ(outcomeOf(in, r), JoinOutcome::Completed);
         for (int n = 0; n < 4; ++n) {
             const int L = binding == 0 ? right[n][0] : left[n][0];
             const int R = binding == 0 ? right[n][1] : left[n][1];
@@ -339,18 +294,17 @@ TEST(JoinRun, BlackFillOfATransparentPageHoldsForLaterSpreadsOfTheRunOnly) {
         // The left page of the first spread has an alpha channel; every later page is opaque.
         test::writeFile(std::filesystem::path(f.src) / pages[0],
                         test::solidPng(3, 2, pageColour(0), true));
-        JoinInput in = f.input(pages, jobs);
-        in.gutterEnabled = true;
-        in.gutterText = "1";
+        JoinRequest in = f.request(pages, jobs);
+        in.settings.gutter = 1;
         Recorder r;
-        ASSERT_EQ(runJoin(in, r.ui()), JoinOutcome::Completed);
+        ASSERT_EQ(outcomeOf(in, r), JoinOutcome::Completed);
         EXPECT_EQ(pixelColor(f.spread("1a"), 3, 0), kBlack) << jobs;
         EXPECT_EQ(pixelColor(f.spread("2b"), 3 + 6, 0), kBlack) << jobs;
 
         // The next run starts with a new LeftImage: white until a transparent page comes.
         in.pages = {pages[4], pages[5], pages[6], pages[7]};
         in.names = {"x1a", "x1b"};
-        ASSERT_EQ(runJoin(in, r.ui()), JoinOutcome::Completed);
+        ASSERT_EQ(outcomeOf(in, r), JoinOutcome::Completed);
         EXPECT_EQ(pixelColor(f.spread("x1a"), 3 + 4, 0), kWhite) << jobs;
     }
 }
@@ -371,11 +325,10 @@ TEST(JoinRun, PagesReadAheadAreHandedOverAtTheirOwnSpread) {
         }
         // P6 has no reader's extension: 2b keeps the right page of 2a, P8.
         pages[5] = "p06.gif";
-        JoinInput in = f.input(pages, jobs);
-        in.gutterEnabled = true;
-        in.gutterText = "1";
+        JoinRequest in = f.request(pages, jobs);
+        in.settings.gutter = 1;
         Recorder r;
-        ASSERT_EQ(runJoin(in, r.ui()), JoinOutcome::Completed);
+        ASSERT_EQ(outcomeOf(in, r), JoinOutcome::Completed);
 
         EXPECT_EQ(pixelColor(f.spread("1a"), 3, 0), kWhite);
         EXPECT_EQ(pixelColor(f.spread("1b"), 3 + 2, 0), kWhite);
@@ -395,22 +348,24 @@ TEST(JoinRun, FailureAtOneSpreadKeepsTheEarlierFilesOnly) {
     enum class Fault { UnreadablePage, ReadOnlyTarget, TargetIsAFolder, SpreadTooNarrow };
     struct Case {
         Fault fault;
-        const char* cause;  // part of the cause the front end is given
+        FailedStep step;
+        const char* subject;  // part of the failure's subject
+        Reason reason;
     };
     const Case cases[] = {
-        {Fault::UnreadablePage, "could not read page p06.png"},
-        {Fault::ReadOnlyTarget, "2b.png"},
-        {Fault::TargetIsAFolder, "2b.png"},
-        {Fault::SpreadTooNarrow, "could not compose"},
+        {Fault::UnreadablePage, FailedStep::ReadPage, "p06.png", Reason::BadSignature},
+        {Fault::ReadOnlyTarget, FailedStep::WriteFile, "2b.png", Reason::FileWrite},
+        {Fault::TargetIsAFolder, FailedStep::PutInPlace, "2b.png", Reason::FileWrite},
+        {Fault::SpreadTooNarrow, FailedStep::Compose, "", Reason::OutOfRange},
     };
     for (const Case& c : cases) {
         for (int jobs : {1, 3}) {
-            SCOPED_TRACE(std::string(c.cause) + ", jobs " + std::to_string(jobs));
+            SCOPED_TRACE(std::string(reasonName(c.reason)) + ", jobs " + std::to_string(jobs));
             Fixture f;
             // Pages 6 and 7 are narrow, so a gutter of -15 leaves spread 3 no width at all.
             const auto pages =
                 makePages(f.src, 16, [](int p) { return p == 5 || p == 6 ? 5 : 20; });
-            JoinInput in = f.input(pages, jobs);
+            JoinRequest in = f.request(pages, jobs);
             const std::filesystem::path readOnly = std::filesystem::path(f.dest) / "2b.png";
             switch (c.fault) {
                 case Fault::UnreadablePage:
@@ -431,12 +386,12 @@ TEST(JoinRun, FailureAtOneSpreadKeepsTheEarlierFilesOnly) {
                     std::filesystem::create_directory(readOnly);
                     break;
                 case Fault::SpreadTooNarrow:
-                    in.gutterEnabled = true;
-                    in.gutterText = "-15";
+                    in.settings.gutter = -15;
                     break;
             }
             Recorder r;
-            EXPECT_EQ(runJoin(in, r.ui()), JoinOutcome::Failed);
+            const JoinResult result = runJoin(in, r);
+            EXPECT_EQ(result.outcome, JoinOutcome::Failed);
 
             std::vector<std::string> expected = {"1a.png", "1b.png", "2a.png"};
             if (c.fault == Fault::ReadOnlyTarget) {
@@ -446,17 +401,14 @@ TEST(JoinRun, FailureAtOneSpreadKeepsTheEarlierFilesOnly) {
                 expected.push_back("2b.png");
             }
             EXPECT_EQ(f.written(), expected);
-            EXPECT_EQ(r.only("step").size(), 3u);
+            EXPECT_EQ(r.only("in place").size(), 3u);
 
-            const auto failed = r.only("failed");
-            ASSERT_EQ(failed.size(), 1u);
-            EXPECT_EQ(failed[0].rfind("failed 2b ", 0), 0u) << failed[0];
-            EXPECT_NE(failed[0].find(c.cause), std::string::npos) << failed[0];
-            // The failure message comes first, then the finishing steps as after any run.
-            const std::vector<std::string> tail(r.log.end() - 8, r.log.end());
-            EXPECT_EQ(tail,
-                      (std::vector<std::string>{failed[0], kFailed, "hide", "status 0 処理完了！",
-                                                "status 1 ", "default cursor", kDone, "hide"}));
+            ASSERT_TRUE(result.failure);
+            const SpreadFailure& failed = *result.failure;
+            EXPECT_EQ(failed.spread, "2b");
+            EXPECT_EQ(failed.step, c.step);
+            EXPECT_NE(failed.subject.find(c.subject), std::string::npos) << failed.subject;
+            EXPECT_EQ(failed.reason, c.reason) << failed.cause;
         }
     }
 }
@@ -466,18 +418,18 @@ TEST(JoinRun, StopKeepsTheSpreadsPutInPlaceBeforeIt) {
         SCOPED_TRACE("jobs " + std::to_string(jobs));
         Fixture f;
         Recorder r;
-        r.stop = [&r] { return r.only("step").size() >= 2; };
-        EXPECT_EQ(runJoin(f.input(makePages(f.src, 16), jobs), r.ui()), JoinOutcome::Interrupted);
+        r.stop = [&r] { return r.only("in place").size() >= 2; };
+        const JoinResult result = runJoin(f.request(makePages(f.src, 16), jobs), r);
+        EXPECT_EQ(result.outcome, JoinOutcome::Interrupted);
         const auto files = f.written();
         // A prefix of the plan, in order, with no temporary file beside it.
         const auto names = spreadNames(16);
         ASSERT_GE(files.size(), 2u);
         ASSERT_LT(files.size(), names.size());
         for (std::size_t k = 0; k < files.size(); ++k) EXPECT_EQ(files[k], names[k] + ".png");
-        EXPECT_EQ(r.only("step").size(), files.size());
+        EXPECT_EQ(r.only("in place").size(), files.size());
         if (jobs == 1) EXPECT_EQ(files.size(), 2u);
-        EXPECT_EQ(r.log.back(), "hide");
-        EXPECT_TRUE(r.only("failed").empty());
+        EXPECT_FALSE(result.failure);
     }
 }
 

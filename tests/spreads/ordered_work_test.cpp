@@ -93,7 +93,10 @@ TEST(OrderedWork, JobsComeBackInSubmissionOrderWhateverTheThreads) {
         if (c.threads == 0) {
             EXPECT_EQ(journal.threads, std::set<std::thread::id>{std::this_thread::get_id()});
         } else {
-            EXPECT_LE(journal.threads.size(), std::min<std::size_t>(c.threads, c.jobs));
+            // A job no worker had started when it was taken ran on this thread instead.
+            std::set<std::thread::id> workers = journal.threads;
+            workers.erase(std::this_thread::get_id());
+            EXPECT_LE(workers.size(), std::min<std::size_t>(c.threads, c.jobs));
         }
     }
 }

@@ -41,7 +41,7 @@ TEST(PagePath, JoinsFolderSeparatorAndNameKeepingADoubledSeparator) {
     EXPECT_EQ(pagePath("", "p1.png"), "/p1.png");
 }
 
-TEST(AFAssign, ReadsByExtensionAndSetsTheSurfaceForPngOnly) {
+TEST(readPageInto, ReadsByExtensionAndSetsTheSurfaceForPngOnly) {
     test::ScratchFolder folder;
     save(folder / "page.png", test::encodeToBytes(writePng, twoColours()));
     save(folder / "page.bmp", test::encodeToBytes(writeBmp, twoColours()));
@@ -52,37 +52,37 @@ TEST(AFAssign, ReadsByExtensionAndSetsTheSurfaceForPngOnly) {
     save(folder / "alpha.png", test::makePng(rgba, {{200, 100, 50, 128}}));
 
     Bitmap page;
-    AFAssign(page, "page.bmp", folder.path());
+    readPageInto(page, "page.bmp", folder.path());
     EXPECT_EQ(pixelColor(page, 1, 0), test::kBlue);
     EXPECT_FALSE(page.hasSurface);
 
-    AFAssign(page, "page.png", folder.path() + "/");  // two separators in a row
+    readPageInto(page, "page.png", folder.path() + "/");  // two separators in a row
     EXPECT_EQ(page.width, 2);
     EXPECT_EQ(pixelColor(page, 0, 0), test::kRed);
     EXPECT_TRUE(page.hasSurface);
     EXPECT_EQ(page.fillColor, kWhite);
 
-    AFAssign(page, "alpha.png", folder.path());
+    readPageInto(page, "alpha.png", folder.path());
     EXPECT_TRUE(page.alpha);
     EXPECT_EQ(page.fillColor, kBlack);
     // No later read sets the fill back.
-    AFAssign(page, "page.bmp", folder.path());
+    readPageInto(page, "page.bmp", folder.path());
     EXPECT_FALSE(page.alpha);
     EXPECT_EQ(page.fillColor, kBlack);
     EXPECT_TRUE(page.hasSurface);
 }
 
-TEST(AFAssign, OtherExtensionsLeaveThePageUntouchedWithoutOpeningAFile) {
+TEST(readPageInto, OtherExtensionsLeaveThePageUntouchedWithoutOpeningAFile) {
     for (const char* name : {"page.PNG", "page.jpeg", "page", "page.png.bak", "page.Bmp"}) {
         Bitmap page = twoColours();
         const std::uint8_t* pixels = page.pixels.get();
-        EXPECT_NO_THROW(AFAssign(page, name, "/no/such/folder")) << name;
+        EXPECT_NO_THROW(readPageInto(page, name, "/no/such/folder")) << name;
         EXPECT_EQ(page.pixels.get(), pixels) << name;
         EXPECT_EQ(page.width, 2) << name;
     }
 }
 
-TEST(AFAssign, FilesThatCannotBeReadFailAndLeaveThePageAsItWas) {
+TEST(readPageInto, FilesThatCannotBeReadFailAndLeaveThePageAsItWas) {
     test::ScratchFolder folder;
     save(folder / "bitmap.png",
          test::encodeToBytes(writeBmp, twoColours()));  // the name decides, not the bytes
@@ -103,7 +103,7 @@ TEST(AFAssign, FilesThatCannotBeReadFailAndLeaveThePageAsItWas) {
         Bitmap page = twoColours();
         const std::uint8_t* pixels = page.pixels.get();
         try {
-            AFAssign(page, c.name, folder.path());
+            readPageInto(page, c.name, folder.path());
             ADD_FAILURE() << "no failure";
         } catch (const Failure& f) {
             EXPECT_EQ(f.reason(), c.reason) << f.message();
@@ -114,11 +114,11 @@ TEST(AFAssign, FilesThatCannotBeReadFailAndLeaveThePageAsItWas) {
     }
 }
 
-TEST(AFAssign, AnEmptyBmpFileIsAnEmptyPage) {
+TEST(readPageInto, AnEmptyBmpFileIsAnEmptyPage) {
     test::ScratchFolder folder;
     save(folder / "empty.bmp", {});
     Bitmap page = twoColours();
-    AFAssign(page, "empty.bmp", folder.path());
+    readPageInto(page, "empty.bmp", folder.path());
     EXPECT_EQ(page.width, 0);
     EXPECT_EQ(page.height, 0);
 }

@@ -1,0 +1,68 @@
+// The window's bridge to the engine's join run: the values of its controls become a typed
+// JoinRequest, and the run's typed events and result become the window's steps (busy cursor,
+// progress bar, status panels, closing messages). The form keeps its controls and handlers;
+// every rule of how the window shows a run is here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "spreads/join_events.h"
+#include "spreads/join_request.h"
+#include "spreads/join_result.h"
+
+namespace fv::app {
+
+class TForm1;
+
+// The controls Button3Click reads, as the window holds them.
+struct JoinControls {
+    std::vector<std::string> pages;  // List_B
+    std::vector<std::string> names;  // List_A
+    std::string sourceFolder;        // Edit_Moto
+    std::string destFolder;          // Edit_Saki
+    bool gutterTicked = false;       // Box_Nodo
+    std::string gutterText;          // Edit_Nodo
+    int bindingIndex = 0;            // Cmb_Toji
+    int formatIndex = 0;             // Cmb_Opt, whose items are the format table's rows
+    bool prefixTicked = false;       // Box_Name
+    std::string prefixText;          // Edit_Name
+};
+
+// Cmb_Toji's items: 0 "右綴じ", 1 "左綴じ", then their stapled forms, 2 "右綴じ（中綴じ）" and
+// 3 "左綴じ（中綴じ）", every sheet nested in one signature. Any other index binds on the left.
+Binding bindingOfItem(int index);
+Layout layoutOfItem(int index);
+
+// The request of the controls: the gutter text through the integer conversion when its box is
+// ticked, which throws Failure(NotAnInteger) as the window's conversion does.
+JoinRequest requestOf(const JoinControls& controls);
+
+// The run as the window shows it. Each event comes from the run's thread and is carried out on
+// the user-interface thread; finish() runs there once the run has returned.
+class WindowJoin : public JoinEvents {
+  public:
+    explicit WindowJoin(TForm1& form) : form_(form) {}
+
+    // The hourglass, the progress bar at 0 with its maximum (refused below 0, which ends the
+    // run: the cursor is set back and the error goes on to the error display), shown.
+    void runStarted(std::size_t spreads) override;
+    // "処理中" and the spread's name in the status bar, painted at once.
+    void spreadStarted(std::size_t k, const std::string& name) override;
+    // One step of the bar.
+    void spreadInPlace(std::size_t k, const std::string& name) override;
+    // The window is being closed.
+    bool stopRequested() override;
+
+    // The run's end: its refusal or failure message, then the closing steps (bar hidden,
+    // "処理完了！", the default cursor, "完了しました"). A run stopped by closing the window
+    // ends without messages.
+    void finish(const JoinResult& result);
+
+  private:
+    void showMessage(const std::string& text);
+
+    TForm1& form_;
+};
+
+}  // namespace fv::app

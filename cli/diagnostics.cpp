@@ -1,0 +1,112 @@
+// The English lines of folivane-cli's refusals and failures: see diagnostics.h.
+#include "cli/diagnostics.h"
+
+#include "cli/escape.h"
+#include "common/integer.h"
+#include "image/formats.h"
+
+namespace fv::cli {
+namespace {
+
+std::string sourceFolder(const RefusalContext& c) {
+    return "source folder " + quoted(c.sourceFolder);
+}
+
+std::string destinationFolder(const RefusalContext& c) {
+    return "destination folder " + quoted(c.destFolder);
+}
+
+// `cause`, led by what was being done and to which file, unless it names that file already
+// (the writers' own messages do).
+std::string naming(const std::string& doing, const std::string& subject, const std::string& cause) {
+    if (cause.find(subject) != std::string::npos) return cause;
+    return doing + " " + subject + ": " + cause;
+}
+
+}  // namespace
+
+std::string quoted(std::string_view text) {
+    return "'" + escaped(text) + "'";
+}
+
+std::string listedWithOr(const std::vector<std::string_view>& items) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += i + 1 == items.size() ? " or " : ", ";
+        out += items[i];
+    }
+    return out;
+}
+
+std::string pageExtensions() {
+    std::vector<std::string_view> extensions;
+    for (const ImageFormat& f : imageFormats())
+        if (f.read != nullptr) extensions.push_back(f.extension);
+    return listedWithOr(extensions);
+}
+
+std::string sourceFolderCause(const Failure& f) {
+    switch (f.reason()) {
+        case Reason::PathNotFound:
+            return "not found";
+        case Reason::PathTooLong:
+            return "path too long (260 characters or more once made absolute)";
+        case Reason::PathFormat:
+            return "':' is taken only after a drive letter";
+        case Reason::PathInvalidChars:
+            return "empty, or holds a control character or one of \" < > |";
+        case Reason::PathSystemError:
+            return "cannot be made absolute: " + f.message();
+        default:
+            return f.message();
+    }
+}
+
+std::string refusalCause(const JoinRefusal& refusal, const RefusalContext& c) {
+    switch (refusal.what) {
+        case Refusal::NoPages:
+            if (!c.readError.empty()) return sourceFolder(c) + ": cannot be read: " + c.readError;
+            return sourceFolder(c) + ": no page images (files ending in exactly " +
+                   pageExtensions() + ")";
+        case Refusal::NotFourfold:
+            return IntToStr(static_cast<std::int64_t>(c.pageCount)) +
+                   " pages: the page count must be a multiple of 4 (--pad adds blank pages)";
+        case Refusal::DestMissing:
+            return destinationFolder(c) + ": not found";
+        case Refusal::DestNotFolder:
+            return destinationFolder(c) + ": not a folder";
+        case Refusal::DestNotWritable:
+            return destinationFolder(c) + ": cannot be written: " + refusal.cause;
+        case Refusal::DestIsSource:
+            return destinationFolder(c) +
+                   ": the source folder itself; the spreads would be taken for pages by the next "
+                   "run";
+        case Refusal::FolderInUse:
+            return destinationFolder(c) + ": in use by another run";
+    }
+    return {};
+}
+
+std::string failureCause(const SpreadFailure& f) {
+    std::string text;
+    switch (f.step) {
+        case FailedStep::ReadPage:
+            text = "could not read page " + f.subject + ": " + f.cause;
+            break;
+        case FailedStep::Compose:
+            text = "could not compose the spread: " + f.cause;
+            break;
+        case FailedStep::WriteFile:
+            text = naming("could not write", f.subject, f.cause);
+            break;
+        case FailedStep::PutInPlace:
+            text = "could not put " + f.subject + " in place: " + f.cause;
+            break;
+        case FailedStep::Other:
+            text = f.cause;
+            break;
+    }
+    return escaped(f.spread.empty() ? text : "spread " + f.spread + ": " + text);
+}
+
+}  // namespace fv::cli

@@ -1,0 +1,37 @@
+// The join run's events on the terminal: see terminal_events.h.
+#include "cli/terminal_events.h"
+
+#include "cli/diagnostics.h"
+#include "cli/escape.h"
+#include "common/integer.h"
+#include "platform/signals.h"
+
+namespace fv::cli {
+
+void TerminalEvents::spreadStarted(std::size_t, const std::string& name) {
+    progress_.started(name);
+}
+
+void TerminalEvents::spreadInPlace(std::size_t, const std::string&) {
+    progress_.written();
+}
+
+void TerminalEvents::emptyPage(const std::string& page) {
+    progress_.message("folivane-cli: warning: page " + quoted(page) +
+                      " is an empty image: its spread holds the other page alone");
+}
+
+void TerminalEvents::bookletStarted(const BookletStart& b) {
+    booklet_ = b.path;
+    const std::string why = b.from == DpiSource::Setting ? "--dpi"
+                            : b.from == DpiSource::PageFile
+                                ? "stored in " + quoted(b.firstPage)
+                                : quoted(b.firstPage) + " stores none; the default";
+    progress_.note("writing " + escaped(b.path) + " at " + IntToStr(b.dpi) + " dpi (" + why + ")");
+}
+
+bool TerminalEvents::stopRequested() {
+    return platform::stopSignalled();
+}
+
+}  // namespace fv::cli

@@ -1,0 +1,31 @@
+// folivane-cli's view of a running join: the run's events drawn on the progress display, page
+// warnings and the booklet's note printed, and the stop signals answered. Nothing decides
+// anything about the run.
+#pragma once
+
+#include <string>
+
+#include "cli/progress.h"
+#include "spreads/join_events.h"
+
+namespace fv::cli {
+
+class TerminalEvents : public JoinEvents {
+  public:
+    explicit TerminalEvents(Progress& progress) : progress_(progress) {}
+
+    void spreadStarted(std::size_t k, const std::string& name) override;
+    void spreadInPlace(std::size_t k, const std::string& name) override;
+    void emptyPage(const std::string& page) override;
+    void bookletStarted(const BookletStart& booklet) override;
+    bool stopRequested() override;
+
+    // The booklet file of the run; empty when the run writes spread files.
+    const std::string& booklet() const { return booklet_; }
+
+  private:
+    Progress& progress_;
+    std::string booklet_;
+};
+
+}  // namespace fv::cli

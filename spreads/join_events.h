@@ -1,0 +1,48 @@
+// What a join run tells its front end while it goes, typed: it started, a spread started or is
+// in place, a page read as empty, the booklet file started. The front end answers one question,
+// whether the run should stop. How any of it is shown is the front end's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fv {
+
+// Where the resolution of a booklet comes from: the request, the first page's file, or neither
+// (kDefaultDpi).
+enum class DpiSource { Setting, PageFile, Default };
+inline constexpr std::int32_t kDefaultDpi = 300;
+
+struct BookletStart {
+    std::string path;      // the booklet file
+    std::int32_t dpi = 0;  // its pages' resolution
+    DpiSource from = DpiSource::Default;
+    std::string firstPage;  // the page whose file was asked for a stored resolution
+};
+
+// Every call comes on the thread that called runJoin, one at a time. Each member does nothing
+// unless a front end overrides it.
+class JoinEvents {
+  public:
+    // The run holds its destination and starts with one spread per planned name; no page is
+    // read yet. An exception from here ends the run at once and escapes runJoin.
+    virtual void runStarted(std::size_t spreads) {}
+    // Spread k (from 0) named `name` is being made.
+    virtual void spreadStarted(std::size_t k, const std::string& name) {}
+    // Spread k is in place under its name (or, for a booklet, is a page of it). Spreads come
+    // in place in their order.
+    virtual void spreadInPlace(std::size_t k, const std::string& name) {}
+    // A page read as an empty image (a zero-length BMP): its half of the spread is missing.
+    virtual void emptyPage(const std::string& page) {}
+    // For a format that holds the whole book: its file and resolution, before the first spread.
+    virtual void bookletStarted(const BookletStart& booklet) {}
+    // Asked between spreads and while the run waits for its workers: true ends the run,
+    // keeping the spreads already in place.
+    virtual bool stopRequested() { return false; }
+
+  protected:
+    ~JoinEvents() = default;
+};
+
+}  // namespace fv

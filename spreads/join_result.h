@@ -1,0 +1,59 @@
+// How a join run ended, typed: completed, refused before any page was read (and why), failed
+// at a spread (which one, at which step, on which page or file, the failure's reason and the
+// system's cause), or interrupted. Front ends turn it into their own words.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "common/failure.h"
+
+namespace fv {
+
+// Why a run did not start. Nothing was read or written.
+enum class Refusal {
+    NoPages,          // the page list is empty
+    NotFourfold,      // the page count is not a multiple of four and nothing pads it
+    DestMissing,      // the destination folder does not exist
+    DestNotFolder,    // the destination is a file
+    DestNotWritable,  // the destination folder refuses new files
+    DestIsSource,     // the destination is the source folder itself
+    FolderInUse,      // another run writes into the destination folder
+};
+
+struct JoinRefusal {
+    Refusal what = Refusal::NoPages;
+    std::string cause;  // the system's reason, where it gave one
+};
+
+// The step of a spread at which a run failed.
+enum class FailedStep {
+    ReadPage,    // reading a page: `subject` is its listed name
+    Compose,     // composing the spread in memory
+    WriteFile,   // encoding and writing a file: `subject` is its path
+    PutInPlace,  // putting a complete file in place under its name: `subject` is its path
+    Other,       // anything else (a spread without a planned name): `cause` says it all
+};
+
+struct SpreadFailure {
+    std::string spread;  // the spread's name; empty when it has none
+    FailedStep step = FailedStep::Other;
+    std::string subject;
+    Reason reason = Reason::Internal;
+    std::string cause;  // the failure's own message, with the system's reason where it has one
+};
+
+enum class JoinOutcome {
+    Completed,    // every spread is in place
+    Refused,      // nothing done: see refusal
+    Failed,       // a spread failed; the ones before it stay: see failure
+    Interrupted,  // the front end asked the run to stop; the spreads in place stay
+};
+
+struct JoinResult {
+    JoinOutcome outcome = JoinOutcome::Completed;
+    std::optional<JoinRefusal> refusal;    // when Refused
+    std::optional<SpreadFailure> failure;  // when Failed
+};
+
+}  // namespace fv

@@ -1,0 +1,475 @@
+// The join run's pipeline: see spread_maker.h. With `jobs` above 1, pages of up to `jobs`
+// spreads are loaded (file and decode) ahead on worker threads, and spreads are encoded and
+// written on up to `jobs` others; handing pages to the left and right page bitmaps (whose
+// drawing-surface state carries from spread to spread), composing, and putting files in place
+// stay on the calling thread, in spread order.
+#include "spreads/spread_maker.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <new>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "common/checked.h"
+#include "common/integer.h"
+#include "image/bitmap.h"
+#include "image/bitmap_ops.h"
+#include "image/png_writer.h"
+#include "image/resolution.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "spreads/booklet.h"
+#include "spreads/booklet_page.h"
+#include "spreads/compose.h"
+#include "spreads/ordered_work.h"
+#include "spreads/page_reader.h"
+#include "spreads/spread_writer.h"
+
+namespace fv {
+namespace {
+
+// How long the calling thread waits for a worker before it asks stopRequested again.
+constexpr std::chrono::milliseconds kStopPoll{20};
+
+// The failure in flight as data. Never throws: it also runs on workers, where an escaping
+// exception would end the process.
+struct Caught {
+    Reason reason = Reason::Internal;
+    std::string message;
+};
+
+Caught caught(std::exception_ptr e) noexcept {
+    try {
+        try {
+            std::rethrow_exception(e);
+        } catch (const Failure& f) {
+            return {f.reason(), f.message()};
+        } catch (const std::bad_alloc&) {
+            return {Reason::OutOfMemory, "out of memory"};
+        } catch (const std::exception& x) {
+            return {Reason::Internal, x.what()};
+        } catch (...) {
+            return {Reason::Internal, "unknown error"};
+        }
+    } catch (...) {
+        return {Reason::OutOfMemory, {}};  // the message itself could not be copied
+    }
+}
+
+SpreadFailure failureOf(std::string spread, FailedStep step, std::string subject, const Caught& c) {
+    return SpreadFailure{std::move(spread), step, std::move(subject), c.reason, c.message};
+}
+
+// One page for the readers: run() loads it (file and decode), or for a booklet makes it ready
+// (see prepareBookletPage); a failure waits for the spread that needs the page.
+struct PageJob {
+    PageJob(std::string name, const std::string& folder, const std::string* booklet = nullptr,
+            const std::atomic<bool>* abandon = nullptr)
+        : name(std::move(name)), folder(folder), booklet(booklet), abandon(abandon) {}
+
+    void run() noexcept {
+        try {
+            if (booklet != nullptr)
+                prepared = prepareBookletPage(name, folder, *booklet, abandon);
+            else
+                page = loadPage(name, folder);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
+    // The page, or the failure of its load.
+    std::optional<Bitmap> take() {
+        if (failure) std::rethrow_exception(failure);
+        return std::move(page);
+    }
+    BookletPage takePrepared() {
+        if (failure) std::rethrow_exception(failure);
+        return std::move(*prepared);
+    }
+
+    std::string name;
+    const std::string& folder;
+    const std::string* booklet;
+    const std::atomic<bool>* abandon;
+    std::optional<Bitmap> page;
+    std::optional<BookletPage> prepared;
+    std::exception_ptr failure;
+};
+
+// One spread for the writers: run() encodes it into a new file beside its target and frees
+// its pixels. A file not put in place by the time the job is dropped is discarded with it.
+struct SpreadJob {
+    SpreadJob(std::size_t index, std::string name, Bitmap&& spread, const JoinRequest& request,
+              const std::atomic<bool>& abandon)
+        : index(index),
+          name(std::move(name)),
+          spread(std::move(spread)),
+          request(request),
+          abandon(abandon) {}
+
+    void run() noexcept {
+        try {
+            file = writeSpreadPending(spread, request.destFolder, name, format(), &abandon);
+        } catch (...) {
+            failure = caught(std::current_exception());
+        }
+        spread = Bitmap{};
+    }
+
+    const ImageFormat& format() const { return *request.settings.format; }
+
+    // The file this job's spread goes to.
+    std::string target() const { return spreadPath(request.destFolder, name, format()); }
+
+    std::size_t index;
+    std::string name;
+    Bitmap spread;
+    const JoinRequest& request;
+    const std::atomic<bool>& abandon;  // the run keeps none of the spreads not yet taken
+    std::optional<Caught> failure;
+    std::optional<platform::NewFile> file;  // a spread file
+};
+
+// The source folder's own name, for a title: the last segment of its expanded path.
+std::string folderName(const std::string& fullPath) {
+    std::string path = fullPath;
+    while (path.size() > 1 && path.back() == platform::kSeparator) path.pop_back();
+    const std::size_t slash = path.rfind(platform::kSeparator);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The protected block of the run and its working objects: the two page bitmaps, the readers of
+// the pages ahead, and the writers (which stand in for the encoder objects: every encoding
+// starts from the spread alone). One job means one spread at a time: no reader threads and
+// nothing read ahead. Otherwise one reader per job, which leaves the calling thread to hand
+// over and compose: with fewer, it loads pages itself and becomes the slowest link (comic book,
+// two cores: 8.8 s against 6.1 s).
+class SpreadMaker {
+  public:
+    SpreadMaker(const JoinRequest& request, const std::string& sourceFolder, JoinEvents& events)
+        : request_(request),
+          settings_(request.settings),
+          jobs_(std::clamp<std::size_t>(request.settings.jobs, 1, kMaxJobs)),
+          sourceFolder_(sourceFolder),
+          events_(events),
+          imposition_(impositionOf(request.settings, request.pages.size())),
+          spreadCount_(imposition_.spreadCount()),
+          readers_(jobs_ == 1 ? 0 : jobs_),
+          writers_(jobs_) {}
+
+    // However the run ends, spreads still being encoded are not kept: they give up at once.
+    ~SpreadMaker() { abandon_ = true; }
+
+    JoinResult run() {
+        if (settings_.format->wholeBook) startBooklet();
+        try {
+            for (std::size_t k = 0; k < spreadCount_; ++k) {
+                if (!waitForRoom(jobs_, true)) break;
+                if (events_.stopRequested()) {
+                    interrupted_ = true;
+                    break;
+                }
+                makeSpread(k);
+            }
+            if (!failure_ && !interrupted_ && waitForRoom(1, true) && booklet_) finishBooklet();
+        } catch (...) {
+            const SpreadFailure here =
+                failureOf(name_, step_, subject_, caught(std::current_exception()));
+            // The spreads before this one still go in place; the earliest failure is the one
+            // reported, as it would have ended the run first.
+            try {
+                waitForRoom(1, false);
+            } catch (...) {
+            }
+            if (!failure_) failure_ = here;
+        }
+
+        abandon_ = true;
+        readers_.discardAll();
+        writers_.discardAll();
+        if (failure_) return {JoinOutcome::Failed, std::nullopt, failure_};
+        return {interrupted_ ? JoinOutcome::Interrupted : JoinOutcome::Completed};
+    }
+
+  private:
+    const std::string& pageName(std::int32_t index) const {
+        return request_.pages[static_cast<std::size_t>(index)];
+    }
+
+    // What the readers load for a spread, in order: its pages, where a half is blank only the
+    // other one, and where both are, the last page of the list for their size and format.
+    std::vector<std::int32_t> loadsOf(const SpreadPages& p) const {
+        if (p.left == kBlankPage && p.right == kBlankPage)
+            return {static_cast<std::int32_t>(request_.pages.size()) - 1};
+        std::vector<std::int32_t> loads;
+        for (const std::int32_t page : {p.left, p.right})
+            if (page != kBlankPage) loads.push_back(page);
+        return loads;
+    }
+
+    // What the calling thread is at, for the cause of its failure.
+    void doing(FailedStep step, std::string subject = {}) {
+        step_ = step;
+        subject_ = std::move(subject);
+    }
+
+    // Spread k: its start, its two pages handed over in turn, the composition, and the spread
+    // taken out of the left page's bitmap for a writer.
+    void makeSpread(std::size_t k) {
+        doing(FailedStep::Other);
+        if (k >= request_.names.size()) {
+            name_.clear();
+            throw Failure(Reason::OutOfRange, "no output name for spread " +
+                                                  IntToStr(static_cast<std::int64_t>(k) + 1));
+        }
+        name_ = request_.names[k];
+        events_.spreadStarted(k, name_);
+        if (booklet_) {
+            drawSpread(k);
+            return;
+        }
+
+        askPagesAhead(k);
+        const SpreadPages p = imposition_.spread(k);
+        if (p.left != kBlankPage) takePage(left_, pageName(p.left));
+        if (p.right != kBlankPage) takePage(right_, pageName(p.right));
+        makeBlankHalves(p);
+        doing(FailedStep::Compose);
+        composeSpread(left_, right_, settings_.gutter, p.creep);
+        doing(FailedStep::Other);
+        writers_.submit(
+            std::make_unique<SpreadJob>(k, name_, takeImage(left_), request_, abandon_));
+    }
+
+    // Spread k of a booklet: its pages' images written into the file as each is taken, then
+    // the page that draws them where the composition would put them. The fills follow the
+    // left and right page bitmaps as a composing run has them: a PNG page with alpha turns
+    // its bitmap's fill black for good.
+    void drawSpread(std::size_t k) {
+        const SpreadPages p = imposition_.spread(k);
+        BookletHalf left, right;
+        PageSize leftSize, rightSize;
+        if (p.left != kBlankPage) leftSize = takeBookletPage(pageName(p.left), leftFill_, left);
+        if (p.right != kBlankPage)
+            rightSize = takeBookletPage(pageName(p.right), rightFill_, right);
+        // A blank page has the size of the page it faces, or where both halves are blank, of
+        // the last page.
+        if (p.left == kBlankPage && p.right == kBlankPage) {
+            Rgb unused = kWhite;
+            BookletHalf none;
+            leftSize = rightSize = takeBookletPage(request_.pages.back(), unused, none, false);
+        } else if (p.left == kBlankPage) {
+            leftSize = rightSize;
+        } else if (p.right == kBlankPage) {
+            rightSize = leftSize;
+        }
+        left.fill = leftFill_;
+        right.fill = rightFill_;
+        doing(FailedStep::Compose);
+        const SpreadGeometry geometry =
+            spreadGeometry(leftSize, rightSize, settings_.gutter, p.creep);
+        doing(FailedStep::WriteFile, booklet_->path());
+        booklet_->appendSpread(geometry, left, right);
+        doing(FailedStep::Other);
+        events_.spreadInPlace(k, name_);
+    }
+
+    // The next page from the readers, its image written into the booklet (unless `draw` is
+    // false: only its size is wanted); `fill` is the fill of the page bitmap it goes into.
+    PageSize takeBookletPage(const std::string& name, Rgb& fill, BookletHalf& half,
+                             bool draw = true) {
+        askBookletPagesAhead();
+        doing(FailedStep::ReadPage, name);
+        BookletPage page;
+        try {
+            page = readers_.takeOldest()->takePrepared();
+        } catch (const Failure& f) {
+            // The spool of a decoded page is the booklet's.
+            if (f.reason() == Reason::FileWrite || f.reason() == Reason::Interrupted)
+                doing(FailedStep::WriteFile, booklet_->path());
+            throw;
+        }
+        if (!draw) return page.size;
+        if (page.blackensFill) fill = kBlack;
+        if (page.size.width == 0 || page.size.height == 0) events_.emptyPage(name);
+        if (!page.image) return page.size;
+        doing(FailedStep::WriteFile, booklet_->path());
+        half.image = booklet_->addImage(*page.image,
+                                        [&page](const ByteSink& sink) { page.writeData(sink); });
+        return page.size;
+    }
+
+    // Pages ahead for the booklet, in the order they are taken: with the one being written,
+    // at most `jobs` page files are held at once.
+    void askBookletPagesAhead() {
+        if (!bookletLoadsListed_) {
+            const std::size_t spreads = std::min(spreadCount_, request_.names.size());
+            for (std::size_t k = 0; k < spreads; ++k)
+                for (const std::int32_t page : loadsOf(imposition_.spread(k)))
+                    bookletLoads_.push_back(page);
+            bookletLoadsListed_ = true;
+        }
+        while (nextLoad_ < bookletLoads_.size() && readers_.inFlight() < jobs_) {
+            readers_.submit(std::make_unique<PageJob>(pageName(bookletLoads_[nextLoad_]),
+                                                      sourceFolder_, &booklet_->path(), &abandon_));
+            ++nextLoad_;
+        }
+    }
+
+    // The booklet of the run, and the resolution of its pages: the setting's, or the one
+    // stored in the first page's file (a separate look at it), or the default.
+    void startBooklet() {
+        BookletStart start{{}, settings_.dpi, DpiSource::Setting, request_.pages.front()};
+        if (start.dpi <= 0) {
+            start.from = DpiSource::Default;
+            start.dpi = kDefaultDpi;
+            try {
+                const platform::FileBytes first = platform::readWholeFile(
+                    pagePath(sourceFolder_, request_.pages.front()), kMaxPixelBytes);
+                if (const std::optional<int> stored = storedDpi(first.bytes())) {
+                    start.dpi = *stored;
+                    start.from = DpiSource::PageFile;
+                }
+            } catch (const Failure&) {
+                // The page fails at its own spread; until then the default stands.
+            }
+        }
+        PdfInfo info;
+        info.title = settings_.prefix.empty() ? folderName(sourceFolder_) : settings_.prefix;
+        start.path = bookletPath(request_.destFolder, settings_.prefix);
+        booklet_.emplace(start.path, std::move(info), BookletLayout{start.dpi});
+        events_.bookletStarted(start);
+    }
+
+    // The booklet's last bytes and its place under its name, once every page is in.
+    void finishBooklet() {
+        try {
+            booklet_->finish();
+        } catch (...) {
+            failure_ = failureOf(name_, FailedStep::WriteFile, booklet_->path(),
+                                 caught(std::current_exception()));
+        }
+    }
+
+    // A blank page is white, of the size and pixel format of the page it faces, or where both
+    // halves are blank, of the last page. It is not read, so the drawing surface stays as it is.
+    void makeBlankHalves(const SpreadPages& p) {
+        if (p.left == kBlankPage && p.right == kBlankPage) {
+            Bitmap last;
+            takePage(last, pageName(static_cast<std::int32_t>(request_.pages.size()) - 1));
+            assignImage(left_, blankLike(last, kWhite));
+            assignImage(right_, blankLike(last, kWhite));
+        } else if (p.left == kBlankPage) {
+            assignImage(left_, blankLike(right_, kWhite));
+        } else if (p.right == kBlankPage) {
+            assignImage(right_, blankLike(left_, kWhite));
+        }
+    }
+
+    // The next page from the readers into `image`.
+    void takePage(Bitmap& image, const std::string& name) {
+        doing(FailedStep::ReadPage, name);
+        std::optional<Bitmap> page = readers_.takeOldest()->take();
+        const bool empty = page && (page->width == 0 || page->height == 0);
+        handOver(image, std::move(page), name);
+        if (empty) events_.emptyPage(name);
+    }
+
+    // The pages of spread k and of the next jobs - 1 (those with a name) are asked of the
+    // readers; with fewer than `jobs` spreads at the writers, the run then holds at most
+    // jobs x (two pages and one spread). A page whose load failed fails the run at its own
+    // spread.
+    void askPagesAhead(std::size_t k) {
+        const std::size_t until = std::min({k + jobs_, spreadCount_, request_.names.size()});
+        for (; requested_ < until; ++requested_) {
+            for (const std::int32_t page : loadsOf(imposition_.spread(requested_)))
+                readers_.submit(std::make_unique<PageJob>(pageName(page), sourceFolder_));
+        }
+    }
+
+    // Puts finished spreads in place, oldest first, each followed by its event; false at the
+    // first spread that failed (then failure_ says which).
+    bool putFinishedInPlace() {
+        while (writers_.inFlight() > 0 && writers_.oldestFinished()) {
+            const std::unique_ptr<SpreadJob> done = writers_.takeOldest();
+            if (done->failure) {
+                failure_ =
+                    failureOf(done->name, FailedStep::WriteFile, done->target(), *done->failure);
+                return false;
+            }
+            try {
+                if (done->file) commitPending(*done->file);
+            } catch (...) {
+                const Caught why = caught(std::current_exception());
+                failure_ =
+                    done->file
+                        ? failureOf(done->name, FailedStep::PutInPlace, done->file->path(), why)
+                        : failureOf(done->name, FailedStep::WriteFile, done->target(), why);
+                return false;
+            }
+            events_.spreadInPlace(done->index, done->name);
+        }
+        return true;
+    }
+
+    // Puts spreads in place in order until fewer than `limit` are in flight; false on a failure
+    // or, when `stoppable`, a stop.
+    bool waitForRoom(std::size_t limit, bool stoppable) {
+        for (;;) {
+            if (!putFinishedInPlace()) return false;
+            if (writers_.inFlight() < limit) return true;
+            if (stoppable && events_.stopRequested()) {
+                interrupted_ = true;
+                return false;
+            }
+            writers_.waitOldest(kStopPoll);
+        }
+    }
+
+    const JoinRequest& request_;
+    const JoinSettings& settings_;
+    const std::size_t jobs_;
+    const std::string& sourceFolder_;
+    JoinEvents& events_;
+    const Imposition imposition_;
+    const std::size_t spreadCount_;
+
+    // Before the workers: it must outlive every job they may still be running.
+    std::atomic<bool> abandon_{false};
+    std::optional<Booklet> booklet_;  // for a format that holds the whole book
+    Bitmap left_;                     // the left page, which becomes the spread
+    Bitmap right_;                    // the right page
+    OrderedWork<PageJob> readers_;
+    OrderedWork<SpreadJob> writers_;
+
+    std::size_t requested_ = 0;  // spreads whose pages were asked of the readers
+    bool bookletLoadsListed_ = false;
+    std::vector<std::int32_t> bookletLoads_;  // a booklet's pages, in the order they are taken
+    std::size_t nextLoad_ = 0;                // the first of them not yet asked of the readers
+    Rgb leftFill_ = kWhite;                   // a booklet's stand-ins for the fill colours of
+    Rgb rightFill_ = kWhite;                  // the left and right page bitmaps
+    std::string name_;                        // the spread being made
+    FailedStep step_ = FailedStep::Other;
+    std::string subject_;
+    std::optional<SpreadFailure> failure_;
+    bool interrupted_ = false;
+};
+
+}  // namespace
+
+JoinResult makeSpreads(const JoinRequest& request, const std::string& sourceFolder,
+                       JoinEvents& events) {
+    // On the heap: the two page bitmaps and the pools are more than a stack frame should hold.
+    auto maker = std::make_unique<SpreadMaker>(request, sourceFolder, events);
+    return maker->run();
+}
+
+}  // namespace fv
