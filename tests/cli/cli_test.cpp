@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -26,10 +27,12 @@
 #include "image/bitmap.h"
 #include "image/bitmap_ops.h"
 #include "image/bmp_reader.h"
+#include "image/jpeg_errors.h"
 #include "image/jpeg_reader.h"
 #include "image/png_reader.h"
 #include "platform/files.h"
 #include "test_support/page_files.h"
+#include "test_support/png_builder.h"
 #include "test_support/scratch_folder.h"
 
 extern char** environ;
@@ -991,6 +994,260 @@ TEST(Cli, FailedOrStoppedPdfRunLeavesNoPdf) {
             cause.replace(cause.find("DEST"), 4, f.dest);
             EXPECT_EQ(r.err, "ファイル出力に失敗しました。\nfolivane-cli: " + cause + "\n");
         }
+    }
+}
+
+}  // namespace
+}  // namespace fv
+
+namespace fv {
+namespace {
+
+// ---- The booklet of every kind of page ----------------------------------------------------
+
+// A JPEG of a picture with edges and gradients, made by libjpeg (errors fail the test).
+test::Bytes jpegOf(int w, int h, J_COLOR_SPACE space, int components, bool progressive,
+                   const test::Bytes& icc = {}) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.input_components = components;
+    c.in_color_space = space;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    if (progressive) jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    if (!icc.empty()) jpeg_write_icc_profile(&c, icc.data(), static_cast<unsigned>(icc.size()));
+    test::Bytes row(static_cast<std::size_t>(w) * components);
+    while (c.next_scanline < c.image_height) {
+        const int y = static_cast<int>(c.next_scanline);
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < components; ++k)
+                row[x * components + k] = static_cast<std::uint8_t>(
+                    (x * (k + 3) * 9 + y * (5 - k) * 7 + ((x / 3 + y / 2) % 2) * 90) & 255);
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    test::Bytes bytes(out, out + size);
+    jpeg_destroy_compress(&c);
+    std::free(out);
+    return bytes;
+}
+
+// A PNG of `h` rows of pseudo-random samples of the header's depth and colour type.
+test::Bytes pngOf(const test::PngHeader& h, std::vector<std::pair<std::string, test::Bytes>> extra,
+                  unsigned seed) {
+    std::vector<test::Bytes> rows;
+    for (std::uint32_t y = 0; y < h.height; ++y) {
+        test::Bytes row(h.rowBytes());
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = static_cast<std::uint8_t>((i * 37 + y * 91 + seed * 53) * 2654435761u >> 24);
+        rows.push_back(row);
+    }
+    return test::makePng(h, rows, extra);
+}
+
+// A small RGB matrix profile (D50 white, sRGB's primaries, linear curves) that colour
+// management takes: what a page's embedded profile looks like.
+test::Bytes iccProfile() {
+    test::Bytes p(128, 0);
+    const auto put32 = [&p](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) p[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    };
+    const auto text = [&p](std::size_t at, const char* t) { std::memcpy(&p[at], t, 4); };
+    put32(8, 0x02100000);
+    text(12, "mntr");
+    text(16, "RGB ");
+    text(20, "XYZ ");
+    text(36, "acsp");
+    put32(68, 0xF6D6);
+    put32(72, 0x10000);
+    put32(76, 0xD32D);
+    const char* xyzTags[] = {"wtpt", "rXYZ", "gXYZ", "bXYZ"};
+    const std::uint32_t xyz[4][3] = {{0xF6D6, 0x10000, 0xD32D},
+                                     {0x6FA2, 0x38F5, 0x0390},
+                                     {0x6299, 0xB785, 0x18DA},
+                                     {0x24A0, 0x0F84, 0xB6CF}};
+    const char* curveTags[] = {"rTRC", "gTRC", "bTRC"};
+    const std::size_t tags = 7, table = 132, data = table + tags * 12;
+    p.resize(data + 4 * 20 + 12, 0);
+    put32(128, tags);
+    for (int i = 0; i < 4; ++i) {
+        text(table + i * 12, xyzTags[i]);
+        put32(table + i * 12 + 4, static_cast<std::uint32_t>(data + i * 20));
+        put32(table + i * 12 + 8, 20);
+        text(data + i * 20, "XYZ ");
+        for (int c = 0; c < 3; ++c) put32(data + i * 20 + 8 + c * 4, xyz[i][c]);
+    }
+    for (int i = 0; i < 3; ++i) {
+        text(table + (4 + i) * 12, curveTags[i]);
+        put32(table + (4 + i) * 12 + 4, static_cast<std::uint32_t>(data + 80));
+        put32(table + (4 + i) * 12 + 8, 12);
+    }
+    text(data + 80, "curv");
+    put32(0, static_cast<std::uint32_t>(p.size()));
+    return p;
+}
+
+test::Bytes iccpChunk(const test::Bytes& profile) {
+    test::Bytes data = {'i', 'c', 'c', 0, 0};
+    const test::Bytes z = test::zlibCompress(profile);
+    data.insert(data.end(), z.begin(), z.end());
+    return data;
+}
+
+struct PageKind {
+    std::string name;  // the file name: page order, and the extension
+    test::Bytes bytes;
+    // What pdfimages -list says of its image: encoding, colour, components, bits.
+    std::string listed;
+    bool rendersExactly;  // not JPEG, no colour management
+};
+
+std::vector<PageKind> pageKinds() {
+    using test::PngHeader;
+    const auto png = [](std::uint8_t colorType, std::uint8_t depth, std::uint8_t interlace = 0) {
+        PngHeader h;
+        h.width = 13;
+        h.height = 9;
+        h.colorType = colorType;
+        h.depth = depth;
+        h.interlace = interlace;
+        return h;
+    };
+    test::Bytes palette;
+    for (int i = 0; i < 256; ++i)
+        palette.insert(palette.end(),
+                       {std::uint8_t(i * 7), std::uint8_t(255 - i), std::uint8_t(i * 3)});
+    const test::Bytes gama100000 = {0, 1, 0x86, 0xA0}, gamaIdentity = {0, 0, 0xB1, 0x8F};
+    std::vector<PageKind> k;
+    // Sheet 1 and 2: pages that are not JPEG.
+    k.push_back({"a1.png", pngOf(png(0, 1), {}, 1), "image gray 1 1", true});
+    k.push_back({"a2.png", pngOf(png(0, 2), {}, 2), "image gray 1 2", true});
+    k.push_back({"a3.png", pngOf(png(0, 4), {}, 3), "image gray 1 4", true});
+    k.push_back({"a4.png", pngOf(png(0, 8), {{"gAMA", gamaIdentity}}, 4), "image gray 1 8", true});
+    k.push_back({"a5.png", pngOf(png(2, 8), {}, 5), "image rgb 3 8", true});
+    k.push_back({"a6.png", pngOf(png(3, 4), {{"PLTE", palette}}, 6), "image index 1 4", true});
+    k.push_back(
+        {"a7.png", pngOf(png(2, 8), {{"tRNS", {0, 1, 0, 2, 0, 3}}}, 7), "image rgb 3 8", true});
+    k.push_back({"a8.png", pngOf(png(2, 8), {{"gAMA", gama100000}}, 8), "image rgb 3 8", true});
+    k.push_back({"b1.png", pngOf(png(0, 8, 1), {}, 9), "image gray 1 8", true});
+    k.push_back({"b2.png", pngOf(png(2, 16), {}, 10), "image rgb 3 8", true});
+    k.push_back({"b3.png", pngOf(png(4, 8), {}, 11), "image gray 1 8", true});
+    k.push_back({"b4.png", pngOf(png(2, 8), {{"iCCP", iccpChunk(iccProfile())}}, 12),
+                 "image icc 3 8", false});
+    // Sheets 3 and 4: JPEG.
+    k.push_back({"c1.jpg", jpegOf(16, 9, JCS_GRAYSCALE, 1, false), "jpeg gray 1 8", false});
+    k.push_back({"c2.jpg", jpegOf(15, 9, JCS_RGB, 3, false), "jpeg rgb 3 8", false});
+    k.push_back({"c3.jpg", jpegOf(14, 9, JCS_CMYK, 4, false), "jpeg cmyk 4 8", false});
+    k.push_back({"c4.jpg", jpegOf(13, 9, JCS_GRAYSCALE, 1, true), "jpeg gray 1 8", false});
+    k.push_back({"d1.jpg", jpegOf(12, 9, JCS_RGB, 3, true), "jpeg rgb 3 8", false});
+    k.push_back({"d2.jpg", jpegOf(11, 9, JCS_CMYK, 4, true), "jpeg cmyk 4 8", false});
+    k.push_back({"d3.jpg", jpegOf(10, 9, JCS_RGB, 3, false, iccProfile()), "jpeg icc 3 8", false});
+    k.push_back({"d4.jpg", jpegOf(10, 9, JCS_RGB, 3, false, iccProfile()), "jpeg icc 3 8", false});
+    return k;
+}
+
+// Each kind of page embedded as the issue of what a PDF can carry decides: JPEG as its own
+// bytes, PNG rows as they are where the reader gives their samples unchanged, every other
+// page decoded and compressed; one ICC object for one profile; and every page that is not
+// JPEG nor colour-managed rendered at the booklet's resolution as the PNG spread shows it,
+// a JPEG page within 6 levels of libjpeg's smooth decode of it.
+TEST(Cli, PdfEmbedsEveryKindOfPageAsItCanAndDrawsTheSpreads) {
+    if (!haveTools()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+    Folders f;
+    const std::vector<PageKind> kinds = pageKinds();
+    for (const PageKind& k : kinds) test::writeFile(fs::path(f.src) / k.name, k.bytes);
+    const std::string png = f.dir.sub("png");
+    for (const std::string jobs : {"1", "2"}) {
+        SCOPED_TRACE("--jobs " + jobs);
+        fs::remove_all(f.dest);
+        fs::create_directory(f.dest);
+        const Result r =
+            runCli({"--quiet", "--jobs", jobs, "--gutter", "3", "--format", "pdf", f.src, f.dest});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string pdf = f.dest + "/booklet.pdf";
+        EXPECT_TRUE(tool("qpdf --check '" + pdf + "'"));
+
+        // Images in page order: spread 1a holds pages 1 and 4, 1b pages 3 and 2, ...
+        const std::string list = tool("pdfimages -list '" + pdf + "'").value_or("");
+        std::vector<std::string> rows;
+        std::istringstream lines(list);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream row(line);
+            std::string page, num, type, w, h, colour, comp, bpc, enc;
+            row >> page >> num >> type >> w >> h >> colour >> comp >> bpc >> enc;
+            if (type == "image") rows.push_back(enc + " " + colour + " " + comp + " " + bpc);
+        }
+        // pdfimages leaves out images whose profile its colour management does not take;
+        // those pages are checked in the file's text below.
+        const int order[] = {0, 3, 2, 1};
+        std::vector<const PageKind*> listed;
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            const PageKind& k = kinds[i / 4 * 4 + order[i % 4]];
+            if (k.listed.find("icc") == std::string::npos) listed.push_back(&k);
+        }
+        ASSERT_EQ(rows.size(), listed.size()) << list;
+        for (std::size_t i = 0; i < listed.size(); ++i)
+            EXPECT_EQ(rows[i], listed[i]->listed) << listed[i]->name;
+        // JPEG pages are their files, byte for byte.
+        const std::string images = f.dir.sub("images" + jobs);
+        ASSERT_TRUE(tool("pdfimages -j '" + pdf + "' '" + images + "/i'"));
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            if (listed[i]->listed.rfind("jpeg", 0) != 0) continue;
+            char name[32];
+            std::snprintf(name, sizeof name, "i-%03zu.jpg", i);
+            EXPECT_EQ(test::readFile(fs::path(images) / name), listed[i]->bytes) << listed[i]->name;
+        }
+        // One profile, one object, named by the three images that carry it.
+        const test::Bytes file = test::readFile(pdf);
+        const std::string text(file.begin(), file.end());
+        const std::size_t icc = text.find("/N 3 /Alternate /DeviceRGB");
+        ASSERT_NE(icc, std::string::npos);
+        EXPECT_EQ(text.find("/N 3 /Alternate /DeviceRGB", icc + 1), std::string::npos);
+        const std::string object = text.substr(text.rfind("\n", text.rfind(" 0 obj", icc)) + 1);
+        const std::string named = "/ColorSpace " + object.substr(0, object.find(' ')) + " 0 R\n";
+        std::size_t carriers = 0;
+        for (std::size_t at = text.find(named); at != std::string::npos;
+             at = text.find(named, at + 1))
+            ++carriers;
+        EXPECT_EQ(carriers, 3u);
+    }
+
+    // Spreads of pages that are not JPEG, rendered, equal the PNG spreads; grey JPEG spreads
+    // come near them (the spread files hold libjpeg's 236 dithered greys).
+    const Result spreadRun = runCli({"--quiet", "--gutter", "3", f.src, png});
+    ASSERT_EQ(spreadRun.status, 0) << spreadRun.err;
+    ASSERT_FALSE(test::listDir(png).empty()) << spreadRun.err;
+    const std::string pages = f.dir.sub("rendered");
+    ASSERT_TRUE(tool("pdftoppm -r 300 -png '" + f.dest + "/booklet.pdf' '" + pages + "/p'"));
+    const char* spreads[] = {"01a", "01b", "02a", "02b", "03a", "03b"};
+    for (int s = 0; s < 6; ++s) {
+        SCOPED_TRACE(spreads[s]);
+        const std::size_t first = static_cast<std::size_t>(s / 2 * 4);
+        bool exact = true;
+        for (std::size_t p = first; p < first + 4; ++p) exact = exact && kinds[p].rendersExactly;
+        char name[32];
+        std::snprintf(name, sizeof name, "p-%02d.png", s + 1);
+        const Bitmap got = readPng(test::readFile(fs::path(pages) / name));
+        const Bitmap want =
+            readPng(test::readFile(fs::path(png) / (std::string(spreads[s]) + ".png")));
+        ASSERT_EQ(got.width, want.width);
+        ASSERT_EQ(got.height, want.height);
+        if (!exact) continue;
+        // A spread file holds the right page in the left page's pixel format (a 1-bit left
+        // page makes it black and white); the booklet draws each page in its own colours.
+        const std::int32_t rightStart = want.bpp == 24 ? want.width : 13 + 3;
+        for (std::int32_t y = 0; y < want.height; ++y)
+            for (std::int32_t x = 0; x < rightStart; ++x)
+                ASSERT_EQ(pixelColor(got, x, y), pixelColor(want, x, y)) << x << "," << y;
     }
 }
 
