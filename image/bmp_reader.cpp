@@ -180,6 +180,18 @@ void expandRle(Bitmap& bitmap, std::span<const std::uint8_t> data, bool rle4,
 
 }  // namespace
 
+PageHeader readBmpHeader(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return {};
+    if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M')
+        fail(Reason::BadSignature, "not a BMP file");
+    const Header h = readHeader(bytes);
+    checkFormat(h);
+    // Run-length encoded pages expand to 32 bpp.
+    const int bpp = h.compression == kRle4 || h.compression == kRle8 ? 32 : h.bpp;
+    return {h.width, h.height,
+            checkedMul(rowStride(h.width, bpp), static_cast<std::size_t>(h.height))};
+}
+
 Bitmap readBmp(std::span<const std::uint8_t> bytes, const BmpReadOptions& options) {
     Bitmap bitmap;
     if (bytes.empty()) {

@@ -8,6 +8,7 @@
 
 #include "common/checked.h"
 #include "image/bitmap.h"
+#include "image/page_header.h"
 
 namespace fv {
 
@@ -18,5 +19,8 @@ struct BmpReadOptions {
 // A zero-length file is a 0 x 0 page. Throws Failure (BadSignature, Truncated, Corrupt,
 // Unsupported, TooLarge, OutOfMemory) on anything the reader refuses.
 Bitmap readBmp(std::span<const std::uint8_t> bytes, const BmpReadOptions& options = {});
+
+// The page's size from the file and info headers alone (a zero-length file is a 0 x 0 page).
+PageHeader readBmpHeader(std::span<const std::uint8_t> bytes);
 
 }  // namespace fv

@@ -38,10 +38,12 @@ void writeJpegSpread(const Bitmap& spread, const ByteSink& copied, const ByteSin
 }
 
 constexpr std::array<ImageFormat, 4> kFormats{{
-    {"png", "PNG", ".png", readPngPage, writePngSpread, kWriteBlock, true, false},
-    {"jpg", "JPG", ".jpg", readJpegPage, writeJpegSpread, kWriteBlock, false, false},
-    {"bmp", "BMP", ".bmp", readBmpPage, writeBmpWithRows, kSmallWriteBlock, false, false},
-    {"pdf", "PDF", ".pdf", nullptr, nullptr, kWriteBlock, false, true},
+    {"png", "PNG", ".png", readPngPage, readPngHeader, writePngSpread, kWriteBlock, true, false},
+    {"jpg", "JPG", ".jpg", readJpegPage, readJpegHeader, writeJpegSpread, kWriteBlock, false,
+     false},
+    {"bmp", "BMP", ".bmp", readBmpPage, readBmpHeader, writeBmpWithRows, kSmallWriteBlock, false,
+     false},
+    {"pdf", "PDF", ".pdf", nullptr, nullptr, nullptr, kWriteBlock, false, true},
 }};
 
 bool sameWordAnyCase(std::string_view a, std::string_view b) {
@@ -60,10 +62,6 @@ const ImageFormat* find(Matches matches) {
 
 std::span<const ImageFormat> imageFormats() {
     return kFormats;
-}
-
-const ImageFormat* formatByLabel(std::string_view label) {
-    return find([&](const ImageFormat& f) { return f.label == label; });
 }
 
 const ImageFormat* formatByExtension(std::string_view extension) {

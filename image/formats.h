@@ -1,7 +1,7 @@
 // The image file formats, one row each: the name the command line takes, the window's list
 // label, the file extension, the page reader and the spread writer (or that the format holds a
 // whole book). Everything that picks a
-// format by a name, a label or an extension looks it up here.
+// format by a name or an extension looks it up here.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "image/bitmap.h"
+#include "image/page_header.h"
 #include "image/sink.h"
 
 namespace fv {
@@ -25,6 +26,7 @@ struct ImageFormat {
     std::string_view label;      // "PNG": the window's list item, exact
     std::string_view extension;  // ".png": pages are read by this exact extension alone
     PageReader read;
+    PageHeaderReader readHeader;  // the page's size before it is read; null with `read`
     SpreadWriter write;
     // Bytes the file writer gathers before a write: a format whose rows go out whole from the
     // bitmap passes only headers through it.
@@ -39,9 +41,7 @@ struct ImageFormat {
 // Every format, in the order of the window's list.
 std::span<const ImageFormat> imageFormats();
 
-// The row of an exact list label, an exact extension or a command-line word in any case;
-// null when none has it.
-const ImageFormat* formatByLabel(std::string_view label);
+// The row of an exact extension or a command-line word in any case; null when none has it.
 const ImageFormat* formatByExtension(std::string_view extension);
 const ImageFormat* formatByWord(std::string_view word);
 

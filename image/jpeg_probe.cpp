@@ -101,7 +101,7 @@ std::uint64_t blocksPerScan(const jpeg_decompress_struct& cinfo) {
 std::optional<PdfPassThrough> jpegForPdf(std::span<const std::uint8_t> file) {
     if (file.size() < 4) return std::nullopt;
     try {
-        if (jpegReadCost(file) > kMaxPixelBytes) return std::nullopt;
+        if (readJpegHeader(file).decodeBytes > kMaxPixelBytes) return std::nullopt;
     } catch (const Failure&) {
         return std::nullopt;
     }

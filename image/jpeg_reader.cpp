@@ -225,12 +225,14 @@ void cmykToBgrx(std::uint8_t* p, std::int32_t width) {
 
 }  // namespace
 
-std::size_t jpegReadCost(std::span<const std::uint8_t> bytes) {
+PageHeader readJpegHeader(std::span<const std::uint8_t> bytes) {
     Decoder d{};
     DecoderGuard guard{d};
     start(d, bytes, {});
     const Cost cost = costOf(d.cinfo);
-    return checkedAdd(cost.pageBytes, cost.coefficientBytes);
+    return {static_cast<std::int32_t>(d.cinfo.image_width),
+            static_cast<std::int32_t>(d.cinfo.image_height),
+            checkedAdd(cost.pageBytes, cost.coefficientBytes)};
 }
 
 Bitmap readJpeg(std::span<const std::uint8_t> bytes, const JpegReadOptions& options) {

@@ -8,11 +8,12 @@
 
 #include "common/checked.h"
 #include "image/bitmap.h"
+#include "image/page_header.h"
 
 namespace fv {
 
 struct JpegReadOptions {
-    // The page and libjpeg's whole-image buffers together (see jpegReadCost); the fuzz build
+    // The page and libjpeg's whole-image buffers together (see readJpegHeader); the fuzz build
     // lowers it to stay fast.
     std::size_t maxPixelBytes = kMaxPixelBytes;
     // Every scan of a progressive file walks all blocks of its components, so a file of many
@@ -27,13 +28,14 @@ struct JpegReadOptions {
 
 // 24 bpp for three components, 8 bpp with 236 dithered greys for one, 32 bpp (no alpha) for
 // CMYK/YCCK. Throws Failure on an empty file, a bad header, or anything libjpeg refuses;
-// TooLarge, before anything of the image's size is allocated, when jpegReadCost goes beyond
+// TooLarge, before anything of the image's size is allocated, when the header's cost goes beyond
 // maxPixelBytes, and as soon as the scans go beyond maxScans or maxScanBlocks.
 Bitmap readJpeg(std::span<const std::uint8_t> bytes, const JpegReadOptions& options = {});
 
-// The bytes a read of the file holds at its peak, from its header alone: the page, plus
-// libjpeg's coefficients of the whole image for a progressive or multi-scan file (128 bytes
-// per 8 x 8 block of every component). Throws Failure as readJpeg does on a header.
-std::size_t jpegReadCost(std::span<const std::uint8_t> bytes);
+// The page's size and the bytes a read of the file holds at its peak, from the markers up to the
+// first scan's header: the page, plus libjpeg's coefficients of the whole image for a
+// progressive or multi-scan file (128 bytes per 8 x 8 block of every component). Throws
+// Failure as readJpeg does on a header.
+PageHeader readJpegHeader(std::span<const std::uint8_t> bytes);
 
 }  // namespace fv

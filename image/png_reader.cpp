@@ -650,16 +650,22 @@ void startImage(ImageStream& s, const Header& h, const Ancillary& a, Bitmap& pag
     s.beginPass();
 }
 
-Bitmap decode(std::span<const std::uint8_t> bytes, const PngReadOptions& options) {
+// The signature and IHDR; `pos` is left at the next chunk.
+Header readSignatureAndHeader(std::span<const std::uint8_t> bytes, std::size_t& pos,
+                              const PngReadOptions& options) {
     if (bytes.size() < sizeof png::kSignature ||
         std::memcmp(bytes.data(), png::kSignature, sizeof png::kSignature))
         fail(Reason::BadSignature, "not a PNG signature");
-    std::size_t pos = sizeof png::kSignature;
-
+    pos = sizeof png::kSignature;
     const Chunk ihdr = nextChunk(bytes, pos);
     if (ihdr.type != kIHDR) fail(Reason::Corrupt, "first chunk is not IHDR");
     verifyCrc(ihdr, options);
-    const Header header = parseHeader(ihdr);
+    return parseHeader(ihdr);
+}
+
+Bitmap decode(std::span<const std::uint8_t> bytes, const PngReadOptions& options) {
+    std::size_t pos = 0;
+    const Header header = readSignatureAndHeader(bytes, pos, options);
 
     Bitmap page;
     Ancillary ancillary;
@@ -709,6 +715,16 @@ Bitmap decode(std::span<const std::uint8_t> bytes, const PngReadOptions& options
 }
 
 }  // namespace
+
+PageHeader readPngHeader(std::span<const std::uint8_t> bytes) {
+    std::size_t pos = 0;
+    const Header h = readSignatureAndHeader(bytes, pos, {});
+    // tRNS, which may make a palette page 32 bpp, comes later in the file.
+    const bool mayBlend = h.colorType == 3 || h.colorType == 4 || h.colorType == 6;
+    const int bpp = pageBpp(h, mayBlend ? ptmPartial : ptmNone);
+    return {std::int32_t(h.width), std::int32_t(h.height),
+            checkedAdd(checkedMul(rowStride(std::int32_t(h.width), bpp), h.height), kWindowBytes)};
+}
 
 Bitmap readPng(std::span<const std::uint8_t> bytes, const PngReadOptions& options) {
     try {

@@ -8,6 +8,7 @@
 
 #include "common/checked.h"
 #include "image/bitmap.h"
+#include "image/page_header.h"
 
 namespace fv {
 
@@ -21,5 +22,9 @@ struct PngReadOptions {
 // The drawing-surface state (fillColor, hasSurface) of the result is left at its defaults:
 // readPageInto sets it, since it belongs to the page bitmap, not to the file.
 Bitmap readPng(std::span<const std::uint8_t> bytes, const PngReadOptions& options = {});
+
+// The page's size from the signature and IHDR alone; the cost is that of a palette or truecolour
+// page with transparency where the colour type allows it.
+PageHeader readPngHeader(std::span<const std::uint8_t> bytes);
 
 }  // namespace fv

@@ -27,6 +27,14 @@ struct FileBytes {
 // OutOfMemory.
 FileBytes readWholeFile(const std::string& path, std::uint64_t maxBytes);
 
+// The first bytes of the regular file at `path`, at most `maxBytes` of them, with the file's
+// size. Throws as readWholeFile does.
+struct FileStart {
+    FileBytes start;
+    std::uint64_t fileSize = 0;
+};
+FileStart readFileStart(const std::string& path, std::size_t maxBytes);
+
 // An existing regular file that has no write bit for anyone.
 bool isReadOnlyFile(const std::string& path);
 

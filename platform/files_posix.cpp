@@ -129,37 +129,69 @@ void flushFolder(const std::string& folder, const std::string& path) {
 
 // ---- Reading ---------------------------------------------------------------------------------
 
-FileBytes readWholeFile(const std::string& path, std::uint64_t maxBytes) {
-    const auto fail = [&path](Reason reason, const char* what, int error) {
-        return systemFailure(reason, std::string(what) + " " + path, error);
-    };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw fail(Reason::FileOpen, "cannot open", errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+namespace {
 
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) throw fail(Reason::FileRead, "cannot read", errno);
-    if (S_ISDIR(st.st_mode)) throw fail(Reason::FileRead, "cannot read", EISDIR);
-    if (!S_ISREG(st.st_mode))
-        throw Failure(Reason::FileRead, "cannot read " + path + ": not a file");
-    if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
-        throw Failure(Reason::TooLarge, "cannot read " + path + ": file too large");
-
-    FileBytes file;
-    const auto size = static_cast<std::size_t>(st.st_size);
-    file.data = allocateLarge(size);
-    if (!file.data) throw Failure(Reason::OutOfMemory, "cannot read " + path + ": out of memory");
-    while (file.size < size) {
-        const ssize_t got = ::read(fd, file.data.get() + file.size, size - file.size);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw fail(Reason::FileRead, "cannot read", errno);
-        if (got == 0) break;
-        file.size += static_cast<std::size_t>(got);
+// A regular file open for reading, with its size. A folder, a FIFO or a device is refused
+// before any read, so nothing blocks.
+struct OpenedFile {
+    explicit OpenedFile(const std::string& path) : path(path) {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) throw fail(Reason::FileOpen, "cannot open", errno);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) throw failClosing(Reason::FileRead, "cannot read", errno);
+        if (S_ISDIR(st.st_mode)) throw failClosing(Reason::FileRead, "cannot read", EISDIR);
+        if (!S_ISREG(st.st_mode)) {
+            ::close(fd);
+            throw Failure(Reason::FileRead, "cannot read " + path + ": not a file");
+        }
+        size = static_cast<std::uint64_t>(st.st_size);
     }
-    return file;
+    ~OpenedFile() { ::close(fd); }
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+
+    Failure fail(Reason reason, const char* what, int error) const {
+        return systemFailure(reason, std::string(what) + " " + path, error);
+    }
+    Failure failClosing(Reason reason, const char* what, int error) const {
+        ::close(fd);
+        return fail(reason, what, error);
+    }
+
+    // Up to `wanted` bytes from the start; a file that shrinks meanwhile gives what it holds.
+    FileBytes read(std::size_t wanted) const {
+        FileBytes file;
+        file.data = allocateLarge(wanted);
+        if (!file.data)
+            throw Failure(Reason::OutOfMemory, "cannot read " + path + ": out of memory");
+        while (file.size < wanted) {
+            const ssize_t got = ::read(fd, file.data.get() + file.size, wanted - file.size);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) throw fail(Reason::FileRead, "cannot read", errno);
+            if (got == 0) break;
+            file.size += static_cast<std::size_t>(got);
+        }
+        return file;
+    }
+
+    const std::string& path;
+    int fd = -1;
+    std::uint64_t size = 0;
+};
+
+}  // namespace
+
+FileBytes readWholeFile(const std::string& path, std::uint64_t maxBytes) {
+    const OpenedFile file(path);
+    if (file.size > maxBytes)
+        throw Failure(Reason::TooLarge, "cannot read " + path + ": file too large");
+    return file.read(static_cast<std::size_t>(file.size));
+}
+
+FileStart readFileStart(const std::string& path, std::size_t maxBytes) {
+    const OpenedFile file(path);
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(file.size, maxBytes));
+    return {file.read(wanted), file.size};
 }
 
 bool isReadOnlyFile(const std::string& path) {

@@ -20,6 +20,10 @@ namespace {
 // its file too; a larger file is refused before anything is allocated.
 constexpr std::uint64_t kMaxPageFileBytes = kMaxPixelBytes;
 
+// Bytes read for a header: every PNG and BMP header and the markers of nearly every JPEG before
+// its first scan (metadata, a thumbnail, a colour profile) fit in it.
+constexpr std::size_t kHeaderBytes = std::size_t{256} << 10;
+
 }  // namespace
 
 std::string pagePath(const std::string& sourceFolder, const std::string& listedName) {
@@ -32,6 +36,25 @@ std::optional<Bitmap> loadPage(const std::string& listedName, const std::string&
     const platform::FileBytes file =
         platform::readWholeFile(pagePath(sourceFolder, listedName), kMaxPageFileBytes);
     return format->read(file.bytes());
+}
+
+std::optional<PageHeader> loadPageHeader(const std::string& listedName,
+                                         const std::string& sourceFolder) {
+    const ImageFormat* format = formatByExtension(extensionOf(listedName));
+    if (format == nullptr || format->readHeader == nullptr) return std::nullopt;
+    const std::string path = pagePath(sourceFolder, listedName);
+    const platform::FileStart file = platform::readFileStart(path, kHeaderBytes);
+    if (file.fileSize > kMaxPageFileBytes)
+        throw Failure(Reason::TooLarge, "cannot read " + path + ": file too large");
+    PageHeader header;
+    try {
+        header = format->readHeader(file.start.bytes());
+    } catch (const Failure& f) {
+        if (f.reason() != Reason::Truncated || file.fileSize <= file.start.size) throw;
+        header = format->readHeader(platform::readWholeFile(path, kMaxPageFileBytes).bytes());
+    }
+    header.decodeBytes = checkedAdd(header.decodeBytes, static_cast<std::size_t>(file.fileSize));
+    return header;
 }
 
 void handOver(Bitmap& image, std::optional<Bitmap>&& page, const std::string& listedName) {

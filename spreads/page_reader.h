@@ -6,6 +6,7 @@
 #include <string>
 
 #include "image/bitmap.h"
+#include "image/page_header.h"
 
 namespace fv {
 
@@ -24,6 +25,13 @@ void readPageInto(Bitmap& image, const std::string& listedName, const std::strin
 // loadPage reads and decodes the file and touches nothing else, so it may run on any thread;
 // it gives nothing (and opens nothing) for an extension that picks no reader. Throws Failure.
 std::optional<Bitmap> loadPage(const std::string& listedName, const std::string& sourceFolder);
+// The header of the page's file, with the file's own size added to the cost (a page file is read
+// whole before it is decoded); nothing for an extension that picks no reader. Reads the file's
+// first bytes, and the whole file only where its header runs past them. Throws Failure as
+// loadPage would for a header it refuses.
+std::optional<PageHeader> loadPageHeader(const std::string& listedName,
+                                         const std::string& sourceFolder);
+
 // Puts a loaded page into image with the drawing-surface rule of its format; nothing leaves
 // image untouched.
 void handOver(Bitmap& image, std::optional<Bitmap>&& page, const std::string& listedName);

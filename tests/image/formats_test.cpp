@@ -8,7 +8,7 @@
 namespace fv {
 namespace {
 
-TEST(Formats, LabelsExtensionsAndWordsFindTheirRow) {
+TEST(Formats, ExtensionsAndWordsFindTheirRow) {
     struct Case {
         const char* label;
         const char* extension;
@@ -25,7 +25,6 @@ TEST(Formats, LabelsExtensionsAndWordsFindTheirRow) {
         const Case& c = cases[i];
         const ImageFormat* row = &imageFormats()[i];
         EXPECT_EQ(row->label, c.label);
-        EXPECT_EQ(formatByLabel(c.label), row);
         EXPECT_EQ(formatByExtension(c.extension), row);
         for (const char* word : c.words) EXPECT_EQ(formatByWord(word), row) << word;
         // A format reads and writes spread files, or holds the whole book.
@@ -35,9 +34,7 @@ TEST(Formats, LabelsExtensionsAndWordsFindTheirRow) {
 }
 
 TEST(Formats, NearNamesFindNothing) {
-    // Labels and extensions are exact: the window's items and the listing's rule.
-    for (const char* label : {"png", "Png", "JPEG", "", "PNG "})
-        EXPECT_EQ(formatByLabel(label), nullptr) << label;
+    // Extensions are exact: the listing's rule.
     for (const char* extension : {".PNG", ".Jpg", ".jpeg", "png", ".tif", ""})
         EXPECT_EQ(formatByExtension(extension), nullptr) << extension;
     for (const char* word : {"jpeg", "tif", "", "png "})

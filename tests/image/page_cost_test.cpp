@@ -70,12 +70,13 @@ TEST(PageCost, LegalLargePagesStayInsideTheLimit) {
     // A2 at 600 dpi, progressive 4:2:0 colour: the page (29764 x 14031) and the coefficients
     // of 1242 x 1754 luma and 2 x 621 x 877 chroma blocks.
     const std::size_t a2 = 29764u * 14031u + (1242u * 1754u + 2u * 621u * 877u) * 128u;
-    EXPECT_EQ(jpegReadCost(jpegBomb(9921, 14031, 3, true)), a2);
+    EXPECT_EQ(readJpegHeader(jpegBomb(9921, 14031, 3, true)).decodeBytes, a2);
     EXPECT_LT(a2, kMaxPixelBytes);
-    EXPECT_EQ(jpegReadCost(jpegBomb(9921, 14031, 3, false)), 29764u * 14031u);
+    EXPECT_EQ(readJpegHeader(jpegBomb(9921, 14031, 3, false)).decodeBytes, 29764u * 14031u);
     // A comic page, progressive grey: page rows of 4300 bytes and 538 x 759 blocks.
-    EXPECT_EQ(jpegReadCost(jpegBomb(4299, 6071, 1, true)), 4300u * 6071u + 538u * 759u * 128u);
-    EXPECT_EQ(jpegReadCost(jpegBomb(32000, 33000, 1, true)), 3'168'000'000u);
+    EXPECT_EQ(readJpegHeader(jpegBomb(4299, 6071, 1, true)).decodeBytes,
+              4300u * 6071u + 538u * 759u * 128u);
+    EXPECT_EQ(readJpegHeader(jpegBomb(32000, 33000, 1, true)).decodeBytes, 3'168'000'000u);
 
     // The PNG reader's size check passes; the files then lack their image data.
     for (const auto& [width, height, colorType] :
@@ -90,7 +91,7 @@ TEST(PageCost, LegalLargePagesStayInsideTheLimit) {
 // is held to what the page leaves of the limit.
 TEST(PageCost, JpegCoefficientsCountAgainstTheLimit) {
     const Bytes file = test::uniformJpeg(64, 64, 1, true);
-    const std::size_t cost = jpegReadCost(file);
+    const std::size_t cost = readJpegHeader(file).decodeBytes;
     EXPECT_EQ(cost, 64u * 64u + 64u * 128u);
     const auto readWith = [&](std::size_t limit) {
         return outcomeOf([&] { return readJpeg(file, {.maxPixelBytes = limit}); });
@@ -103,7 +104,7 @@ TEST(PageCost, JpegCoefficientsCountAgainstTheLimit) {
     EXPECT_EQ(readWith(cost + (1u << 20)).reason, std::nullopt);
     // The baseline file of that image needs no coefficients beyond a row of blocks.
     const Bytes baseline = test::uniformJpeg(64, 64, 1, false);
-    EXPECT_EQ(jpegReadCost(baseline), 64u * 64u);
+    EXPECT_EQ(readJpegHeader(baseline).decodeBytes, 64u * 64u);
     EXPECT_EQ(outcomeOf([&] { return readJpeg(baseline, {.maxPixelBytes = 64 * 64}); }).reason,
               std::nullopt);
 }

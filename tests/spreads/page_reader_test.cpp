@@ -12,6 +12,7 @@
 #include "common/failure.h"
 #include "image/bitmap_ops.h"
 #include "image/bmp_writer.h"
+#include "image/jpeg_writer.h"
 #include "image/png_writer.h"
 #include "test_support/bitmap_maker.h"
 #include "test_support/png_builder.h"
@@ -121,6 +122,58 @@ TEST(readPageInto, AnEmptyBmpFileIsAnEmptyPage) {
     readPageInto(page, "empty.bmp", folder.path());
     EXPECT_EQ(page.width, 0);
     EXPECT_EQ(page.height, 0);
+}
+
+// A JPEG whose markers before its frame hold more than the header read takes at first, as
+// metadata or a large colour profile can: 5 application segments of 64 KiB after SOI.
+Bytes withLargeMarkers(const Bytes& jpeg) {
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    for (int k = 0; k < 5; ++k) {
+        out.insert(out.end(), {0xFF, 0xEF, 0xFF, 0xFF});
+        out.insert(out.end(), 0xFFFF - 2, std::uint8_t{0});
+    }
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+// The header alone gives the page's size, and at least what the page holds decoded beside its
+// file, for every format and for a JPEG whose header runs past the first bytes read.
+TEST(LoadPageHeader, GivesTheSizeOfThePageAReadWouldMake) {
+    test::ScratchFolder folder;
+    const Bitmap picture = test::makeBitmap(7, 5, 24);
+    const Bytes jpeg = test::encodeToBytes(writeJpeg, picture);
+    save(folder / "p.png", test::encodeToBytes(writePng, picture));
+    save(folder / "p.bmp", test::encodeToBytes(writeBmp, picture));
+    save(folder / "p.jpg", jpeg);
+    save(folder / "large.jpg", withLargeMarkers(jpeg));
+    for (const char* name : {"p.png", "p.bmp", "p.jpg", "large.jpg"}) {
+        SCOPED_TRACE(name);
+        const std::optional<PageHeader> header = loadPageHeader(name, folder.path());
+        ASSERT_TRUE(header);
+        const std::optional<Bitmap> page = loadPage(name, folder.path());
+        EXPECT_EQ(header->width, page->width);
+        EXPECT_EQ(header->height, page->height);
+        EXPECT_GE(header->decodeBytes,
+                  page->byteSize() + std::filesystem::file_size(folder / name));
+    }
+    EXPECT_FALSE(loadPageHeader("p.gif", folder.path()));
+}
+
+TEST(LoadPageHeader, RefusesWhatTheReaderRefuses) {
+    test::ScratchFolder folder;
+    const Bytes png = test::encodeToBytes(writePng, twoColours());
+    save(folder / "cut.png", Bytes(png.begin(), png.begin() + 20));
+    save(folder / "notpng.png", {'n', 'o', 'p', 'e'});
+    for (const auto& [name, reason] :
+         {std::pair{"cut.png", Reason::Truncated}, std::pair{"notpng.png", Reason::BadSignature},
+          std::pair{"missing.png", Reason::FileOpen}}) {
+        try {
+            loadPageHeader(name, folder.path());
+            ADD_FAILURE() << name;
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.reason(), reason) << name << ": " << f.message();
+        }
+    }
 }
 
 }  // namespace

@@ -37,7 +37,6 @@ void save(const std::string& path, const std::string& text) {
     std::ofstream(path) << text;
 }
 
-
 Bitmap spread() {
     Bitmap b = test::makeBitmap(3, 2, 24);
     test::setRaw(b, 1, 1, test::bgr(test::kRed));
@@ -48,8 +47,8 @@ Bytes pngOf(const Bitmap& b) {
     return test::encodeToBytes(writePng, b);
 }
 
-const ImageFormat& format(const char* label) {
-    return *formatByLabel(label);
+const ImageFormat& format(const char* word) {
+    return *formatByWord(word);
 }
 
 TEST(SpreadPath, AddsSeparatorNameAndTheFormatsExtension) {
@@ -169,8 +168,9 @@ TEST(PendingSpread, AppearsOnlyWhenCommittedAndDiscardsCleanly) {
     save(folder / "1a.png", "older spread");
     platform::NewFile pending = writeSpreadPending(spread(), folder.path(), "1a", format("PNG"));
     EXPECT_EQ(pending.path(), folder / "1a.png");
-    EXPECT_EQ(test::listDir(folder.path()), std::vector<std::string>{"1a.png"});  // nameless until then
-    EXPECT_EQ(load(folder / "1a.png").size(), 12u);                       // still the older file
+    EXPECT_EQ(test::listDir(folder.path()),
+              std::vector<std::string>{"1a.png"});   // nameless until then
+    EXPECT_EQ(load(folder / "1a.png").size(), 12u);  // still the older file
     commitPending(pending);
     EXPECT_EQ(load(folder / "1a.png"), pngOf(spread()));
     EXPECT_EQ(test::listDir(folder.path()), std::vector<std::string>{"1a.png"});

@@ -1,0 +1,63 @@
+// The window's controls as the join run gets them: the binding list's items, the gutter box and
+// its text, the format list and the prefix box become typed settings.
+#include "app/join_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include "common/failure.h"
+#include "image/formats.h"
+
+namespace fv::app {
+namespace {
+
+TEST(JoinBridge, BindingItemsGiveBindingAndLayout) {
+    struct Case {
+        int index;
+        Binding binding;
+        Layout layout;
+    };
+    // 右綴じ, 左綴じ, 右綴じ（中綴じ）, 左綴じ（中綴じ）; any other index binds on the left.
+    const Case cases[] = {{0, Binding::Right, Layout{1}},
+                          {1, Binding::Left, Layout{1}},
+                          {2, Binding::Right, Layout{0}},
+                          {3, Binding::Left, Layout{0}},
+                          {5, Binding::Left, Layout{1}}};
+    for (const Case& c : cases) {
+        JoinControls controls;
+        controls.bindingIndex = c.index;
+        const JoinSettings s = requestOf(controls).settings;
+        EXPECT_EQ(s.binding, c.binding) << c.index;
+        EXPECT_EQ(s.layout, c.layout) << c.index;
+    }
+}
+
+TEST(JoinBridge, TheGutterTextIsReadOnlyWhenItsBoxIsTicked) {
+    JoinControls controls;
+    controls.gutterText = "x";
+    EXPECT_EQ(requestOf(controls).settings.gutter, 0);
+    controls.gutterTicked = true;
+    controls.gutterText = "$10";
+    EXPECT_EQ(requestOf(controls).settings.gutter, 16);
+    controls.gutterText = "";
+    try {
+        requestOf(controls);
+        FAIL() << "an empty gutter text was taken";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.reason(), Reason::NotAnInteger);
+        EXPECT_EQ(f.message(), "'' は整数ではありません");
+    }
+}
+
+TEST(JoinBridge, FormatAndPrefixComeFromTheirControls) {
+    JoinControls controls;
+    controls.formatIndex = 3;
+    controls.prefixText = "vol1_";
+    JoinRequest request = requestOf(controls);
+    EXPECT_EQ(request.settings.format, &imageFormats()[3]);
+    EXPECT_EQ(request.settings.prefix, "");
+    controls.prefixTicked = true;
+    EXPECT_EQ(requestOf(controls).settings.prefix, "vol1_");
+}
+
+}  // namespace
+}  // namespace fv::app
