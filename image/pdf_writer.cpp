@@ -41,10 +41,7 @@ constexpr std::size_t kEntriesPerLine = 16;
 // fractions. Printed, 1/256 of a pixel is nothing.
 constexpr std::int64_t kInset = 1;
 constexpr std::int64_t kSubpixels = 256;
-// Millimetres of the marks: their distance from the drawing, their length; the line width in
-// points (a hairline that every printer still prints).
-constexpr double kMarkGapMm = 3;
-constexpr double kMarkLengthMm = 5;
+// The marks' line width in points: a hairline that every printer still prints.
 constexpr double kMarkLinePoints = 0.25;
 constexpr double kMicrometresPerInch = 25400;
 constexpr double kMmPerInch = 25.4;
@@ -193,9 +190,10 @@ std::string line(double x0, double y0, double x1, double y1) {
 }
 
 // Crop marks at the four corners of the drawing (left, bottom, right, top in points) along its
-// edges, and fold marks above and below it at `fold`, all kMarkGapMm away from it.
+// edges, and fold marks above and below it at `fold`, all kPdfMarkGapMm away from it.
 std::string marks(double left, double bottom, double right, double top, double fold, double unit) {
-    const double gap = mmPoints(kMarkGapMm) / unit, end = gap + mmPoints(kMarkLengthMm) / unit;
+    const double gap = mmPoints(kPdfMarkGapMm) / unit;
+    const double end = gap + mmPoints(kPdfMarkLengthMm) / unit;
     std::string s = "q 0 G " + real(kMarkLinePoints / unit, 6) + " w\n";
     for (const double x : {left, right}) {
         const double out = x == left ? -1 : 1;
@@ -237,13 +235,20 @@ int componentsOf(PdfColors colors) {
     }
 }
 
+PdfPaper paperTurnedTo(PdfPaper paper, std::int32_t width, std::int32_t height) {
+    if ((width > height) != (paper.width > paper.height) && paper.width != paper.height)
+        std::swap(paper.width, paper.height);
+    return paper;
+}
+
 double paperPoints(std::int64_t micrometres) {
     return static_cast<double>(micrometres) * 72 / kMicrometresPerInch;
 }
 
 bool pdfPageFits(double widthPoints, double heightPoints) {
     const auto unit = static_cast<double>(userUnit(widthPoints, heightPoints));
-    return std::min(widthPoints, heightPoints) / unit >= kPdfMinUnits;
+    // Strictly above: a side of exactly 3 units is written just below it (see pageUnits).
+    return std::min(widthPoints, heightPoints) / unit > kPdfMinUnits;
 }
 
 PdfImage pdfImageOf(const PngImageFormat& format) {
@@ -402,12 +407,9 @@ void PdfWriter::appendPage(const PdfPage& page) {
     const double pointsPerPixel = 72.0 / page.dpi;
     double widthPoints = page.width * pointsPerPixel, heightPoints = page.height * pointsPerPixel;
     if (page.paper) {
-        widthPoints = paperPoints(page.paper->width);
-        heightPoints = paperPoints(page.paper->height);
-        // Turned to the drawing's orientation.
-        if ((page.width > page.height) != (widthPoints > heightPoints) &&
-            widthPoints != heightPoints)
-            std::swap(widthPoints, heightPoints);
+        const PdfPaper paper = paperTurnedTo(*page.paper, page.width, page.height);
+        widthPoints = paperPoints(paper.width);
+        heightPoints = paperPoints(paper.height);
     }
     const std::int64_t unit = userUnit(widthPoints, heightPoints);
     const auto u = static_cast<double>(unit);

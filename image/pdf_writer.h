@@ -90,6 +90,16 @@ struct PdfPaper {
     std::int64_t height = 0;
 };
 
+// The paper turned to a drawing of width x height pixels: landscape for a wider drawing,
+// portrait for a taller or square one; a square paper as it is.
+PdfPaper paperTurnedTo(PdfPaper paper, std::int32_t width, std::int32_t height);
+
+// Crop and fold marks lie this far from the drawing and are this long, in millimetres: a paper
+// needs kPdfMarksReachMm of margin on every side of the drawing to hold them.
+inline constexpr double kPdfMarkGapMm = 3;
+inline constexpr double kPdfMarkLengthMm = 5;
+inline constexpr double kPdfMarksReachMm = kPdfMarkGapMm + kPdfMarkLengthMm;
+
 // A page: a drawing of width x height pixels at `dpi`, either the page itself (its size the
 // drawing's, to the pixel) or centred on a paper turned to the drawing's orientation, scaled
 // by `scale`, optionally with crop marks at its corners and fold marks at column `foldX`.
@@ -173,8 +183,9 @@ class PdfWriter {
 inline constexpr double kPdfMinUnits = 3;
 inline constexpr double kPdfMaxUnits = 14400;
 
-// Whether a page of `widthPoints` x `heightPoints` can be written: with a /UserUnit where a
-// side is above 14,400 units, both sides must then still be 3 units or more.
+// Whether a page of `widthPoints` x `heightPoints` at its own size can be written within
+// PDF's limits: with a /UserUnit where a side is above 14,400 units, both sides must then
+// still be above 3 units (a side is written a millionth below its exact size).
 bool pdfPageFits(double widthPoints, double heightPoints);
 
 // The components of the colour space an ICC profile's header names (GRAY 1, RGB 3, CMYK 4);
