@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/failure.h"
+#include "common/integer.h"
 #include "platform/paths.h"
 #include "spreads/spread_writer.h"
 
@@ -12,6 +13,9 @@ namespace fv {
 namespace {
 
 constexpr char kBookletName[] = "booklet.pdf";
+constexpr double kPointsPerInch = 72;
+// A spread that fills the paper exactly must not fail by a rounding error.
+constexpr double kSlack = 1e-9;
 // Bytes gathered before a write: a page's data arrives in blocks of this size already.
 constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 
@@ -36,6 +40,15 @@ void drawHalf(std::vector<PdfStep>& steps, const PagePlace& place, const Booklet
 
 std::string bookletPath(const std::string& destFolder, const std::string& prefix) {
     return destFolder + platform::kSeparator + prefix + kBookletName;
+}
+
+bool bookletPageFits(std::int32_t width, std::int32_t height, const BookletLayout& layout) {
+    if (width <= 0 || height <= 0 || layout.dpi < 1) return false;
+    const double w = width * kPointsPerInch / layout.dpi, h = height * kPointsPerInch / layout.dpi;
+    if (!layout.paper) return pdfPageFits(w, h);
+    const PdfPaper paper = paperTurnedTo(*layout.paper, width, height);
+    return w * layout.scale <= paperPoints(paper.width) * (1 + kSlack) &&
+           h * layout.scale <= paperPoints(paper.height) * (1 + kSlack);
 }
 
 PdfPage spreadPage(const SpreadGeometry& spread, const BookletHalf& left, const BookletHalf& right,
@@ -77,6 +90,12 @@ int Booklet::addImage(const PdfImage& image, const PdfImageData& data) {
 
 void Booklet::appendSpread(const SpreadGeometry& spread, const BookletHalf& left,
                            const BookletHalf& right) {
+    // The plan checked every spread its headers gave; a page file changed since then may
+    // still make one that does not fit.
+    if (!bookletPageFits(spread.width, spread.height, layout_))
+        throw Failure(Reason::OutOfRange,
+                      "cannot write " + path_ + ": the spread, " + IntToStr(spread.width) + " x " +
+                          IntToStr(spread.height) + " pixels, does not fit its page");
     writer().appendPage(spreadPage(spread, left, right, layout_));
 }
 

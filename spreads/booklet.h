@@ -29,6 +29,10 @@ struct BookletLayout {
     bool marks = false;
 };
 
+// Whether a spread of width x height pixels can be a page of a booklet laid out as `layout`:
+// at its own size within PDF's limits, or on the paper at the layout's scale.
+bool bookletPageFits(std::int32_t width, std::int32_t height, const BookletLayout& layout);
+
 // One half of a spread as the booklet draws it: a page's image (by the writer's number; its
 // pixel size is the half's) or a blank page (white, the half's size), and the fill colour of
 // the page bitmap that held it, which the creep's open columns take.

@@ -22,7 +22,6 @@
 #include "image/bitmap.h"
 #include "image/bitmap_ops.h"
 #include "image/png_writer.h"
-#include "image/resolution.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "spreads/booklet.h"
@@ -154,12 +153,14 @@ std::string folderName(const std::string& fullPath) {
 // two cores: 8.8 s against 6.1 s).
 class SpreadMaker {
   public:
-    SpreadMaker(const JoinRequest& request, const std::string& sourceFolder, JoinEvents& events)
+    SpreadMaker(const JoinRequest& request, const std::string& sourceFolder, JoinEvents& events,
+                const std::optional<BookletPlan>& bookletPlan)
         : request_(request),
           settings_(request.settings),
           jobs_(std::clamp<std::size_t>(request.settings.jobs, 1, kMaxJobs)),
           sourceFolder_(sourceFolder),
           events_(events),
+          bookletPlan_(bookletPlan),
           imposition_(impositionOf(request.settings, request.pages.size())),
           spreadCount_(imposition_.spreadCount()),
           readers_(jobs_ == 1 ? 0 : jobs_),
@@ -324,29 +325,13 @@ class SpreadMaker {
         }
     }
 
-    // The booklet of the run, and the resolution of its pages: the setting's, or the one
-    // stored in the first page's file (a separate look at it), or the default.
+    // The booklet of the run, laid out as its plan says (see booklet_plan.h).
     void startBooklet() {
-        BookletStart start{{}, settings_.dpi, DpiSource::Setting, request_.pages.front()};
-        if (start.dpi <= 0) {
-            start.from = DpiSource::Default;
-            start.dpi = kDefaultDpi;
-            try {
-                const platform::FileBytes first = platform::readWholeFile(
-                    pagePath(sourceFolder_, request_.pages.front()), kMaxPixelBytes);
-                if (const std::optional<int> stored = storedDpi(first.bytes())) {
-                    start.dpi = *stored;
-                    start.from = DpiSource::PageFile;
-                }
-            } catch (const Failure&) {
-                // The page fails at its own spread; until then the default stands.
-            }
-        }
+        if (!bookletPlan_) throw Failure(Reason::Internal, "a booklet without its plan");
         PdfInfo info;
         info.title = settings_.prefix.empty() ? folderName(sourceFolder_) : settings_.prefix;
-        start.path = bookletPath(request_.destFolder, settings_.prefix);
-        booklet_.emplace(start.path, std::move(info), BookletLayout{start.dpi});
-        events_.bookletStarted(start);
+        booklet_.emplace(bookletPlan_->start.path, std::move(info), bookletPlan_->layout);
+        events_.bookletStarted(bookletPlan_->start);
     }
 
     // The booklet's last bytes and its place under its name, once every page is in.
@@ -439,6 +424,7 @@ class SpreadMaker {
     const std::size_t jobs_;
     const std::string& sourceFolder_;
     JoinEvents& events_;
+    const std::optional<BookletPlan>& bookletPlan_;
     const Imposition imposition_;
     const std::size_t spreadCount_;
 
@@ -466,9 +452,9 @@ class SpreadMaker {
 }  // namespace
 
 JoinResult makeSpreads(const JoinRequest& request, const std::string& sourceFolder,
-                       JoinEvents& events) {
+                       JoinEvents& events, const std::optional<BookletPlan>& booklet) {
     // On the heap: the two page bitmaps and the pools are more than a stack frame should hold.
-    auto maker = std::make_unique<SpreadMaker>(request, sourceFolder, events);
+    auto maker = std::make_unique<SpreadMaker>(request, sourceFolder, events, booklet);
     return maker->run();
 }
 

@@ -701,6 +701,8 @@ class MainFormTest : public QObject {
         QCOMPARE(qGray(spread.pixel(11, 0)), 80);
 
         QVERIFY(QDir(dir + "/out").removeRecursively() && QDir(dir).mkpath("out"));
+        // Pages tall enough for a PDF page, whose sides are over 3 points.
+        writePages(dir + "/src", 8, {6, 40});
         form->Cmb_Opt->setCurrentIndex(3);
         QCOMPARE(form->Cmb_Opt->currentText(), QStringLiteral("PDF"));
         form->Box_Name->setChecked(true);

@@ -342,6 +342,14 @@ TEST(Cli, RefusalsWriteNothingAndExitWithTwo) {
          false,
          "先フォルダは別の結合処理が使用中です",
          "destination folder 'DEST': in use by another run"},
+        // Pages 2 pixels high.
+        {8,
+         {"--format", "pdf"},
+         Dest::Fine,
+         false,
+         "画像が小さすぎてPDFのページにできません",
+         "spread 1a (9 x 2 pixels at 300 dpi) would be a PDF page of 2.16 x 0.48 pt, too small "
+         "for PDF, whose page sides are over 3 units: --dpi 47 or lower makes it fit"},
     };
     for (const Case& c : cases) {
         for (bool plan : {false, true}) {
@@ -845,6 +853,13 @@ bool haveTools() {
     return tool("command -v qpdf pdfinfo pdfimages pdftoppm").has_value();
 }
 
+// Pages large enough for a PDF page at 600 dpi, whose sides are over 3 points: page p 30 + p
+// pixels wide and 30 high.
+std::vector<std::string> makePdfPages(const std::string& folder, int count) {
+    return makePages(
+        folder, count, [](int p) { return 30 + p; }, 30);
+}
+
 // A PNG page that stores `dpi` in its pHYs chunk, put right after IHDR.
 test::Bytes pngWithDpi(const test::Bytes& png, std::uint32_t dpi) {
     const auto perMetre = static_cast<std::uint32_t>(dpi / 0.0254 + 0.5);
@@ -890,7 +905,7 @@ TEST(Cli, PdfHoldsEverySpreadInPrintOrderAtItsResolution) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
         Folders f;
-        const auto pages = makePages(f.src, 8);
+        const auto pages = makePdfPages(f.src, 8);
         if (c.storedDpi > 0) {
             const fs::path first = fs::path(f.src) / pages[0];
             test::writeFile(first, pngWithDpi(test::readFile(first), c.storedDpi));
@@ -948,7 +963,7 @@ TEST(Cli, PdfHoldsEverySpreadInPrintOrderAtItsResolution) {
 TEST(Cli, FailedOrStoppedPdfRunLeavesNoPdf) {
     {
         Folders f;
-        const auto pages = makePages(f.src, 8);
+        const auto pages = makePdfPages(f.src, 8);
         test::writeFile(fs::path(f.src) / pages[5], {'b', 'a', 'd'});  // in spread 2b
         const Result r = runCli({"--quiet", "--format", "pdf", f.src, f.dest});
         EXPECT_EQ(r.status, 1);
@@ -956,7 +971,7 @@ TEST(Cli, FailedOrStoppedPdfRunLeavesNoPdf) {
     }
     {
         Folders f;
-        makePages(f.src, 40);
+        makePdfPages(f.src, 40);
         HeldRun run({"--jobs", "2", "--format", "pdf", f.src, f.dest});
         ASSERT_TRUE(run.waitHeld());
         run.signal(SIGINT);
@@ -978,7 +993,7 @@ TEST(Cli, FailedOrStoppedPdfRunLeavesNoPdf) {
         SCOPED_TRACE(c.cause);
         for (const std::string jobs : {"1", "2"}) {
             Folders f;
-            makePages(f.src, 8);
+            makePdfPages(f.src, 8);
             const fs::path booklet = fs::path(f.dest) / "booklet.pdf";
             if (c.folder) {
                 fs::create_directory(booklet);
@@ -1111,12 +1126,15 @@ struct PageKind {
     bool rendersExactly;  // not JPEG, no colour management
 };
 
+// Rows of every page kind: 13 at 300 dpi make 3.12 points, above PDF's least page side.
+constexpr int kKindRows = 13;
+
 std::vector<PageKind> pageKinds() {
     using test::PngHeader;
     const auto png = [](std::uint8_t colorType, std::uint8_t depth, std::uint8_t interlace = 0) {
         PngHeader h;
         h.width = 13;
-        h.height = 9;
+        h.height = kKindRows;
         h.colorType = colorType;
         h.depth = depth;
         h.interlace = interlace;
@@ -1144,14 +1162,16 @@ std::vector<PageKind> pageKinds() {
     k.push_back({"b4.png", pngOf(png(2, 8), {{"iCCP", iccpChunk(iccProfile())}}, 12),
                  "image icc 3 8", false});
     // Sheets 3 and 4: JPEG.
-    k.push_back({"c1.jpg", jpegOf(16, 9, JCS_GRAYSCALE, 1, false), "jpeg gray 1 8", false});
-    k.push_back({"c2.jpg", jpegOf(15, 9, JCS_RGB, 3, false), "jpeg rgb 3 8", false});
-    k.push_back({"c3.jpg", jpegOf(14, 9, JCS_CMYK, 4, false), "jpeg cmyk 4 8", false});
-    k.push_back({"c4.jpg", jpegOf(13, 9, JCS_GRAYSCALE, 1, true), "jpeg gray 1 8", false});
-    k.push_back({"d1.jpg", jpegOf(12, 9, JCS_RGB, 3, true), "jpeg rgb 3 8", false});
-    k.push_back({"d2.jpg", jpegOf(11, 9, JCS_CMYK, 4, true), "jpeg cmyk 4 8", false});
-    k.push_back({"d3.jpg", jpegOf(10, 9, JCS_RGB, 3, false, iccProfile()), "jpeg icc 3 8", false});
-    k.push_back({"d4.jpg", jpegOf(10, 9, JCS_RGB, 3, false, iccProfile()), "jpeg icc 3 8", false});
+    k.push_back({"c1.jpg", jpegOf(16, kKindRows, JCS_GRAYSCALE, 1, false), "jpeg gray 1 8", false});
+    k.push_back({"c2.jpg", jpegOf(15, kKindRows, JCS_RGB, 3, false), "jpeg rgb 3 8", false});
+    k.push_back({"c3.jpg", jpegOf(14, kKindRows, JCS_CMYK, 4, false), "jpeg cmyk 4 8", false});
+    k.push_back({"c4.jpg", jpegOf(13, kKindRows, JCS_GRAYSCALE, 1, true), "jpeg gray 1 8", false});
+    k.push_back({"d1.jpg", jpegOf(12, kKindRows, JCS_RGB, 3, true), "jpeg rgb 3 8", false});
+    k.push_back({"d2.jpg", jpegOf(11, kKindRows, JCS_CMYK, 4, true), "jpeg cmyk 4 8", false});
+    k.push_back(
+        {"d3.jpg", jpegOf(10, kKindRows, JCS_RGB, 3, false, iccProfile()), "jpeg icc 3 8", false});
+    k.push_back(
+        {"d4.jpg", jpegOf(10, kKindRows, JCS_RGB, 3, false, iccProfile()), "jpeg icc 3 8", false});
     return k;
 }
 
