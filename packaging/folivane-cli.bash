@@ -24,6 +24,10 @@ _folivane_cli() {
         --order)
             COMPREPLY=($(compgen -W 'natural' -- "$cur"))
             return ;;
+        --paper)
+            # Or WIDTHxHEIGHT in mm or in.
+            COMPREPLY=($(compgen -W 'A3 A4 A5 B4 B5 Letter Legal Tabloid' -- "$cur"))
+            return ;;
         --gutter | --prefix | --digits | --creep | --dpi | --jobs | -j)
             # A number or a free text: nothing to offer.
             return ;;
@@ -32,7 +36,8 @@ _folivane_cli() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--binding --format --gutter --prefix --digits --plan --quiet
-            --jobs --layout --pad --creep --dpi --order --help --version -q -j -h -V' -- "$cur"))
+            --jobs --layout --pad --creep --dpi --paper --fit --marks --order --help --version
+            -q -j -h -V' -- "$cur"))
         return
     fi
 

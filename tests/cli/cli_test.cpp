@@ -350,6 +350,13 @@ TEST(Cli, RefusalsWriteNothingAndExitWithTwo) {
          "画像が小さすぎてPDFのページにできません",
          "spread 1a (9 x 2 pixels at 300 dpi) would be a PDF page of 2.16 x 0.48 pt, too small "
          "for PDF, whose page sides are over 3 units: --dpi 47 or lower makes it fit"},
+        {8,
+         {"--format", "pdf", "--dpi", "1", "--paper", "A4"},
+         Dest::Fine,
+         false,
+         "見開きが用紙に収まりません",
+         "spread 2a (17 x 2 pixels at 1 dpi) is 431.8 x 50.8 mm, larger than --paper (297 x 210 "
+         "mm): --fit scales every spread down to fit, or choose a larger --paper"},
     };
     for (const Case& c : cases) {
         for (bool plan : {false, true}) {
@@ -546,6 +553,15 @@ TEST(Cli, UsageErrors) {
         {{"--creep", "-1", "--layout", "saddle", "a", "b"}, "--creep"},
         {{"--creep", "3", "a", "b"}, "--creep"},  // sheets folded on their own do not creep
         {{"--dpi", "300", "a", "b"}, "--dpi"},    // PNG spreads carry no page size
+        {{"--paper", "A4", "a", "b"}, "--paper"},
+        {{"--fit", "a", "b"}, "--fit"},
+        {{"--format", "pdf", "--fit", "a", "b"}, "--fit needs --paper"},
+        {{"--format", "pdf", "--marks", "a", "b"}, "--marks needs --paper"},
+        {{"--format", "pdf", "--paper", "A6", "a", "b"}, "--paper"},
+        {{"--format", "pdf", "--paper", "210x297", "a", "b"}, "--paper"},
+        {{"--format", "pdf", "--paper", "8.5x11.in", "a", "b"}, "--paper"},
+        {{"--format", "pdf", "--paper", "9x297mm", "a", "b"}, "--paper"},
+        {{"--format", "pdf", "--paper", "210x5081mm", "a", "b"}, "--paper"},
     };
     for (const Case& c : cases) {
         const Result r = runCli(c.args);
@@ -1008,6 +1024,92 @@ TEST(Cli, FailedOrStoppedPdfRunLeavesNoPdf) {
             std::string cause = c.cause;
             cause.replace(cause.find("DEST"), 4, f.dest);
             EXPECT_EQ(r.err, "ファイル出力に失敗しました。\nfolivane-cli: " + cause + "\n");
+        }
+    }
+}
+
+// --paper: every page the paper's size, turned to its spread, the spread centred on it at its
+// own size, or with --fit at the one factor the command line names; --marks in the margin where
+// it has room for them.
+TEST(Cli, PdfOnPaperCentresEverySpread) {
+    if (!haveTools()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+    // At 127 dpi a millimetre is 5 pixels; rendered at 50.8 dpi, 2.
+    constexpr double kPixelsPerMm = 5, kRenderedPerMm = 2;
+    struct Case {
+        std::vector<std::string> options;
+        int pageWidth, pageHeight;
+        const char* size;  // what pdfinfo says of every page
+        double scale;
+        bool marks;
+        std::string says;  // a line of standard error
+    };
+    const Case cases[] = {
+        // B5 pages on A4 at home.
+        {{"--paper", "A4", "--fit"},
+         910,
+         1285,
+         "841.89 x 595.276 pts (A4)",
+         297.0 / 364,
+         false,
+         "--fit: every spread at 81.59 % of its size"},
+        {{"--paper", "a3", "--marks"}, 910, 1285, "1190.55 x 841.89 pts (A3)", 1, true, ""},
+        // A5 pages fill A4 exactly: no room for marks.
+        {{"--paper", "A4", "--marks"},
+         740,
+         1050,
+         "841.89 x 595.276 pts (A4)",
+         1,
+         false,
+         "folivane-cli: warning: --marks: the paper leaves 0.0 mm beside the largest spread and "
+         "the marks need 8 mm: no marks are drawn"},
+        {{"--paper", "8.5x11in"}, 500, 600, "792 x 612 pts", 1, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options[1]);
+        Folders f;
+        makePages(
+            f.src, 4, [&c](int) { return c.pageWidth; }, c.pageHeight);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--dpi", "127", "--format", "pdf", f.src, f.dest});
+        const Result r = runCli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.says + "\n"), std::string::npos) << r.err;
+        const std::string pdf = f.dest + "/booklet.pdf";
+        EXPECT_TRUE(tool("qpdf --check '" + pdf + "'"));
+        const std::string info = tool("pdfinfo -f 1 -l 2 '" + pdf + "'").value_or("");
+        const std::string images = f.dir.sub("images");
+        ASSERT_TRUE(tool("pdftoppm -r 50.8 -png '" + pdf + "' '" + images + "/p'"));
+        for (int k = 1; k <= 2; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_NE(info.find("Page    " + std::to_string(k) + " size:  " + c.size),
+                      std::string::npos)
+                << info;
+            // The spread is the pixels of the pages' colours; the marks are black, the rest
+            // of the paper white.
+            const Bitmap page =
+                readPng(test::readFile(fs::path(images) / ("p-" + std::to_string(k) + ".png")));
+            std::int32_t left = page.width, right = -1, top = page.height, bottom = -1;
+            std::int64_t dark = 0;
+            for (std::int32_t y = 0; y < page.height; ++y) {
+                for (std::int32_t x = 0; x < page.width; ++x) {
+                    const Rgb p = pixelColor(page, x, y);
+                    if (p.r != p.g || p.g != p.b) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    } else if (p.r < 128) {
+                        ++dark;
+                    }
+                }
+            }
+            const double width = 2 * c.pageWidth / kPixelsPerMm * kRenderedPerMm * c.scale;
+            const double height = c.pageHeight / kPixelsPerMm * kRenderedPerMm * c.scale;
+            EXPECT_NEAR(right + 1 - left, width, 1.0);
+            EXPECT_NEAR(bottom + 1 - top, height, 1.0);
+            EXPECT_NEAR(left, page.width - 1 - right, 1.0);
+            EXPECT_NEAR(top, page.height - 1 - bottom, 1.0);
+            EXPECT_EQ(dark > 0, c.marks) << dark;
         }
     }
 }
