@@ -262,11 +262,12 @@ class SpreadMaker {
         if (p.right != kBlankPage)
             rightSize = takeBookletPage(pageName(p.right), rightFill_, right);
         // A blank page has the size of the page it faces, or where both halves are blank, of
-        // the last page.
+        // the last page, which its header gives.
         if (p.left == kBlankPage && p.right == kBlankPage) {
-            Rgb unused = kWhite;
-            BookletHalf none;
-            leftSize = rightSize = takeBookletPage(request_.pages.back(), unused, none, false);
+            const std::string& last = request_.pages.back();
+            doing(FailedStep::ReadPage, last);
+            if (const std::optional<PageHeader> header = loadPageHeader(last, sourceFolder_))
+                leftSize = rightSize = {header->width, header->height};
         } else if (p.left == kBlankPage) {
             leftSize = rightSize;
         } else if (p.right == kBlankPage) {
@@ -283,10 +284,9 @@ class SpreadMaker {
         events_.spreadInPlace(k, name_);
     }
 
-    // The next page from the readers, its image written into the booklet (unless `draw` is
-    // false: only its size is wanted); `fill` is the fill of the page bitmap it goes into.
-    PageSize takeBookletPage(const std::string& name, Rgb& fill, BookletHalf& half,
-                             bool draw = true) {
+    // The next page from the readers, its image written into the booklet; `fill` is the fill
+    // of the page bitmap it goes into.
+    PageSize takeBookletPage(const std::string& name, Rgb& fill, BookletHalf& half) {
         askBookletPagesAhead();
         doing(FailedStep::ReadPage, name);
         BookletPage page;
@@ -298,7 +298,6 @@ class SpreadMaker {
                 doing(FailedStep::WriteFile, booklet_->path());
             throw;
         }
-        if (!draw) return page.size;
         if (page.blackensFill) fill = kBlack;
         if (page.size.width == 0 || page.size.height == 0) events_.emptyPage(name);
         if (!page.image) return page.size;
@@ -308,14 +307,16 @@ class SpreadMaker {
         return page.size;
     }
 
-    // Pages ahead for the booklet, in the order they are taken: with the one being written,
-    // at most `jobs` page files are held at once.
+    // Pages ahead for the booklet, in the order they are taken (a spread of two blank pages
+    // takes none): with the one being written, at most `jobs` page files are held at once.
     void askBookletPagesAhead() {
         if (!bookletLoadsListed_) {
             const std::size_t spreads = std::min(spreadCount_, request_.names.size());
-            for (std::size_t k = 0; k < spreads; ++k)
-                for (const std::int32_t page : loadsOf(imposition_.spread(k)))
-                    bookletLoads_.push_back(page);
+            for (std::size_t k = 0; k < spreads; ++k) {
+                const SpreadPages p = imposition_.spread(k);
+                if (p.left == kBlankPage && p.right == kBlankPage) continue;
+                for (const std::int32_t page : loadsOf(p)) bookletLoads_.push_back(page);
+            }
             bookletLoadsListed_ = true;
         }
         while (nextLoad_ < bookletLoads_.size() && readers_.inFlight() < jobs_) {

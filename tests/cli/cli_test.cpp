@@ -903,6 +903,7 @@ TEST(Cli, PdfHoldsEverySpreadInPrintOrderAtItsResolution) {
         const char* booklet;
         std::string says;  // how the progress names the resolution
         double pointsPerPixel;
+        int pages = 8;
     };
     const Case cases[] = {
         {{}, 0, "booklet.pdf", "at 300 dpi ('p01.png' stores none; the default)", 72.0 / 300},
@@ -917,11 +918,18 @@ TEST(Cli, PdfHoldsEverySpreadInPrintOrderAtItsResolution) {
          "booklet.pdf",
          "at 300 dpi ('p01.png' stores none; the default)",
          72.0 / 300},
+        // Spread 2b is two blank pages of the last page's size.
+        {{"--pad", "end"},
+         0,
+         "booklet.pdf",
+         "at 300 dpi ('p01.png' stores none; the default)",
+         72.0 / 300,
+         5},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.says);
+        SCOPED_TRACE(c.says + " " + (c.options.empty() ? "" : c.options[0]));
         Folders f;
-        const auto pages = makePdfPages(f.src, 8);
+        const auto pages = makePdfPages(f.src, c.pages);
         if (c.storedDpi > 0) {
             const fs::path first = fs::path(f.src) / pages[0];
             test::writeFile(first, pngWithDpi(test::readFile(first), c.storedDpi));
