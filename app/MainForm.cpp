@@ -16,14 +16,18 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "app/anchors.h"
+#include "app/frame_probe.h"
 #include "app/join_bridge.h"
 #include "app/services.h"
+#include "app/translation.h"
 #include "app/ui_thread.h"
 #include "common/failure.h"
 #include "common/integer.h"
@@ -31,6 +35,7 @@
 #include "image/formats.h"
 #include "pages/name_plan.h"
 #include "pages/page_list.h"
+#include "spreads/booklet.h"
 #include "spreads/join_run.h"
 
 // Resources of a library are registered by name, from the global namespace.
@@ -42,13 +47,17 @@ namespace fv::app {
 namespace {
 
 constexpr unsigned kLeftTop = AnchorLeft | AnchorTop;
-constexpr int kWindowFontPixels = 16;         // Tahoma, 16 px character height
-constexpr int kJoinButtonFontPixels = 27;     // Button3 in the dialog face
-constexpr int kFirstPanelWidth = 50;          // "どうも" panel
-constexpr int kProgressRightGap = 20;         // progress bar to the status bar's right edge
-constexpr int kProgressTop = 3;               // progress bar within the status bar
-constexpr int kListMargin = 30;               // list top (26) + gap below the lists (4)
-constexpr int kOpeningOuterHeight = 440;      // FormShow's height, frame included
+constexpr int kWindowFontPixels = 16;      // Tahoma, 16 px character height
+constexpr int kJoinButtonFontPixels = 27;  // Button3 in the dialog face
+constexpr int kFirstPanelWidth = 50;       // "どうも" panel
+constexpr int kProgressRightGap = 20;      // progress bar to the status bar's right edge
+constexpr int kProgressTop = 3;            // progress bar within the status bar
+constexpr int kListMargin = 30;            // list top (26) + gap below the lists (4)
+// A booklet's pages under its name in List_A. The plan stays in List_A, as every plan does,
+// and a fixed indent is taken off exactly, whatever the prefix holds (spaces included).
+constexpr char kBookletPageIndent[] = "  ";
+constexpr int kBindingListWidth = 116;        // Cmb_Toji: 81 wide by design, widened up to
+                                              // 4 px short of Image2 for the stapled names
 constexpr QSize kMinimumOuterSize{550, 440};  // frame included
 
 // Tahoma where it exists; otherwise a sans-serif face that has Japanese glyphs.
@@ -170,6 +179,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     messageBox = [this](const QString& text) { showMessageBox(text, this); };
     errorBox = showErrorBox;
     folderPicker = [this](const QString& instruction) { return pickFolder(instruction, this); };
+    choiceBox = [this](const QString& text, const QStringList& buttons) {
+        return showChoiceBox(text, buttons, this);
+    };
     build();
     wire();
     runHandler([this] { FormCreate(this); });
@@ -196,48 +208,48 @@ void TForm1::build() {
 
     Image1 = makePicture(this, QStringLiteral(":/folivane/banner.png"));
     place(Image1, "Image1", {48, 8, 459, 47}, kLeftTop);
-    Label2 = makeLabel(this, QStringLiteral("元フォルダ"));
+    Label2 = makeLabel(this, tr("元フォルダ"));
     place(Label2, "Label2", fitText(Label2, {32, 61, 63, 19}), kLeftTop);
     Label_Version = makeLabel(this, QStringLiteral("Ver *.**"));
     place(Label_Version, "Label_Version", fitText(Label_Version, {446, 53, 61, 19}), kLeftTop);
     Edit_Moto = makeEdit(this, QString());
     place(Edit_Moto, "Edit_Moto", {32, 80, 398, 27}, kLeftTop | AnchorRight);
-    Button1 = makeButton(this, QStringLiteral("参照.."));
+    Button1 = makeButton(this, tr("参照.."));
     place(Button1, "Button1", {436, 78, 75, 25}, AnchorTop | AnchorRight);
-    Label3 = makeLabel(this, QStringLiteral("先フォルダ"));
+    Label3 = makeLabel(this, tr("先フォルダ"));
     place(Label3, "Label3", fitText(Label3, {32, 111, 63, 19}), kLeftTop);
     Edit_Saki = makeEdit(this, QString());
     place(Edit_Saki, "Edit_Saki", {32, 130, 398, 27}, kLeftTop | AnchorRight);
-    Button2 = makeButton(this, QStringLiteral("参照.."));
+    Button2 = makeButton(this, tr("参照.."));
     place(Button2, "Button2", {436, 128, 75, 25}, AnchorTop | AnchorRight);
 
-    Box_Name = makeCheckBox(this, QStringLiteral("固定ファイル名"));
+    Box_Name = makeCheckBox(this, tr("固定ファイル名"));
     place(Box_Name, "Box_Name", {80, 181, 121, 17}, kLeftTop);
     Edit_Name = makeEdit(this, QString());
     place(Edit_Name, "Edit_Name", {224, 176, 82, 27}, kLeftTop);
-    Box_Zero = makeCheckBox(this, QStringLiteral("ゼロ埋め桁固定"));
+    Box_Zero = makeCheckBox(this, tr("ゼロ埋め桁固定"));
     place(Box_Zero, "Box_Zero", {80, 216, 129, 17}, kLeftTop);
     Edit_Keta = makeEdit(this, QStringLiteral("0"));
     place(Edit_Keta, "Edit_Keta", {224, 211, 24, 27}, kLeftTop);
-    Box_Nodo = makeCheckBox(this, QStringLiteral("ノドを入れる"));
+    Box_Nodo = makeCheckBox(this, tr("ノドを入れる"));
     place(Box_Nodo, "Box_Nodo", {80, 250, 129, 17}, kLeftTop);
     Edit_Nodo = makeEdit(this, QStringLiteral("0"));
     place(Edit_Nodo, "Edit_Nodo", {224, 245, 43, 27}, kLeftTop);
     Label7 = makeLabel(this, QStringLiteral("pixel"));
     place(Label7, "Label7", fitText(Label7, {273, 248, 33, 19}), kLeftTop);
-    Label1 = makeLabel(this, QStringLiteral("綴じ方向"));
+    Label1 = makeLabel(this, tr("綴じ方向"));
     place(Label1, "Label1", fitText(Label1, {80, 281, 60, 19}), kLeftTop);
     // The saddle-stitch entries follow the two plain ones: the run takes indexes 2 and 3 so.
-    Cmb_Toji = makeDropDown(
-        this, {QStringLiteral("右綴じ"), QStringLiteral("左綴じ"),
-               QStringLiteral("右綴じ（中綴じ）"), QStringLiteral("左綴じ（中綴じ）")});
-    place(Cmb_Toji, "Cmb_Toji", {225, 278, 81, 27}, kLeftTop);
-    Label8 = makeLabel(this, QStringLiteral("出力形式"));
+    // Their names are shortened from 右綴じ（中綴じ） and 左綴じ（中綴じ）, and the list widened
+    // toward Image2, so that the closed list shows every name whole.
+    Cmb_Toji = makeDropDown(this, {tr("右綴じ"), tr("左綴じ"), tr("右・中綴じ"), tr("左・中綴じ")});
+    place(Cmb_Toji, "Cmb_Toji", {225, 278, kBindingListWidth, 27}, kLeftTop);
+    Label8 = makeLabel(this, tr("出力形式"));
     place(Label8, "Label8", fitText(Label8, {80, 316, 64, 19}), kLeftTop);
     QStringList formats;  // every output format, in the format table's order
-    for (const ImageFormat& format : imageFormats())
-        formats << QString::fromUtf8(format.label.data(),
-                                     static_cast<qsizetype>(format.label.size()));
+    for (const ImageFormat* format : outputFormats())
+        formats << QString::fromUtf8(format->label.data(),
+                                     static_cast<qsizetype>(format->label.size()));
     Cmb_Opt = makeDropDown(this, formats);
     place(Cmb_Opt, "Cmb_Opt", {225, 313, 81, 27}, kLeftTop);
     Image2 = makePicture(this, QStringLiteral(":/folivane/figure.png"));
@@ -245,11 +257,11 @@ void TForm1::build() {
 
     Panel1 = new QWidget(this);
     place(Panel1, "Panel1", {26, 365, 487, 170}, kLeftTop | AnchorBottom);
-    Label4 = makeLabel(Panel1, QStringLiteral("結合前ファイル名リスト"));
+    Label4 = makeLabel(Panel1, tr("結合前ファイル名リスト"));
     place(Label4, "Label4", fitText(Label4, {40, 1, 141, 19}), kLeftTop);
     Label6 = makeLabel(Panel1, QStringLiteral("→"));
     place(Label6, "Label6", fitText(Label6, {233, 0, 16, 19}), kLeftTop);
-    Label5 = makeLabel(Panel1, QStringLiteral("結合後ファイル名リスト"));
+    Label5 = makeLabel(Panel1, tr("結合後ファイル名リスト"));
     place(Label5, "Label5", fitText(Label5, {301, 1, 141, 19}), kLeftTop);
     // The lists follow Panel1's height through Panel1Resize, not through anchors.
     List_B = makeListBox(Panel1);
@@ -257,12 +269,12 @@ void TForm1::build() {
     List_A = makeListBox(Panel1);
     place(List_A, "List_A", {261, 26, 220, 140}, kLeftTop);
 
-    Button3 = makeButton(this, QStringLiteral("結合"));
+    Button3 = makeButton(this, tr("結合"));
     Button3->setFont(dialogFont(kJoinButtonFontPixels));
     place(Button3, "Button3", {367, 549, 144, 47}, AnchorRight | AnchorBottom);
 
     StatusBar1 = new StatusPanels({{kFirstPanelWidth, false}, {0, true}}, this);
-    StatusBar1->setPanelText(0, QStringLiteral("どうも"));
+    StatusBar1->setPanelText(0, tr("どうも"));
     place(StatusBar1, "StatusBar1", {0, 608, 534, 24}, AnchorLeft | AnchorRight | AnchorBottom);
 
     ProgressBar1 = new QProgressBar(this);
@@ -294,6 +306,9 @@ void TForm1::wire() {
     connect(Box_Name, &QCheckBox::toggled, this, handler(&TForm1::GetList_A, Box_Name));
     connect(Box_Zero, &QCheckBox::toggled, this, handler(&TForm1::GetList_A, Box_Zero));
     connect(Box_Nodo, &QCheckBox::toggled, this, handler(&TForm1::GetList_A, Box_Nodo));
+    // The two lists decide what the plan shows: the stapled bindings' blank pages, the booklet.
+    connect(Cmb_Toji, &QComboBox::currentIndexChanged, this, handler(&TForm1::GetList_A, Cmb_Toji));
+    connect(Cmb_Opt, &QComboBox::currentIndexChanged, this, handler(&TForm1::GetList_A, Cmb_Opt));
     connect(Button1, &QPushButton::clicked, this, handler(&TForm1::Button1Click, Button1));
     connect(Button2, &QPushButton::clicked, this, handler(&TForm1::Button2Click, Button2));
     connect(Button3, &QPushButton::clicked, this, handler(&TForm1::Button3Click, Button3));
@@ -315,7 +330,7 @@ void TForm1::ShowMessage(const QString& text) {
 }
 
 void TForm1::showErrorDisplay(const std::exception& error) {
-    errorBox(errorDisplayText(errorMessageOf(error)));
+    errorBox(errorDisplayText(windowMessageOf(error)));
 }
 
 void TForm1::setProgressMax(int maximum) {
@@ -345,46 +360,41 @@ QMargins TForm1::frameMargins() const {
     return window ? window->frameMargins() : QMargins();
 }
 
-void TForm1::fitFrame() {
-    fittedFrame_ = frameMargins();
-    clientSizes_ =
-        clientSizesFor(fittedFrame_, kDesignClientSize, kMinimumOuterSize, kOpeningOuterHeight);
-    setMinimumSize(clientSizes_.minimum);
-}
-
-void TForm1::centreOnPrimaryScreen() {
+void TForm1::fitFrame(QMargins frame) {
+    fittedFrame_ = frame;
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect whole = screen->geometry();  // the whole screen, not its work area
-    const QRect desktop = screen->virtualGeometry();
-    const QSize outer = size().grownBy(frameMargins());
-    const int left = std::max(whole.x() + (whole.width() - outer.width()) / 2, desktop.left());
-    const int top = std::max(whole.y() + (whole.height() - outer.height()) / 2, desktop.top());
-    move(left, top);
+    const QRect workArea =
+        screen ? screen->availableGeometry() : QRect(QPoint(), kDesignClientSize);
+    clientSizes_ = clientSizesFor(frame, kDesignClientSize, kMinimumOuterSize, workArea);
+    setMinimumSize(clientSizes_.minimum);
 }
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (opening_ != Opening::NotShown) return;
-    opening_ = Opening::AwaitingFrame;
-    fitFrame();
+    // The window is not on screen yet: a window manager that tells its frame now lets the
+    // first placement count it, so the window appears where it stays.
+    const std::optional<QMargins> frame = frameBeforeShowing(this);
+    opening_ = frame ? Opening::Done : Opening::AwaitingFrame;
+    fitFrame(frame.value_or(frameMargins()));
     runHandler([this] { FormShow(this); });
-    centreOnPrimaryScreen();
+    // Centred on the work area (not the whole screen, where a panel may hide the frame's top
+    // or the status bar), with the client area where the frame's margins put it.
+    setGeometry(clientSizes_.opening);
 }
 
 void TForm1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    // Some window managers tell the frame's size only once the window is on screen: the first
-    // activation then redoes the frame-dependent sizes with the frame now known.
+    // A window manager that did not tell the frame before the window was shown has told it by
+    // the first activation: the frame-dependent sizes and the place are redone with it.
     if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
     if (opening_ != Opening::AwaitingFrame) return;
     opening_ = Opening::Done;
     if (frameMargins() == fittedFrame_) return;
     // The width too: the minimum of the unknown frame may have widened it beyond what this
     // frame needs.
-    fitFrame();
-    resize(clientSizes_.opening);
-    centreOnPrimaryScreen();
+    fitFrame(frameMargins());
+    setGeometry(clientSizes_.opening);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -394,6 +404,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     stopRequested_ = true;
     event->ignore();
+}
+
+bool TForm1::typeInto(QLineEdit* edit, QEvent* event) {
+    const QScopedValueRollback<bool> typing(typing_, true);
+    static_cast<QObject*>(edit)->event(event);
+    // Filtered either way; a key the box left unaccepted still goes on to its parents.
+    return true;
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -412,8 +429,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             if (watched != Panel1 && isAltLetter(key)) return true;
             if ((watched == Edit_Keta || watched == Edit_Nodo) && refusedByDigitsOnly(key))
                 return true;
+            if (watched == Edit_Moto && !key->matches(QKeySequence::Paste))
+                return typeInto(Edit_Moto, event);
             break;
         }
+        case QEvent::InputMethod:  // typed through an input method (kana to kanji)
+            if (watched == Edit_Moto) return typeInto(Edit_Moto, event);
+            break;
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop: {
@@ -450,19 +472,20 @@ void TForm1::FormCreate(QObject*) {
 }
 
 void TForm1::FormShow(QObject*) {
-    resize(width(), clientSizes_.opening.height());
+    // Mended fault: the window opened 440 px high, frame included, below the height at which
+    // the two lists (the window's whole feedback) show at all, and with Button3 over Image2.
+    // It opens at its design client size instead, shrunk only to fit the work area.
+    resize(clientSizes_.opening.size());
     Label_Version->setText(QStringLiteral("Ver 1.01"));
 }
 
 void TForm1::Button1Click(QObject*) {
-    if (const std::optional<QString> Selectfolder =
-            folderPicker(QStringLiteral("元フォルダの選択")))
+    if (const std::optional<QString> Selectfolder = folderPicker(tr("元フォルダの選択")))
         Edit_Moto->setText(*Selectfolder);
 }
 
 void TForm1::Button2Click(QObject*) {
-    if (const std::optional<QString> Selectfolder =
-            folderPicker(QStringLiteral("先フォルダの選択")))
+    if (const std::optional<QString> Selectfolder = folderPicker(tr("先フォルダの選択")))
         Edit_Saki->setText(*Selectfolder);
 }
 
@@ -473,14 +496,70 @@ void TForm1::Panel1Resize(QObject*) {
 }
 
 void TForm1::Edit_MotoChange(QObject* Sender) {
-    const std::vector<std::string> tmpStrLst = listPages(Edit_Moto->text().toStdString());
+    std::vector<std::string> tmpStrLst;
+    try {
+        tmpStrLst = listPages(Edit_Moto->text().toStdString());
+    } catch (const std::exception& error) {
+        // Mended fault: a box for every typed text that is no folder yet (one per key while a
+        // path is typed) made typing a path impossible. While the text is typed, the failure
+        // goes to the first status panel instead; the lists keep their items all the same. A
+        // text that came whole (the picker, a drop, a paste) still gets the box.
+        if (!typing_) {
+            dropListingNote();
+            throw;
+        }
+        showListingNote(windowMessageOf(error));
+        return;
+    }
+    dropListingNote();
     setItems(List_B, tmpStrLst);
     GetList_A(Sender);
 }
 
+void TForm1::showListingNote(const QString& text) {
+    if (StatusBar1->panelText(0) != listingNote_ || listingNote_.isEmpty())
+        noteCovers_ = StatusBar1->panelText(0);
+    listingNote_ = text;
+    StatusBar1->setPanelText(0, text);
+}
+
+void TForm1::dropListingNote() {
+    if (listingNote_.isEmpty()) return;
+    // Only a note still shown: a run since then has written its own status.
+    if (StatusBar1->panelText(0) == listingNote_) StatusBar1->setPanelText(0, noteCovers_);
+    listingNote_.clear();
+}
+
 void TForm1::GetList_A(QObject*) {
     List_A->clear();
-    setItems(List_A, planNames(List_B->count(), naming()));
+    // A stapled book is planned with the blank pages that make its count a multiple of four:
+    // the run asks where they go, but their number, and so the names, are known now.
+    const std::size_t pages = static_cast<std::size_t>(List_B->count());
+    const bool stapled = layoutOfItem(Cmb_Toji->currentIndex()).sheetsPerSignature == 0;
+    const auto bookPages =
+        static_cast<std::int32_t>(stapled ? pageSlots(pages, Padding::End).size() : pages);
+    const std::vector<std::string> names = planNames(bookPages, naming());
+    if (!chosenFormat().wholeBook || names.empty()) {
+        setItems(List_A, names);
+        return;
+    }
+    // One file is written: its name, then its pages in print order, indented under it.
+    List_A->addItem(QString::fromStdString(bookletName(naming().prefix)));
+    for (const std::string& name : names)
+        List_A->addItem(QString::fromLatin1(kBookletPageIndent) + QString::fromStdString(name));
+}
+
+const ImageFormat& TForm1::chosenFormat() const {
+    return formatOfItem(Cmb_Opt->currentIndex());
+}
+
+std::vector<std::string> TForm1::plannedNames() const {
+    std::vector<std::string> items = itemsOf(List_A);
+    if (!chosenFormat().wholeBook || items.empty()) return items;
+    items.erase(items.begin());
+    const std::size_t indent = std::strlen(kBookletPageIndent);
+    for (std::string& item : items) item.erase(0, indent);
+    return items;
 }
 
 Naming TForm1::naming() const {
@@ -507,7 +586,7 @@ void TForm1::Edit_NodoExit(QObject*) {
 void TForm1::Button3Click(QObject*) {
     JoinControls controls;
     controls.pages = itemsOf(List_B);
-    controls.names = itemsOf(List_A);
+    controls.names = plannedNames();
     controls.sourceFolder = Edit_Moto->text().toStdString();
     controls.destFolder = Edit_Saki->text().toStdString();
     controls.gutterTicked = Box_Nodo->isChecked();
@@ -517,15 +596,41 @@ void TForm1::Button3Click(QObject*) {
     controls.prefixTicked = Box_Name->isChecked();
     controls.prefixText = Edit_Name->text().toStdString();
 
+    // A page count that is not a multiple of four is refused; a stapled book asks where its
+    // blank pages go instead (the per-sheet bindings still refuse it).
+    if (layoutOfItem(controls.bindingIndex).sheetsPerSignature == 0) {
+        const std::optional<Padding> pad = askPadding(controls.pages.size());
+        if (!pad) return;
+        controls.pad = *pad;
+    }
     // The page list is refused before the gutter text is read.
-    if (const std::optional<Refusal> refusal = pageListRefusal(controls.pages, Padding::None)) {
-        ShowMessage(QString::fromUtf8(messageText(messageOf(*refusal))));
+    if (const std::optional<Refusal> refusal = pageListRefusal(controls.pages, controls.pad)) {
+        ShowMessage(windowText(messageOf(*refusal)));
         return;
     }
     const JoinRequest request = requestOf(controls);
     WindowJoin join(*this);
     JoinResult result;
     if (runStoppable([&] { result = runJoin(request, join); })) join.finish(result);
+}
+
+std::optional<Padding> TForm1::askPadding(std::size_t pageCount) {
+    const std::size_t blanks = pageSlots(pageCount, Padding::End).size() - pageCount;
+    if (pageCount == 0 || blanks == 0) return Padding::None;
+    const QString text = tr("画像ファイルの枚数（%1枚）が4の倍数ではありません。\n"
+                            "白紙ページを%2枚追加しますか？")
+                             .arg(pageCount)
+                             .arg(blanks);
+    // The first button is the default: the back cover stays the last page.
+    switch (choiceBox(text,
+                      {tr("最終ページの前に追加"), tr("最終ページの後に追加"), tr("キャンセル")})) {
+        case 0:
+            return Padding::BeforeLast;
+        case 1:
+            return Padding::End;
+        default:
+            return std::nullopt;
+    }
 }
 
 bool TForm1::runStoppable(const std::function<void()>& work) {

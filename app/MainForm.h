@@ -3,6 +3,7 @@
 // naming and joining are the engine's (pages/, spreads/); no handler holds logic of its own.
 #pragma once
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <atomic>
 #include <exception>
@@ -12,7 +13,9 @@
 
 #include "app/frame_fit.h"
 #include "app/status_panels.h"
+#include "image/formats.h"
 #include "pages/name_plan.h"
+#include "spreads/imposition.h"
 
 class QCheckBox;
 class QComboBox;
@@ -28,6 +31,9 @@ namespace fv::app {
 inline constexpr QSize kDesignClientSize{534, 632};
 
 class TForm1 : public QWidget {
+    // The texts' context is "TForm1", whatever the namespace: the translation files name it so.
+    Q_DECLARE_TR_FUNCTIONS(TForm1)
+
   public:
     explicit TForm1(QWidget* parent = nullptr);
 
@@ -67,6 +73,9 @@ class TForm1 : public QWidget {
     std::function<void(const QString&)> messageBox;
     std::function<void(const QString&)> errorBox;
     std::function<std::optional<QString>(const QString& instruction)> folderPicker;
+    // A box that asks a question with several answers: the index of the button chosen, or -1
+    // when it was closed without one.
+    std::function<int(const QString& text, const QStringList& buttons)> choiceBox;
 
     // Handlers.
     void FormCreate(QObject* Sender);
@@ -113,6 +122,14 @@ class TForm1 : public QWidget {
     // integer.
     Naming naming() const;
     void layoutControls();
+    // The format of Cmb_Opt's current item.
+    const ImageFormat& chosenFormat() const;
+    // The spread names of the plan that List_A shows: its items, or for a format that holds
+    // the whole book, its pages' items under the booklet's name, their indent taken off.
+    std::vector<std::string> plannedNames() const;
+    // Blank pages for a stapled book whose page count is not a multiple of four: where they go,
+    // as the user answers; Padding::None when the book needs none, nothing when cancelled.
+    std::optional<Padding> askPadding(std::size_t pageCount);
     // Runs a handler the way the event loop does: an error that escapes it goes to the
     // default error display, and the handler's remaining steps are skipped.
     void runHandler(const std::function<void()>& handler);
@@ -122,8 +139,13 @@ class TForm1 : public QWidget {
     // work was not run.
     bool runStoppable(const std::function<void()>& work);
     QMargins frameMargins() const;
-    void fitFrame();
-    void centreOnPrimaryScreen();
+    void fitFrame(QMargins frame);
+    // A listing's failure while the source folder is typed, shown in the first status panel
+    // instead of a box; a later listing gives the panel back its text.
+    void showListingNote(const QString& text);
+    // Hands a typing event to the box with typing_ set for the changes it makes.
+    bool typeInto(QLineEdit* edit, QEvent* event);
+    void dropListingNote();
 
     // Where the window is in its first showing: the frame may become known only once it is on
     // screen, and the first activation is the one chance to redo the frame-dependent sizes.
@@ -133,7 +155,10 @@ class TForm1 : public QWidget {
     QMargins fittedFrame_;
     ClientSizes clientSizes_;
     Opening opening_ = Opening::NotShown;
-    bool running_ = false;                    // runStoppable's work goes on
+    bool running_ = false;  // runStoppable's work goes on
+    bool typing_ = false;   // Edit_Moto's text changes by a key typed into it, not as a whole
+    QString listingNote_;   // the note in the first status panel, and the text it covers
+    QString noteCovers_;
     std::atomic<bool> stopRequested_{false};  // the window was closed while it went
 };
 

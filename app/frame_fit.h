@@ -1,20 +1,22 @@
-// The window's sizes that depend on the window manager's frame, which the window learns only
-// once it is on screen: its minimum and its opening client sizes. Pure geometry; the window
-// applies the results.
+// The window's sizes and place that depend on the window manager's frame and on the screen's
+// work area: its minimum client size, and the client rectangle it opens at. Pure geometry; the
+// window applies the results.
 #pragma once
 
 #include <QMargins>
+#include <QRect>
 #include <QSize>
 
 namespace fv::app {
 
 struct ClientSizes {
     QSize minimum;  // the client area at the minimum outer size, never below zero
-    QSize opening;  // the design width widened only as far as the minimum needs, and the
-                    // client height that gives the opening outer height
+    QRect opening;  // where the client area opens: the design size, widened only as far as the
+                    // minimum needs, shrunk only where the work area is smaller, its frame
+                    // centred on the work area and never above or left of it
 };
 
 ClientSizes clientSizesFor(QMargins frame, QSize designClient, QSize minimumOuter,
-                           int openingOuterHeight);
+                           const QRect& workArea);
 
 }  // namespace fv::app

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/MainForm.h"
+#include "app/translation.h"
 #include "app/ui_thread.h"
 #include "common/integer.h"
 #include "common/messages.h"
@@ -24,10 +25,6 @@ void setBusyCursor(bool busy) {
     }
 }
 
-QString windowText(Message message) {
-    return QString::fromUtf8(messageText(message));
-}
-
 }  // namespace
 
 Binding bindingOfItem(int index) {
@@ -36,6 +33,12 @@ Binding bindingOfItem(int index) {
 
 Layout layoutOfItem(int index) {
     return index == 2 || index == 3 ? Layout{0} : Layout{1};
+}
+
+const ImageFormat& formatOfItem(int index) {
+    const std::vector<const ImageFormat*> formats = outputFormats();
+    return *formats[static_cast<std::size_t>(
+        std::clamp<int>(index, 0, static_cast<int>(formats.size()) - 1))];
 }
 
 JoinRequest requestOf(const JoinControls& c) {
@@ -48,10 +51,9 @@ JoinRequest requestOf(const JoinControls& c) {
     s.gutter = c.gutterTicked ? StrToInt(c.gutterText) : 0;
     s.binding = bindingOfItem(c.bindingIndex);
     s.layout = layoutOfItem(c.bindingIndex);
-    const auto formats = imageFormats();
-    s.format = &formats[static_cast<std::size_t>(
-        std::clamp<int>(c.formatIndex, 0, static_cast<int>(formats.size()) - 1))];
+    s.format = &formatOfItem(c.formatIndex);
     if (c.prefixTicked) s.prefix = c.prefixText;
+    s.pad = c.pad;
     s.jobs = jobsFor(0);
     return request;
 }
@@ -72,16 +74,19 @@ void WindowJoin::runStarted(std::size_t spreads) {
     });
 }
 
-void WindowJoin::spreadStarted(std::size_t, const std::string& name) {
+void WindowJoin::spreadStarted(std::size_t, const std::string&) {
     onUiThread(&form_, [&] {
         form_.StatusBar1->setPanelText(0, windowText(Message::Working));
-        form_.StatusBar1->setPanelText(1, QString::fromStdString(name));
         form_.StatusBar1->repaint();
     });
 }
 
-void WindowJoin::spreadInPlace(std::size_t, const std::string&) {
+void WindowJoin::spreadInPlace(std::size_t, const std::string& name) {
     onUiThread(&form_, [&] {
+        // Mended fault: the status named the spread begun last, which with spreads made ahead
+        // ran ahead of the bar; it names the one just put in place, which the bar then counts.
+        form_.StatusBar1->setPanelText(1, QString::fromStdString(name));
+        form_.StatusBar1->repaint();
         QProgressBar* bar = form_.ProgressBar1;
         bar->setValue(std::min(bar->value() + 1, bar->maximum()));
     });
@@ -91,22 +96,26 @@ bool WindowJoin::stopRequested() {
     return form_.closing();
 }
 
-void WindowJoin::showMessage(const std::string& text) {
-    if (!form_.closing()) form_.ShowMessage(QString::fromStdString(text));
+void WindowJoin::showMessage(const QString& text) {
+    if (!form_.closing()) form_.ShowMessage(text);
 }
 
 void WindowJoin::finish(const JoinResult& result) {
     if (result.outcome == JoinOutcome::Refused) {
-        showMessage(messageText(messageOf(result.refusal->what)));
+        showMessage(windowText(messageOf(result.refusal->what)));
         return;
     }
-    if (result.outcome == JoinOutcome::Failed) showMessage(messageText(Message::SpreadFailed));
-    form_.ProgressBar1->setVisible(false);
+    if (result.outcome == JoinOutcome::Failed) showMessage(windowText(Message::SpreadFailed));
+    // Mended fault: the bar was hidden before the closing message, so its last step was never
+    // seen. It stays, painted as the run left it (full when every spread is in place), until
+    // the closing message is closed.
+    if (form_.closing()) form_.ProgressBar1->setVisible(false);
+    form_.ProgressBar1->repaint();
     form_.StatusBar1->setPanelText(0, windowText(Message::Finished));
     form_.StatusBar1->setPanelText(1, QString());
     form_.StatusBar1->repaint();
     setBusyCursor(false);
-    showMessage(messageText(Message::Done));
+    showMessage(windowText(Message::Done));
     form_.ProgressBar1->setVisible(false);
 }
 

@@ -4,6 +4,7 @@
 // every rule of how the window shows a run is here.
 #pragma once
 
+#include <QString>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,15 @@ struct JoinControls {
     int formatIndex = 0;             // Cmb_Opt, whose items are the format table's rows
     bool prefixTicked = false;       // Box_Name
     std::string prefixText;          // Edit_Name
+    Padding pad = Padding::None;     // a stapled book's blank pages, as the user placed them
 };
 
-// Cmb_Toji's items: 0 "右綴じ", 1 "左綴じ", then their stapled forms, 2 "右綴じ（中綴じ）" and
-// 3 "左綴じ（中綴じ）", every sheet nested in one signature. Any other index binds on the left.
+// Cmb_Toji's items: 0 "右綴じ", 1 "左綴じ", then their stapled forms, 2 "右・中綴じ" and
+// 3 "左・中綴じ", every sheet nested in one signature. Any other index binds on the left.
 Binding bindingOfItem(int index);
 Layout layoutOfItem(int index);
+// Cmb_Opt's items are the output formats of the format table, in its order.
+const ImageFormat& formatOfItem(int index);
 
 // The request of the controls: the gutter text through the integer conversion when its box is
 // ticked, which throws Failure(NotAnInteger) as the window's conversion does.
@@ -47,20 +51,22 @@ class WindowJoin : public JoinEvents {
     // The hourglass, the progress bar at 0 with its maximum (refused below 0, which ends the
     // run: the cursor is set back and the error goes on to the error display), shown.
     void runStarted(std::size_t spreads) override;
-    // "処理中" and the spread's name in the status bar, painted at once.
+    // "処理中" in the status bar, painted at once.
     void spreadStarted(std::size_t k, const std::string& name) override;
-    // One step of the bar.
+    // One step of the bar, and the spread's name in the status bar: with spreads made ahead,
+    // the one in place is what the bar counts, not the one begun last.
     void spreadInPlace(std::size_t k, const std::string& name) override;
     // The window is being closed.
     bool stopRequested() override;
 
-    // The run's end: its refusal or failure message, then the closing steps (bar hidden,
-    // "処理完了！", the default cursor, "完了しました"). A run stopped by closing the window
+    // The run's end: its refusal or failure message, then the closing steps ("処理完了！", the
+    // default cursor, "完了しました" over the bar as the run left it, full when every spread is
+    // in place; the bar hidden once the box is closed). A run stopped by closing the window
     // ends without messages.
     void finish(const JoinResult& result);
 
   private:
-    void showMessage(const std::string& text);
+    void showMessage(const QString& text);
 
     TForm1& form_;
 };

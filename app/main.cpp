@@ -1,9 +1,13 @@
 // The program entry: the application object, its title from the executable's name, the main
-// window, the event loop. It takes no arguments and reads no configuration.
+// window's language, the window, the event loop. It takes no arguments and reads no
+// configuration.
 #include <QApplication>
+#include <QLocale>
+#include <QTranslator>
 
 #include "app/MainForm.h"
 #include "app/services.h"
+#include "app/translation.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -12,6 +16,9 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(fv::app::programIcon());
     // Lets a desktop match the window to its installed entry (docks, task switchers).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.folivane.Folivane"));
+    QTranslator english;
+    fv::app::installTranslation(english, QLocale::system().uiLanguages(),
+                                fv::app::translationFolder());
     fv::app::TForm1 Form1;
     Form1.show();
     QApplication::exec();

@@ -1,20 +1,24 @@
 // Saves pictures of the window for the README: as it opens, at its design size with a folder of
-// sample pages listed, and halfway through joining them. Writes the sample pages itself into a
-// temporary folder and the spreads into another.
+// sample pages listed, and halfway through joining them, in the desktop's language as the
+// program itself chooses it. Writes the sample pages itself into a temporary folder and the
+// spreads into another.
 // Usage: folivane-screenshot <opening.png> <design.png> <running.png>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 
 #include "app/MainForm.h"
 #include "app/services.h"
+#include "app/translation.h"
 
 namespace {
 
@@ -47,6 +51,9 @@ int main(int argc, char** argv) {
     }
     QApplication::setApplicationName(QStringLiteral("Folivane"));
     QApplication::setWindowIcon(fv::app::programIcon());
+    QTranslator english;
+    fv::app::installTranslation(english, QLocale::system().uiLanguages(),
+                                fv::app::translationFolder());
     QTemporaryDir pages;
     QTemporaryDir spreads;
     if (!pages.isValid() || !spreads.isValid()) return 1;

@@ -108,6 +108,20 @@ void showMessageBox(const QString& text, QWidget* mainWindow) {
     runBox(QMessageBox::NoIcon, text, mainWindow, screen);
 }
 
+int showChoiceBox(const QString& text, const QStringList& buttons, QWidget* mainWindow) {
+    CentredMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
+                          QMessageBox::NoButton, mainWindow);
+    box.centreOn = mainWindow ? mainWindow->screen() : QGuiApplication::primaryScreen();
+    box.setTextFormat(Qt::PlainText);
+    QList<QPushButton*> answers;
+    for (const QString& label : buttons) answers << box.addButton(label, QMessageBox::AcceptRole);
+    if (answers.isEmpty()) return -1;
+    box.setDefaultButton(answers.front());
+    box.setEscapeButton(answers.back());
+    box.exec();
+    return static_cast<int>(answers.indexOf(static_cast<QPushButton*>(box.clickedButton())));
+}
+
 void showErrorBox(const QString& text) {
     runBox(QMessageBox::Critical, text, QApplication::activeWindow());
 }

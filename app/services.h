@@ -4,6 +4,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <exception>
 #include <optional>
 
@@ -30,6 +31,11 @@ QIcon programIcon();
 // ShowMessage's box: no icon, one OK button, the text unchanged, captioned with the title,
 // owned by the main window and centred on the work area of the screen that shows it.
 void showMessageBox(const QString& text, QWidget* mainWindow);
+
+// A question's box: no icon, one button per answer, the first the default, captioned with the
+// title, owned by the main window and centred on its screen's work area. The index of the
+// button chosen; Esc and the close box choose the last.
+int showChoiceBox(const QString& text, const QStringList& buttons, QWidget* mainWindow);
 
 // The default error display's box: the stop icon, one OK button, owned by the active window.
 void showErrorBox(const QString& text);

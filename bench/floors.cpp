@@ -153,7 +153,7 @@ RawImage floorReadPng(std::span<const std::uint8_t> file) {
 }
 
 std::vector<std::uint8_t> subFilteredRows(const fv::Bitmap& bitmap) {
-    const std::size_t bpp = bitmap.bpp == 24 ? 3 : 1;
+    const std::size_t bpp = bitmap.format.bpp == 24 ? 3 : 1;
     const std::size_t rowBytes = static_cast<std::size_t>(bitmap.width) * bpp;
     std::vector<std::uint8_t> out((rowBytes + 1) * static_cast<std::size_t>(bitmap.height));
     std::vector<std::uint8_t> plain(rowBytes);
@@ -205,9 +205,9 @@ namespace {
 
 // A whole PNG of a 24 bpp or 8 bpp bitmap; colour type 0 (grey) or 2 and 3 by the bit count.
 std::vector<std::uint8_t> encodePng(const fv::Bitmap& bitmap, bool grey) {
-    if (bitmap.bpp != 24 && bitmap.bpp != 8) die("floor PNG: 24 or 8 bpp only");
-    if (grey && bitmap.bpp != 8) die("grey PNG: 8 bpp only");
-    const std::uint8_t colourType = grey ? 0 : bitmap.bpp == 24 ? 2 : 3;
+    if (bitmap.format.bpp != 24 && bitmap.format.bpp != 8) die("floor PNG: 24 or 8 bpp only");
+    if (grey && bitmap.format.bpp != 8) die("grey PNG: 8 bpp only");
+    const std::uint8_t colourType = grey ? 0 : bitmap.format.bpp == 24 ? 2 : 3;
     std::vector<std::uint8_t> out(kPngSignature, kPngSignature + 8);
     auto chunk = [&](const char* type, const std::uint8_t* data, std::size_t n) {
         putBe32(out, static_cast<std::uint32_t>(n));
@@ -223,7 +223,7 @@ std::vector<std::uint8_t> encodePng(const fv::Bitmap& bitmap, bool grey) {
     chunk("IHDR", ihdr.data(), ihdr.size());
     if (colourType == 3) {
         std::vector<std::uint8_t> plte;
-        for (const fv::Rgb& c : bitmap.colorTable) plte.insert(plte.end(), {c.r, c.g, c.b});
+        for (const fv::Rgb& c : bitmap.format.colorTable) plte.insert(plte.end(), {c.r, c.g, c.b});
         chunk("PLTE", plte.data(), plte.size());
     }
     std::vector<std::uint8_t> compressed;
@@ -288,11 +288,11 @@ std::vector<std::uint8_t> rgbRows(const fv::Bitmap& bitmap) {
         const std::uint8_t* src = bitmap.row(y);
         std::uint8_t* dst = out.data() + static_cast<std::size_t>(y) * w * 3;
         for (std::size_t x = 0; x < w; ++x) {
-            if (bitmap.bpp == 24) {
+            if (bitmap.format.bpp == 24) {
                 dst[3 * x] = src[3 * x + 2], dst[3 * x + 1] = src[3 * x + 1],
                         dst[3 * x + 2] = src[3 * x];
             } else {
-                const fv::Rgb c = bitmap.colorTable[src[x]];
+                const fv::Rgb c = bitmap.format.colorTable[src[x]];
                 dst[3 * x] = c.r, dst[3 * x + 1] = c.g, dst[3 * x + 2] = c.b;
             }
         }
@@ -378,7 +378,7 @@ std::size_t floorEncodeJpeg(const std::uint8_t* rgb, std::int32_t width, std::in
 }
 
 std::vector<std::uint8_t> encodeGreyJpeg(const fv::Bitmap& grey) {
-    if (grey.bpp != 8) die("grey JPEG: 8 bpp only");
+    if (grey.format.bpp != 8) die("grey JPEG: 8 bpp only");
     std::vector<std::uint8_t> out;
     encodeJpeg(
         grey.width, grey.height, 1,
@@ -388,7 +388,7 @@ std::vector<std::uint8_t> encodeGreyJpeg(const fv::Bitmap& grey) {
 
 std::vector<std::uint8_t> floorEncodeBmp(const fv::Bitmap& bitmap) {
     const std::uint32_t colours =
-        bitmap.bpp <= 8 ? static_cast<std::uint32_t>(bitmap.colorTable.size()) : 0;
+        bitmap.format.bpp <= 8 ? static_cast<std::uint32_t>(bitmap.format.colorTable.size()) : 0;
     const std::uint32_t offset = 14 + 40 + 4 * colours;
     const std::uint32_t imageSize = static_cast<std::uint32_t>(bitmap.byteSize());
     std::vector<std::uint8_t> out;
@@ -401,7 +401,7 @@ std::vector<std::uint8_t> floorEncodeBmp(const fv::Bitmap& bitmap) {
     putLe(out, static_cast<std::uint32_t>(bitmap.width), 4);
     putLe(out, static_cast<std::uint32_t>(bitmap.height), 4);
     putLe(out, 1, 2);
-    putLe(out, static_cast<std::uint32_t>(bitmap.bpp), 2);
+    putLe(out, static_cast<std::uint32_t>(bitmap.format.bpp), 2);
     putLe(out, 0, 4);
     putLe(out, imageSize, 4);
     putLe(out, 0, 4);
@@ -409,8 +409,8 @@ std::vector<std::uint8_t> floorEncodeBmp(const fv::Bitmap& bitmap) {
     putLe(out, colours, 4);
     putLe(out, 0, 4);
     for (std::uint32_t i = 0; i < colours; ++i)
-        out.insert(out.end(),
-                   {bitmap.colorTable[i].b, bitmap.colorTable[i].g, bitmap.colorTable[i].r, 0});
+        out.insert(out.end(), {bitmap.format.colorTable[i].b, bitmap.format.colorTable[i].g,
+                               bitmap.format.colorTable[i].r, 0});
     for (std::int32_t y = bitmap.height - 1; y >= 0; --y)
         out.insert(out.end(), bitmap.row(y), bitmap.row(y) + bitmap.stride);
     return out;
@@ -433,10 +433,10 @@ RawImage floorReadBmp(std::span<const std::uint8_t> file) {
 }
 
 void floorCompose(fv::Bitmap& left, const fv::Bitmap& right) {
-    const std::size_t bytesPerPixel = static_cast<std::size_t>(left.bpp / 8);
+    const std::size_t bytesPerPixel = static_cast<std::size_t>(left.format.bpp / 8);
     const std::size_t leftBytes = static_cast<std::size_t>(left.width) * bytesPerPixel;
     const std::size_t rightBytes = static_cast<std::size_t>(right.width) * bytesPerPixel;
-    const std::size_t stride = fv::rowStride(left.width + right.width, left.bpp);
+    const std::size_t stride = fv::rowStride(left.width + right.width, left.format.bpp);
     auto spread = uninitialised(stride * static_cast<std::size_t>(left.height));
     // Bottom row first, as the rows lie in memory.
     for (std::int32_t y = left.height - 1; y >= 0; --y) {
@@ -451,19 +451,10 @@ void floorCompose(fv::Bitmap& left, const fv::Bitmap& right) {
 
 fv::Bitmap cloneBitmap(const fv::Bitmap& bitmap) {
     fv::Bitmap copy;
-    copy.colorTable = bitmap.colorTable;
-    copy.hasMasks = bitmap.hasMasks;
-    copy.masks = bitmap.masks;
-    copy.alpha = bitmap.alpha;
-    copy.transparent = bitmap.transparent;
-    copy.transparentColor = bitmap.transparentColor;
-    copy.coreHeader = bitmap.coreHeader;
-    copy.ownPalette = bitmap.ownPalette;
-    copy.xPelsPerMeter = bitmap.xPelsPerMeter;
-    copy.yPelsPerMeter = bitmap.yPelsPerMeter;
+    copy.format = bitmap.format;
     copy.fillColor = bitmap.fillColor;
     copy.hasSurface = bitmap.hasSurface;
-    fv::allocatePixels(copy, bitmap.width, bitmap.height, bitmap.bpp);
+    fv::allocatePixels(copy, bitmap.width, bitmap.height, bitmap.format.bpp);
     std::memcpy(copy.pixels.get(), bitmap.pixels.get(), bitmap.byteSize());
     return copy;
 }

@@ -427,10 +427,10 @@ fv::Bitmap makeComicPage(std::uint32_t seed) {
     Rng rng(seed * 2 + 2);
     fv::Bitmap bm;
     fv::allocatePixels(bm, kComicWidth, kComicHeight, 8);
-    bm.colorTable.resize(256);
+    bm.format.colorTable.resize(256);
     for (int i = 0; i < 256; ++i) {
         const auto v = static_cast<std::uint8_t>(i);
-        bm.colorTable[i] = {v, v, v};
+        bm.format.colorTable[i] = {v, v, v};
     }
     Grey g{bm};
     const int w = g.w(), h = g.h();

@@ -24,20 +24,21 @@ int main(int argc, char** argv) {
     try {
         const fv::Bitmap a = fv::readPng(readFile(argv[1]));
         const fv::Bitmap b = fv::readPng(readFile(argv[2]));
-        if (a.width != b.width || a.height != b.height || a.bpp != b.bpp || a.bpp < 8) {
+        if (a.width != b.width || a.height != b.height || a.format.bpp != b.format.bpp ||
+            a.format.bpp < 8) {
             std::printf("differ: %d x %d at %d bpp against %d x %d at %d bpp\n", a.width, a.height,
-                        a.bpp, b.width, b.height, b.bpp);
+                        a.format.bpp, b.width, b.height, b.format.bpp);
             return 1;
         }
         const std::size_t rowBytes =
-            static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.bpp / 8);
+            static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.format.bpp / 8);
         for (std::int32_t y = 0; y < a.height; ++y) {
             if (std::memcmp(a.row(y), b.row(y), rowBytes) != 0) {
                 std::printf("differ: first in row %d\n", y);
                 return 1;
             }
         }
-        if (a.bpp == 8 && a.colorTable != b.colorTable) {
+        if (a.format.bpp == 8 && a.format.colorTable != b.format.colorTable) {
             std::printf("differ: colour tables\n");
             return 1;
         }

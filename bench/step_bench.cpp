@@ -336,8 +336,8 @@ void benchKind(PageKind kind, int runs, int spreads, bool memory) {
             const std::int32_t w = page[0].width + page[1].width;
             const std::int32_t h = std::max(page[0].height, page[1].height);
             sizes[index(f)] = {page[0].byteSize(),
-                               fv::rowStride(w, page[0].bpp) * static_cast<std::size_t>(h),
-                               page[0].bpp};
+                               fv::rowStride(w, page[0].format.bpp) * static_cast<std::size_t>(h),
+                               page[0].format.bpp};
             if (f == source) asRead[0] = std::move(page[0]), asRead[1] = std::move(page[1]);
         }
         pageW = asRead[0].width, pageH = asRead[0].height;
@@ -550,7 +550,7 @@ int bookFloor(const fs::path& dir) {
             if (indexed) {
                 for (int j = 0; j < 236; ++j) {
                     const auto v = static_cast<std::uint8_t>((255 * j + 117) / 235);
-                    b.colorTable.push_back({v, v, v});
+                    b.format.colorTable.push_back({v, v, v});
                 }
             }
         }

@@ -88,10 +88,7 @@ std::string listedWithOr(const std::vector<std::string_view>& items) {
 }
 
 std::string pageExtensions() {
-    std::vector<std::string_view> extensions;
-    for (const ImageFormat& f : imageFormats())
-        if (f.read != nullptr) extensions.push_back(f.extension);
-    return listedWithOr(extensions);
+    return listedWithOr(fv::pageExtensions());
 }
 
 std::string sourceFolderCause(const Failure& f) {

@@ -160,11 +160,9 @@ std::string paperNames() {
     return names;
 }
 
-// "png, jpg, bmp or pdf": the words of every format.
+// "png, jpg, bmp or pdf": the words of every output format.
 std::string formatWords() {
-    std::vector<std::string_view> words;
-    for (const ImageFormat& f : imageFormats()) words.push_back(f.word);
-    return listedWithOr(words);
+    return listedWithOr(outputWords());
 }
 
 // Applies one option and its value; a usage error, or empty.
@@ -194,7 +192,7 @@ std::string apply(const OptionRow& row, const std::string& value, Options& o, bo
             break;
         case Id::Format: {
             const ImageFormat* format = formatByWord(value);
-            if (format == nullptr)
+            if (format == nullptr || !isOutput(*format))
                 return "--format takes " + formatWords() + ", not '" + value + "'";
             in.format = format;
             break;
@@ -359,12 +357,14 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
 
 std::string usageText() {
     std::string formats;
-    for (const ImageFormat& f : imageFormats())
-        formats += (formats.empty() ? "" : "|") + std::string(f.word);
+    for (std::string_view word : outputWords())
+        formats += (formats.empty() ? "" : "|") + std::string(word);
     return "Usage: folivane-cli [OPTIONS] SOURCE DEST\n"
            "  or:  folivane-cli --plan [OPTIONS] SOURCE\n"
            "  or:  folivane-cli --help | --version\n"
-           "Join the page images of SOURCE (files ending in .png, .jpg or .bmp, in page order)\n"
+           "Join the page images of SOURCE (files ending in " +
+           pageExtensions() +
+           ", in page order)\n"
            "into the spreads of a folded booklet, written to DEST: two spread images per sheet,\n"
            "or one PDF of the whole booklet. With --plan, print which pages each spread holds.\n"
            "\n"

@@ -7,20 +7,16 @@
 
 #include "common/failure.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/page_invariants.h"
 #include "image/bmp_reader.h"
 #include "image/bmp_writer.h"
 
 namespace {
 
-void checkPage(const fv::Bitmap& page) {
-    fv::fuzz::checkLayout(page, true);
-    if (page.ownPalette.size() > 256 || page.alpha || page.transparent) std::abort();
-}
-
 // The used bits of every row; padding may differ, the writer zeroes it.
 bool samePixels(const fv::Bitmap& a, const fv::Bitmap& b) {
-    if (a.width != b.width || a.height != b.height || a.bpp != b.bpp) return false;
-    const std::size_t bits = static_cast<std::size_t>(a.width) * a.bpp;
+    if (a.width != b.width || a.height != b.height || a.format.bpp != b.format.bpp) return false;
+    const std::size_t bits = static_cast<std::size_t>(a.width) * a.format.bpp;
     const std::size_t whole = bits / 8;
     const auto mask = static_cast<std::uint8_t>(0xFF00 >> (bits % 8));
     for (std::int32_t y = 0; y < a.height; ++y) {
@@ -41,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const fv::Failure&) {
         return 0;
     }
-    checkPage(page);
+    fv::fuzz::require(fv::invariants::bmpPageFault(page));
     // The empty page of a zero-length file is written as headers only, which do not read back.
     if (page.width == 0) return 0;
     std::vector<std::uint8_t> file;

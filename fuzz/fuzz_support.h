@@ -1,9 +1,12 @@
-// What the fuzz targets share: the lowered page limit and the checks every page must pass.
+// What the fuzz targets share: the lowered page limit, and aborting on a broken page invariant
+// (the invariants themselves are in page_invariants.h, shared with the reader tests).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "image/bitmap.h"
 
@@ -13,15 +16,11 @@ namespace fv::fuzz {
 // whose missing data decodes to something, which is right but too slow to fuzz.
 inline constexpr std::size_t kMaxPixelBytes = std::size_t{16} << 20;
 
-// Aborts unless the size fields match the buffer and the colour table fits the depth. Only a
-// reader that makes empty pages passes `emptyAllowed`.
-inline void checkLayout(const Bitmap& page, bool emptyAllowed) {
-    const std::int32_t least = emptyAllowed ? 0 : 1;
-    if (page.width < least || page.height < least || !page.pixels) std::abort();
-    if (page.stride != rowStride(page.width, page.bpp)) std::abort();
-    const bool indexed = page.bpp <= 8;
-    if (indexed && page.colorTable.size() > (std::size_t{1} << page.bpp)) std::abort();
-    if (!indexed && !page.colorTable.empty()) std::abort();
+// Aborts, saying why, when a page check (fuzz/page_invariants.h) found something wrong.
+inline void require(const std::string& fault) {
+    if (fault.empty()) return;
+    std::fprintf(stderr, "page invariant broken: %s\n", fault.c_str());
+    std::abort();
 }
 
 // Reads every byte of the page, so that the sanitizers see any pixel left unwritten or out of

@@ -5,6 +5,7 @@
 
 #include "common/failure.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/page_invariants.h"
 #include "image/jpeg_reader.h"
 #include "image/jpeg_writer.h"
 
@@ -18,9 +19,7 @@ constexpr std::uint64_t kFuzzMaxScanBlocks = 1'000'000;
 constexpr std::int64_t kMaxPixelsToWrite = 256 * 256;
 
 void checkPage(const fv::Bitmap& page) {
-    fv::fuzz::checkLayout(page, false);
-    if (page.bpp != 8 && page.bpp != 24 && page.bpp != 32) std::abort();
-    if ((page.bpp == 8) != (page.colorTable.size() == 236)) std::abort();
+    fv::fuzz::require(fv::invariants::jpegPageFault(page));
     fv::fuzz::touchEveryByte(page);
 }
 

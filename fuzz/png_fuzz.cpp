@@ -5,13 +5,13 @@
 
 #include "common/failure.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/page_invariants.h"
 #include "image/png_reader.h"
 
 namespace {
 
 void checkPage(const fv::Bitmap& page) {
-    fv::fuzz::checkLayout(page, false);
-    if (page.alpha != (page.bpp == 32)) std::abort();
+    fv::fuzz::require(fv::invariants::pngPageFault(page));
     fv::fuzz::touchEveryByte(page);
 }
 

@@ -25,7 +25,7 @@ void allocatePixels(Bitmap& bitmap, std::int32_t width, std::int32_t height, int
     bitmap.pixels = std::move(buffer);
     bitmap.width = width;
     bitmap.height = height;
-    bitmap.bpp = bpp;
+    bitmap.format.bpp = bpp;
     bitmap.stride = stride;
 }
 

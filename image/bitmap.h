@@ -26,18 +26,9 @@ struct BitMasks {
     friend bool operator==(const BitMasks&, const BitMasks&) = default;
 };
 
-// Pixel memory follows the device-independent bitmap layout, rows bottom-up: the bottom row
-// comes first, as in a BMP file, so a BMP is read and written as one run of memory. Rows are
-// reached through row(y), y = 0 being the top row, and never by stepping a pointer.
-//   1 and 4 bpp: indices packed from the high-order bits of a byte;
-//   8 bpp: one index per byte;
-//   16 bpp: little-endian words, 5-5-5 (x-R-G-B) unless masks say otherwise;
-//   24 bpp: blue, green, red;
-//   32 bpp: blue, green, red, fourth byte (opacity when `alpha` is set, colours premultiplied).
-// Each row starts at a multiple of 4 bytes: stride = ((width * bpp + 31) / 32) * 4.
-struct Bitmap {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
+// How a bitmap's pixels are laid out and read, with the attributes a page brings from its file
+// beside them: everything a blank page or a copy of the same kind takes over, as one value.
+struct PixelFormat {
     int bpp = 24;
 
     std::vector<Rgb> colorTable;  // 1, 4 and 8 bpp: at most 2^bpp entries
@@ -50,6 +41,21 @@ struct Bitmap {
     std::vector<Rgb> ownPalette;  // a palette carried by a bitmap of more than 8 bpp
     std::int32_t xPelsPerMeter = 0;
     std::int32_t yPelsPerMeter = 0;
+};
+
+// Pixel memory follows the device-independent bitmap layout, rows bottom-up: the bottom row
+// comes first, as in a BMP file, so a BMP is read and written as one run of memory. Rows are
+// reached through row(y), y = 0 being the top row, and never by stepping a pointer.
+//   1 and 4 bpp: indices packed from the high-order bits of a byte;
+//   8 bpp: one index per byte;
+//   16 bpp: little-endian words, 5-5-5 (x-R-G-B) unless masks say otherwise;
+//   24 bpp: blue, green, red;
+//   32 bpp: blue, green, red, fourth byte (opacity when `alpha` is set, colours premultiplied).
+// Each row starts at a multiple of 4 bytes: stride = ((width * bpp + 31) / 32) * 4.
+struct Bitmap {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    PixelFormat format;  // format.bpp is the depth the pixel buffer was allocated at
 
     // State of the drawing surface, which outlives the images read into this bitmap.
     Rgb fillColor = kWhite;   // what a resize gives to added pixels
@@ -71,8 +77,8 @@ struct Bitmap {
 std::size_t rowStride(std::int32_t width, int bpp);
 
 // Gives `bitmap` a new, uninitialised pixel buffer of width x height at bpp and sets its size
-// fields; nothing else changes. Throws Failure(TooLarge) beyond kMaxPixelBytes or for a
-// negative size, and Failure(OutOfMemory) when the allocation fails.
+// fields and format.bpp; nothing else changes. Throws Failure(TooLarge) beyond kMaxPixelBytes or
+// for a negative size, and Failure(OutOfMemory) when the allocation fails.
 void allocatePixels(Bitmap& bitmap, std::int32_t width, std::int32_t height, int bpp);
 
 // Throws Failure(TooLarge, "<format>: image too large: needs N MB, the limit is M MB") when a read

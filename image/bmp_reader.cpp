@@ -195,7 +195,7 @@ PageHeader readBmpHeader(std::span<const std::uint8_t> bytes) {
 Bitmap readBmp(std::span<const std::uint8_t> bytes, const BmpReadOptions& options) {
     Bitmap bitmap;
     if (bytes.empty()) {
-        allocatePixels(bitmap, 0, 0, bitmap.bpp);
+        allocatePixels(bitmap, 0, 0, bitmap.format.bpp);
         return bitmap;
     }
     if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M')
@@ -235,22 +235,22 @@ Bitmap readBmp(std::span<const std::uint8_t> bytes, const BmpReadOptions& option
         const std::size_t size =
             h.imageSize == 0 ? rest.size() : std::min<std::size_t>(h.imageSize, rest.size());
         expandRle(bitmap, rest.first(size), h.compression == kRle4, palette);
-        bitmap.ownPalette = std::move(table);
+        bitmap.format.ownPalette = std::move(table);
     } else {
         allocateChecked(bitmap, h, h.bpp, options);
         copyRows(bitmap, h.topDown, rest);
         if (h.bpp <= 8) {
             table.resize(std::min<std::size_t>(table.size(), std::size_t{1} << h.bpp));
-            bitmap.colorTable = std::move(table);
+            bitmap.format.colorTable = std::move(table);
         } else {
-            bitmap.ownPalette = std::move(table);
+            bitmap.format.ownPalette = std::move(table);
         }
-        bitmap.hasMasks = h.compression == kBitFields;
-        if (bitmap.hasMasks) bitmap.masks = masks;
+        bitmap.format.hasMasks = h.compression == kBitFields;
+        if (bitmap.format.hasMasks) bitmap.format.masks = masks;
     }
-    bitmap.coreHeader = h.core;
-    bitmap.xPelsPerMeter = h.xPelsPerMeter;
-    bitmap.yPelsPerMeter = h.yPelsPerMeter;
+    bitmap.format.coreHeader = h.core;
+    bitmap.format.xPelsPerMeter = h.xPelsPerMeter;
+    bitmap.format.yPelsPerMeter = h.yPelsPerMeter;
     return bitmap;
 }
 

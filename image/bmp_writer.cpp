@@ -36,17 +36,17 @@ void putHeaderStart(std::vector<std::uint8_t>& out, std::size_t headerSize, cons
     appendSide(out, static_cast<std::uint32_t>(spread.width));
     appendSide(out, static_cast<std::uint32_t>(spread.height));
     appendLe16(out, 1);
-    appendLe16(out, static_cast<std::uint32_t>(spread.bpp));
+    appendLe16(out, static_cast<std::uint32_t>(spread.format.bpp));
 }
 
 // Headers, masks and colour table: everything before the pixel data.
 std::vector<std::uint8_t> headerBytes(const Bitmap& spread, std::uint32_t imageSize) {
     std::vector<std::uint8_t> out;
-    const bool indexed = spread.bpp <= 8;
-    const std::size_t tableLimit = indexed ? std::size_t{1} << spread.bpp : kMaxTableEntries;
-    const std::vector<Rgb>& table = indexed ? spread.colorTable : spread.ownPalette;
+    const bool indexed = spread.format.bpp <= 8;
+    const std::size_t tableLimit = indexed ? std::size_t{1} << spread.format.bpp : kMaxTableEntries;
+    const std::vector<Rgb>& table = indexed ? spread.format.colorTable : spread.format.ownPalette;
 
-    if (spread.coreHeader) {
+    if (spread.format.coreHeader) {
         if (spread.width > kMaxCoreSide || spread.height > kMaxCoreSide)
             throw Failure(Reason::TooLarge, "BMP: too large for a core header");
         const std::size_t entries = indexed ? tableLimit : 0;
@@ -60,7 +60,8 @@ std::vector<std::uint8_t> headerBytes(const Bitmap& spread, std::uint32_t imageS
         return out;
     }
 
-    const bool masks = spread.hasMasks && (spread.bpp == 16 || spread.bpp == 32);
+    const bool masks =
+        spread.format.hasMasks && (spread.format.bpp == 16 || spread.format.bpp == 32);
     std::size_t entries = std::min(table.size(), tableLimit);
     // A palette bitmap always needs its table: "0 colours used" would make a reader take the
     // first pixel rows for a full table. An empty table (no reader makes one) becomes black.
@@ -71,8 +72,8 @@ std::vector<std::uint8_t> headerBytes(const Bitmap& spread, std::uint32_t imageS
     putHeaderStart(out, kInfoHeaderSize, spread);
     appendLe32(out, masks ? kBitFields : kRgb);
     appendLe32(out, imageSize);
-    appendLe32(out, static_cast<std::uint32_t>(spread.xPelsPerMeter));
-    appendLe32(out, static_cast<std::uint32_t>(spread.yPelsPerMeter));
+    appendLe32(out, static_cast<std::uint32_t>(spread.format.xPelsPerMeter));
+    appendLe32(out, static_cast<std::uint32_t>(spread.format.yPelsPerMeter));
     appendLe32(out, static_cast<std::uint32_t>(entries));
     appendLe32(out, 0);
     if (masks) {
@@ -121,7 +122,7 @@ void writeBmp(const Bitmap& spread, const ByteSink& sink) {
 }
 
 void writeBmpWithRows(const Bitmap& spread, const ByteSink& sink, const ByteSink& rows) {
-    const int bpp = spread.bpp;
+    const int bpp = spread.format.bpp;
     if (!isBitDepth(bpp)) throw Failure(Reason::Unsupported, "BMP: unsupported bit count");
     const std::size_t stride = rowStride(spread.width, bpp);
     if (spread.height < 0 || (spread.height > 0 && stride != spread.stride))
@@ -142,7 +143,7 @@ void writeBmpWithRows(const Bitmap& spread, const ByteSink& sink, const ByteSink
     const std::size_t tailSize = stride - wholeBytes;
     std::array<std::uint8_t, 4> tail{};
 
-    if (spread.alpha && bpp == 32) {
+    if (spread.format.alpha && bpp == 32) {
         const std::vector<std::uint8_t> divide = unpremultiplyTable();
         std::vector<std::uint8_t> row(stride);
         for (std::int32_t y = spread.height - 1; y >= 0; --y) {

@@ -14,11 +14,9 @@
 namespace fv {
 namespace {
 
-// Bytes gathered before one write call: large enough that a spread costs a handful of calls.
-constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 // A BMP's rows are written from the bitmap itself: only the headers, the colour table and the
-// padding of unclean rows pass through the block, which can then come from the heap.
-constexpr std::size_t kSmallWriteBlock = std::size_t{64} << 10;
+// padding of unclean rows pass through the block, which can then come from the heap (64 KiB).
+constexpr std::size_t kSmallWriteBlock = kWriteBlock / 16;
 
 Bitmap readPngPage(std::span<const std::uint8_t> bytes) {
     return readPng(bytes);
@@ -38,12 +36,13 @@ void writeJpegSpread(const Bitmap& spread, const ByteSink& copied, const ByteSin
 }
 
 constexpr std::array<ImageFormat, 4> kFormats{{
-    {"png", "PNG", ".png", readPngPage, readPngHeader, writePngSpread, kWriteBlock, true, false},
-    {"jpg", "JPG", ".jpg", readJpegPage, readJpegHeader, writeJpegSpread, kWriteBlock, false,
+    {"png", "PNG", ".png", "", readPngPage, readPngHeader, writePngSpread, kWriteBlock, true,
      false},
-    {"bmp", "BMP", ".bmp", readBmpPage, readBmpHeader, writeBmpWithRows, kSmallWriteBlock, false,
-     false},
-    {"pdf", "PDF", ".pdf", nullptr, nullptr, nullptr, kWriteBlock, false, true},
+    {"jpg", "JPG", ".jpg", ".jpeg", readJpegPage, readJpegHeader, writeJpegSpread, kWriteBlock,
+     false, false},
+    {"bmp", "BMP", ".bmp", "", readBmpPage, readBmpHeader, writeBmpWithRows, kSmallWriteBlock,
+     false, false},
+    {"pdf", "PDF", ".pdf", "", nullptr, nullptr, nullptr, kWriteBlock, false, true},
 }};
 
 bool sameWordAnyCase(std::string_view a, std::string_view b) {
@@ -70,6 +69,26 @@ const ImageFormat* formatByExtension(std::string_view extension) {
 
 const ImageFormat* formatByWord(std::string_view word) {
     return find([&](const ImageFormat& f) { return sameWordAnyCase(f.word, word); });
+}
+
+std::vector<std::string_view> pageExtensions() {
+    std::vector<std::string_view> extensions;
+    for (const ImageFormat& f : kFormats)
+        if (readsPages(f)) extensions.push_back(f.extension);
+    return extensions;
+}
+
+std::vector<std::string_view> outputWords() {
+    std::vector<std::string_view> words;
+    for (const ImageFormat* f : outputFormats()) words.push_back(f->word);
+    return words;
+}
+
+std::vector<const ImageFormat*> outputFormats() {
+    std::vector<const ImageFormat*> formats;
+    for (const ImageFormat& f : kFormats)
+        if (isOutput(f)) formats.push_back(&f);
+    return formats;
 }
 
 }  // namespace fv

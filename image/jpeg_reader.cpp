@@ -264,10 +264,10 @@ Bitmap readJpeg(std::span<const std::uint8_t> bytes, const JpegReadOptions& opti
         std::memset(row + used, 0, bitmap.stride - used);
     }
     if (bpp == 8) {
-        bitmap.colorTable.resize(static_cast<std::size_t>(d.greyCount));
+        bitmap.format.colorTable.resize(static_cast<std::size_t>(d.greyCount));
         for (int i = 0; i < d.greyCount; ++i) {
             const std::uint8_t v = d.greys[i];
-            bitmap.colorTable[i] = Rgb{v, v, v};
+            bitmap.format.colorTable[i] = Rgb{v, v, v};
         }
     }
     return bitmap;

@@ -13,8 +13,8 @@
 
 #include "common/checked.h"
 #include "common/failure.h"
-#include "image/bitmap_ops.h"
 #include "image/jpeg_errors.h"
+#include "image/pixel_convert.h"
 #include "image/pixel_format.h"
 
 namespace fv {
@@ -120,18 +120,6 @@ struct EncoderGuard {
     throw Failure(Reason::Corrupt, std::string("JPEG: ") + e.errors.message);
 }
 
-template <int Bpp>
-void expandIndexed(const std::uint8_t* row, std::int32_t width, const PaletteBgrx& table,
-                   std::uint8_t* out) {
-    constexpr int kPerByte = 8 / Bpp;
-    constexpr unsigned kMask = (1u << Bpp) - 1;
-    for (std::int32_t x = 0; x < width; ++x) {
-        const unsigned shift = (kPerByte - 1 - x % kPerByte) * Bpp;
-        const unsigned index = (row[x / kPerByte] >> shift) & kMask;
-        std::memcpy(out + 4 * x, table.entry[index], 4);
-    }
-}
-
 }  // namespace
 
 void writeJpeg(const Bitmap& spread, const ByteSink& sink) {
@@ -144,14 +132,14 @@ void writeJpeg(const Bitmap& spread, const ByteSink& sink) {
     // pixels; the samples it sees are the red, green, blue of the 24-bit copy, so the stream is
     // the same as from that copy. Only 16 bpp and masked 32 bpp pass through RGB rows.
     enum class Feed { Direct, Indexed, Rgb };
-    const bool indexed = isIndexedDepth(spread.bpp);
-    const Feed feed = spread.bpp == 24 || isPlainBgrx(spread) ? Feed::Direct
-                      : indexed                               ? Feed::Indexed
-                                                              : Feed::Rgb;
+    const bool indexed = isIndexedDepth(spread.format.bpp);
+    const Feed feed = spread.format.bpp == 24 || isPlainBgrx(spread) ? Feed::Direct
+                      : indexed                                      ? Feed::Indexed
+                                                                     : Feed::Rgb;
     J_COLOR_SPACE space = JCS_RGB;
     int components = 3;
-    if (spread.bpp == 24) space = JCS_EXT_BGR;
-    if (feed == Feed::Indexed || (feed == Feed::Direct && spread.bpp == 32))
+    if (spread.format.bpp == 24) space = JCS_EXT_BGR;
+    if (feed == Feed::Indexed || (feed == Feed::Direct && spread.format.bpp == 32))
         space = JCS_EXT_BGRX, components = 4;
 
     Encoder e{};
@@ -172,9 +160,6 @@ void writeJpeg(const Bitmap& spread, const ByteSink& sink) {
     const std::size_t rowBytes =
         checkedMul(static_cast<std::size_t>(spread.width), static_cast<std::size_t>(components));
     std::vector<std::uint8_t> batch(feed == Feed::Direct ? 0 : checkedMul(rowBytes, kRowBatch));
-    // libjpeg reads palette rows as 4-byte pixels; an index beyond the table is black, as
-    // in the 24-bit copy.
-    const PaletteBgrx table = paletteBgrx(spread.colorTable, 0);
     JSAMPROW rows[kRowBatch];
     for (std::int32_t y = 0; y < spread.height; y += kRowBatch) {
         const std::int32_t count = std::min(kRowBatch, spread.height - y);
@@ -190,9 +175,9 @@ void writeJpeg(const Bitmap& spread, const ByteSink& sink) {
                     rowToRgb(spread, y + i, out);
                     break;
                 case Feed::Indexed:
-                    if (spread.bpp == 8) expandIndexed<8>(in, spread.width, table, out);
-                    if (spread.bpp == 4) expandIndexed<4>(in, spread.width, table, out);
-                    if (spread.bpp == 1) expandIndexed<1>(in, spread.width, table, out);
+                    // An index beyond the table is black, as in the 24-bit copy; libjpeg
+                    // ignores the fourth byte.
+                    rowToBgrx(spread, y + i, out);
                     break;
             }
         }

@@ -6,14 +6,14 @@
 namespace fv {
 
 BitMasks effectiveMasks(const Bitmap& bitmap) {
-    const BitMasks& m = bitmap.masks;
-    if (bitmap.hasMasks && (m.red | m.green | m.blue) != 0) return m;
-    if (bitmap.bpp == 16) return bitmap.hasMasks ? kMasks565 : kMasks555;
+    const BitMasks& m = bitmap.format.masks;
+    if (bitmap.format.hasMasks && (m.red | m.green | m.blue) != 0) return m;
+    if (bitmap.format.bpp == 16) return bitmap.format.hasMasks ? kMasks565 : kMasks555;
     return kMasks888;
 }
 
 bool isPlainBgrx(const Bitmap& bitmap) {
-    return bitmap.bpp == 32 && effectiveMasks(bitmap) == kMasks888;
+    return bitmap.format.bpp == 32 && effectiveMasks(bitmap) == kMasks888;
 }
 
 PaletteBgrx paletteBgrx(std::span<const Rgb> table, std::uint8_t fourth) {

@@ -410,11 +410,11 @@ ConvertRow converterFor(const Header& h, TransparencyMode mode, const GammaTable
 void planPage(const Header& h, const Ancillary& a, TransparencyMode mode, Bitmap& page,
               RowTables& t) {
     const int bpp = pageBpp(h, mode);
-    page.hasMasks = false;
-    page.masks = {};
-    page.alpha = mode == ptmPartial;
-    page.coreHeader = false;
-    page.xPelsPerMeter = page.yPelsPerMeter = 0;
+    page.format.hasMasks = false;
+    page.format.masks = {};
+    page.format.alpha = mode == ptmPartial;
+    page.format.coreHeader = false;
+    page.format.xPelsPerMeter = page.format.yPelsPerMeter = 0;
 
     t.g = a.g;
     t.twoBit = twoBitTable(h.colorType == 0 ? 5 : 1);
@@ -423,16 +423,17 @@ void planPage(const Header& h, const Ancillary& a, TransparencyMode mode, Bitmap
 
     if (bpp <= 8) {
         if (h.colorType == 0)
-            page.colorTable = h.depth == 1 ? std::vector<Rgb>{kBlack, kWhite} : greys(a.g, 16, 17);
+            page.format.colorTable =
+                h.depth == 1 ? std::vector<Rgb>{kBlack, kWhite} : greys(a.g, 16, 17);
         else
-            page.colorTable.assign(
+            page.format.colorTable.assign(
                 a.palette.begin(),
                 a.palette.begin() + std::min(a.palette.size(), std::size_t{1} << h.depth));
     }
     if ((h.colorType == 0 && h.depth >= 8) || h.colorType == 4)
-        page.ownPalette = greys(a.g, 256, 1);
+        page.format.ownPalette = greys(a.g, 256, 1);
     if (h.colorType == 3 && mode == ptmPartial) {
-        page.ownPalette = a.palette;
+        page.format.ownPalette = a.palette;
         for (std::size_t i = 0; i < a.palette.size(); ++i) {
             // Palette entries past the end of tRNS are opaque.
             const unsigned alpha = i < a.trns.size() ? a.trns[i] : 255;
@@ -445,8 +446,8 @@ void planPage(const Header& h, const Ancillary& a, TransparencyMode mode, Bitmap
         }
     }
     if (mode == ptmBit) {
-        page.transparent = true;
-        page.transparentColor = transparentColor(h, a, page.colorTable);
+        page.format.transparent = true;
+        page.format.transparentColor = transparentColor(h, a, page.format.colorTable);
     }
 }
 
@@ -535,7 +536,7 @@ struct ImageStream {
 
     // Zeroes the bits past the last pixel so equal images give equal bitmaps.
     void clearPadding(std::uint8_t* out) const {
-        const std::size_t bits = std::size_t(page->width) * page->bpp;
+        const std::size_t bits = std::size_t(page->width) * page->format.bpp;
         const std::size_t used = (bits + 7) / 8;
         if (bits % 8) out[used - 1] &= static_cast<std::uint8_t>(0xFF00 >> (bits % 8));
         std::memset(out + used, 0, page->stride - used);
@@ -543,7 +544,7 @@ struct ImageStream {
 
     // Places a converted pass row at its pixels; the page was zeroed for this.
     void scatter(std::uint8_t* out, const Pass& p) const {
-        const int bpp = page->bpp;
+        const int bpp = page->format.bpp;
         if (bpp >= 8) {
             const std::size_t px = std::size_t(bpp) / 8;
             for (std::uint32_t i = 0, x = p.x0; i < p.width; ++i, x += p.dx)

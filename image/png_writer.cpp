@@ -14,8 +14,8 @@
 
 #include "common/checked.h"
 #include "common/failure.h"
-#include "image/bitmap_ops.h"
 #include "image/byte_order.h"
+#include "image/pixel_convert.h"
 #include "image/pixel_format.h"
 #include "image/png_format.h"
 
@@ -184,30 +184,31 @@ void writeHeader(const PngImageFormat& format, const ByteSink& sink) {
 PngImageFormat pngImageFormat(const Bitmap& spread) {
     if (spread.width <= 0 || spread.height <= 0)
         throw Failure(Reason::Unsupported, "cannot write an image without pixels as PNG");
-    if (spread.bpp != 1 && spread.bpp != 4 && spread.bpp != 8 && spread.bpp != 16 &&
-        spread.bpp != 24 && spread.bpp != 32)
+    if (spread.format.bpp != 1 && spread.format.bpp != 4 && spread.format.bpp != 8 &&
+        spread.format.bpp != 16 && spread.format.bpp != 24 && spread.format.bpp != 32)
         throw Failure(Reason::Unsupported, "unsupported bits per pixel");
     PngImageFormat format;
     format.width = spread.width;
     format.height = spread.height;
-    format.palette = spread.bpp <= 8;
-    format.bitDepth = format.palette ? spread.bpp : 8;
+    format.palette = spread.format.bpp <= 8;
+    format.bitDepth = format.palette ? spread.format.bpp : 8;
     if (!format.palette) {
-        if (spread.transparent) format.transparentColor = spread.transparentColor;
+        if (spread.format.transparent) format.transparentColor = spread.format.transparentColor;
         return format;
     }
     // 2^bpp entries even when the table holds fewer; the missing ones are black.
-    const std::size_t entries = std::size_t{1} << spread.bpp;
-    const std::size_t kept = std::min(entries, spread.colorTable.size());
-    format.colors.assign(spread.colorTable.begin(), spread.colorTable.begin() + kept);
+    const std::size_t entries = std::size_t{1} << spread.format.bpp;
+    const std::size_t kept = std::min(entries, spread.format.colorTable.size());
+    format.colors.assign(spread.format.colorTable.begin(), spread.format.colorTable.begin() + kept);
     format.colors.resize(entries, kBlack);
     // The first table entry of the transparent colour becomes fully transparent. A colour the
     // table does not hold makes no entry transparent.
-    if (spread.transparent) {
-        const auto it = std::find(spread.colorTable.begin(), spread.colorTable.begin() + kept,
-                                  spread.transparentColor);
-        if (it != spread.colorTable.begin() + kept)
-            format.transparentIndex = static_cast<int>(it - spread.colorTable.begin());
+    if (spread.format.transparent) {
+        const auto it =
+            std::find(spread.format.colorTable.begin(), spread.format.colorTable.begin() + kept,
+                      spread.format.transparentColor);
+        if (it != spread.format.colorTable.begin() + kept)
+            format.transparentIndex = static_cast<int>(it - spread.format.colorTable.begin());
     }
     return format;
 }
@@ -218,7 +219,7 @@ PngImageFormat writePngImageData(const Bitmap& spread, const ByteSink& sink) {
 
     const std::size_t width = static_cast<std::size_t>(spread.width);
     const std::size_t rowBytes =
-        palette ? (checkedMul(width, spread.bpp) + 7) / 8 : checkedMul(width, 3);
+        palette ? (checkedMul(width, spread.format.bpp) + 7) / 8 : checkedMul(width, 3);
     const std::size_t filteredSize = checkedAdd(rowBytes, 1);
     std::unique_ptr<std::uint8_t[]> filtered(new (std::nothrow) std::uint8_t[filteredSize]);
     if (!filtered) throw Failure(Reason::OutOfMemory, "out of memory");
@@ -226,15 +227,15 @@ PngImageFormat writePngImageData(const Bitmap& spread, const ByteSink& sink) {
     std::uint8_t* out = filtered.get() + 1;
 
     // Bits of a 1 or 4 bpp row's last byte that lie past its last pixel are written as zero.
-    const std::size_t usedBits = width * static_cast<std::size_t>(spread.bpp) % 8;
+    const std::size_t usedBits = width * static_cast<std::size_t>(spread.format.bpp) % 8;
     const std::uint8_t lastMask =
         usedBits == 0 ? 0xFF : static_cast<std::uint8_t>(0xFF00 >> usedBits);
 
     enum class Rows { Indices, Bgr, Bgrx, Widened };
-    const Rows rows = palette               ? Rows::Indices
-                      : spread.bpp == 24    ? Rows::Bgr
-                      : isPlainBgrx(spread) ? Rows::Bgrx
-                                            : Rows::Widened;
+    const Rows rows = palette                   ? Rows::Indices
+                      : spread.format.bpp == 24 ? Rows::Bgr
+                      : isPlainBgrx(spread)     ? Rows::Bgrx
+                                                : Rows::Widened;
 
     thread_local Deflater deflater;
     PieceWriter idat(sink, deflater.start());

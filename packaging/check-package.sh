@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a finished build folder and checks what it ships: its contents,
-# lintian (errors fail, warnings are shown), the desktop entry, the AppStream metadata, the
-# manual page as man renders it, and the bash completion. Run by ./test after ctest.
+# Builds the Debian package from a build folder and checks what it ships: its contents, the
+# programs' hardening and sections, lintian (errors fail, warnings are shown), the desktop
+# entry, the AppStream metadata, the manual page as man renders it, and the bash completion.
+# The folder is configured with Debian's hardening flags (FOLIVANE_DEBIAN_FLAGS) and built
+# first; a new folder gets only what the package holds. Run by ./test after ctest.
 # Usage: packaging/check-package.sh [build folder]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=$(realpath "${1:-build}")
+build=$(realpath -m "${1:-build}")
 export LC_ALL=C.UTF-8
 
 fail() {
     echo "check-package: $*" >&2
     exit 1
 }
+
+new_folder=()
+[ -f "$build/CMakeCache.txt" ] ||
+    new_folder=(-G Ninja -DFOLIVANE_BUILD_TESTS=OFF -DFOLIVANE_BUILD_BENCH=OFF)
+cmake -S . -B "$build" "${new_folder[@]}" -DFOLIVANE_DEBIAN_FLAGS=ON >/dev/null
+cmake --build "$build" -j "$(nproc)"
 
 rm -f "$build"/folivane_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
@@ -28,6 +36,7 @@ dpkg-deb --extract "$deb" "$root"
 id=org.folivane.Folivane
 for f in usr/bin/Folivane usr/bin/folivane-cli \
          usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
+         usr/share/folivane/translations/folivane_en.qm \
          usr/share/icons/hicolor/{16x16,32x32,48x48,256x256}/apps/$id.png \
          usr/share/man/man1/{folivane-cli,Folivane}.1.gz \
          usr/share/bash-completion/completions/folivane-cli \
@@ -44,6 +53,22 @@ version=$(dpkg-deb --field "$deb" Version)
     fail "packaging/changelog has no entry for version $version"
 grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.xml" ||
     fail "the AppStream metadata has no release $version"
+
+# Built as Debian builds packages (dpkg-buildflags, hardening=+all), and stripped as it strips.
+for program in Folivane folivane-cli; do
+    bin=$root/usr/bin/$program
+    dynamic=$(readelf -dW "$bin")
+    grep -q 'FLAGS.*BIND_NOW\|FLAGS_1.*NOW' <<<"$dynamic" || fail "$program is not linked with bind-now"
+    segments=$(readelf -lW "$bin")
+    grep -q GNU_RELRO <<<"$segments" || fail "$program has no relro segment"
+    symbols=$(readelf --dyn-syms -W "$bin")
+    grep -q '__stack_chk_fail' <<<"$symbols" || fail "$program is built without the stack protector"
+    grep -q '__[a-z0-9_]*_chk@' <<<"$symbols" || fail "$program calls no fortified function"
+    sections=$(readelf -SW "$bin")
+    for section in .comment .note; do
+        ! grep -q " \\$section " <<<"$sections" || fail "$program keeps the section $section"
+    done
+done
 
 lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian found errors"
 desktop-file-validate "$root/usr/share/applications/$id.desktop"

@@ -1,4 +1,5 @@
-// The page listing: folder checks, enumeration filtered by extension, page order.
+// The page listing: folder checks, enumeration filtered by the format table's page extensions,
+// page order.
 // Reading the pages and planning names are elsewhere; the window and the command line show
 // the failures this throws.
 #include "pages/page_list.h"
@@ -9,6 +10,7 @@
 #include "common/failure.h"
 #include "common/messages.h"
 #include "common/utf.h"
+#include "image/formats.h"
 #include "platform/collation.h"
 #include "platform/paths.h"
 
@@ -20,8 +22,6 @@ namespace {
 constexpr std::size_t kMaxPathUnits = 260;
 constexpr std::string_view kExtendedPrefix = "\\\\?\\";
 
-constexpr std::string_view kPageExtensions[] = {".png", ".jpg", ".bmp"};
-
 bool isAsciiLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -31,21 +31,24 @@ bool isForbiddenPathChar(char c) {
     return u < 0x20 || c == '"' || c == '<' || c == '>' || c == '|';
 }
 
-// Extensions a user may take for a page's, but which the listing does not take.
-constexpr std::string_view kNearExtensions[] = {".png", ".jpg", ".jpeg", ".bmp"};
-
+// A page is a file whose exact extension is that of a format whose pages are read.
 bool isPageImage(const std::string& name) {
-    const std::string extension = extensionOf(name);
-    return std::find(std::begin(kPageExtensions), std::end(kPageExtensions), extension) !=
-           std::end(kPageExtensions);
+    const ImageFormat* format = formatByExtension(extensionOf(name));
+    return format != nullptr && readsPages(*format);
 }
 
+// A file left out only for the spelling of its extension: a page extension in other letter
+// case, or a format's other spelling (".jpeg").
 bool isNearMiss(const std::string& name) {
+    if (isPageImage(name)) return false;
     std::string extension = extensionOf(name);
     for (char& c : extension)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return !isPageImage(name) && std::find(std::begin(kNearExtensions), std::end(kNearExtensions),
-                                           extension) != std::end(kNearExtensions);
+    const auto formats = imageFormats();
+    return std::any_of(formats.begin(), formats.end(), [&](const ImageFormat& f) {
+        return readsPages(f) && (extension == f.extension ||
+                                 (!f.otherSpelling.empty() && extension == f.otherSpelling));
+    });
 }
 
 // The folder checks, then the expanded folder's files; throws as appendPageFiles does.

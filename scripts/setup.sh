@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# Installs, on Debian 12 as root, every package that building and testing Folivane needs, and
-# only those that are missing; then configures and builds into build/. Run by ./run and ./test.
+# Installs, on Debian 12 as root, every package that building, testing and packaging Folivane
+# need, and only those that are missing. It builds nothing; ./run and ./test call it first.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libxcb1-dev qt6-l10n-tools
   zlib1g-dev libjpeg62-turbo-dev libicu-dev
   libgtest-dev googletest
-  clang libclang-rt-14-dev llvm
+  clang clang-format libclang-rt-14-dev llvm
   fonts-ipafont-gothic fonts-ipafont-mincho
-  xvfb xauth
+  xvfb xauth openbox
   strace
   qpdf poppler-utils
   help2man dpkg-dev file lintian desktop-file-utils appstream man-db groff-base bash-completion

@@ -6,6 +6,7 @@
 
 #include "common/failure.h"
 #include "common/integer.h"
+#include "image/formats.h"
 #include "platform/paths.h"
 #include "spreads/spread_writer.h"
 
@@ -16,8 +17,6 @@ constexpr char kBookletName[] = "booklet.pdf";
 constexpr double kPointsPerInch = 72;
 // A spread that fills the paper exactly must not fail by a rounding error.
 constexpr double kSlack = 1e-9;
-// Bytes gathered before a write: a page's data arrives in blocks of this size already.
-constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 
 // `overSpreadFill`: the half lies on nothing but the spread's fill, which its own fill may
 // then leave as it is.
@@ -38,8 +37,12 @@ void drawHalf(std::vector<PdfStep>& steps, const PagePlace& place, const Booklet
 
 }  // namespace
 
+std::string bookletName(const std::string& prefix) {
+    return prefix + kBookletName;
+}
+
 std::string bookletPath(const std::string& destFolder, const std::string& prefix) {
-    return destFolder + platform::kSeparator + prefix + kBookletName;
+    return destFolder + platform::kSeparator + bookletName(prefix);
 }
 
 bool bookletPageFits(std::int32_t width, std::int32_t height, const BookletLayout& layout) {

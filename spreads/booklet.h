@@ -17,7 +17,9 @@
 
 namespace fv {
 
-// Destination folder text + separator + prefix + "booklet.pdf".
+// The booklet's file name: prefix + "booklet.pdf".
+std::string bookletName(const std::string& prefix);
+// Destination folder text + separator + bookletName(prefix).
 std::string bookletPath(const std::string& destFolder, const std::string& prefix);
 
 // How every page of the booklet is laid out: the spread's own size at `dpi`, or centred on a

@@ -5,9 +5,9 @@
 
 #include "common/checked.h"
 #include "common/failure.h"
-#include "image/bitmap_ops.h"
 #include "image/formats.h"
 #include "image/jpeg_probe.h"
+#include "image/pixel_convert.h"
 #include "image/png_probe.h"
 #include "image/png_writer.h"
 #include "pages/page_list.h"
@@ -35,13 +35,13 @@ void BookletPage::writeData(const ByteSink& sink) {
 }
 
 std::optional<Bitmap> greyChannelOf(const Bitmap& page) {
-    if (page.bpp <= 8 || page.width == 0 || page.height == 0) return std::nullopt;
+    if (page.format.bpp <= 8 || page.width == 0 || page.height == 0) return std::nullopt;
     Bitmap grey;
     allocatePixels(grey, page.width, page.height, 8);
-    grey.colorTable.resize(256);
+    grey.format.colorTable.resize(256);
     for (int i = 0; i < 256; ++i) {
         const auto v = static_cast<std::uint8_t>(i);
-        grey.colorTable[i] = {v, v, v};
+        grey.format.colorTable[i] = {v, v, v};
     }
     std::vector<std::uint8_t> rgb(checkedMul(static_cast<std::size_t>(page.width), 3));
     for (std::int32_t y = 0; y < page.height; ++y) {
@@ -78,7 +78,7 @@ BookletPage prepareBookletPage(const std::string& listedName, const std::string&
     Bitmap pixels = format->read(page.file.bytes());
     page.file = {};
     page.size = {pixels.width, pixels.height};
-    page.blackensFill = format->paintsSurface && pixels.alpha;
+    page.blackensFill = format->paintsSurface && pixels.format.alpha;
     if (pixels.width == 0 || pixels.height == 0) return page;
     if (std::optional<Bitmap> grey = greyChannelOf(pixels)) pixels = std::move(*grey);
     page.spool = std::make_unique<platform::SpoolFile>(bookletPath);

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "common/failure.h"
-#include "image/bitmap_ops.h"
+#include "image/bitmap_geometry.h"
 
 namespace fv {
 

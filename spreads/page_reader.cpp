@@ -65,7 +65,7 @@ void handOver(Bitmap& image, std::optional<Bitmap>&& page, const std::string& li
         // A PNG is drawn onto the surface; one with an alpha channel paints it black for
         // good, since no later read sets the fill colour back.
         image.hasSurface = true;
-        if (image.alpha) image.fillColor = kBlack;
+        if (image.format.alpha) image.fillColor = kBlack;
     }
 }
 

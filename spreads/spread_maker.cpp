@@ -20,7 +20,7 @@
 #include "common/checked.h"
 #include "common/integer.h"
 #include "image/bitmap.h"
-#include "image/bitmap_ops.h"
+#include "image/bitmap_geometry.h"
 #include "image/png_writer.h"
 #include "platform/files.h"
 #include "platform/paths.h"

@@ -9,9 +9,6 @@
 namespace fv {
 namespace {
 
-// Bytes gathered before a write when nothing says otherwise.
-constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
-
 // Read-only stands for a file with no write bit for anyone. Checked by the program itself,
 // because root may write any file and putting a file in place ignores the target's mode.
 void refuseReadOnly(const std::string& path) {
@@ -79,14 +76,6 @@ void commitPending(platform::NewFile& file) {
 void writeSpread(const Bitmap& spread, const std::string& destFolder, const std::string& name,
                  const ImageFormat& format) {
     platform::NewFile file = writeSpreadPending(spread, destFolder, name, format);
-    commitPending(file);
-}
-
-void writeFileAtomically(const std::string& path,
-                         const std::function<void(const ByteSink&)>& produce) {
-    platform::NewFile file = writeNew(path, kWriteBlock, [&](platform::NewFile& f) {
-        produce([&f](const std::uint8_t* data, std::size_t size) { f.put(data, size); });
-    });
     commitPending(file);
 }
 

@@ -3,12 +3,10 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <string>
 
 #include "image/bitmap.h"
 #include "image/formats.h"
-#include "image/sink.h"
 #include "platform/files.h"
 
 namespace fv {
@@ -41,10 +39,5 @@ platform::NewFile startNewFile(const std::string& path, std::size_t block);
 // Throws Failure(Interrupted), naming `path`, once `abandon` (when given) is true: what an
 // encoder's output calls so that a run that stops does not wait for it.
 void throwIfAbandoned(const std::atomic<bool>* abandon, const std::string& path);
-
-// Creates `path` through a new file that `produce` fills through the sink; in place only when
-// `produce` returns. Throws Failure.
-void writeFileAtomically(const std::string& path,
-                         const std::function<void(const ByteSink&)>& produce);
 
 }  // namespace fv

@@ -16,7 +16,7 @@ TEST(JoinBridge, BindingItemsGiveBindingAndLayout) {
         Binding binding;
         Layout layout;
     };
-    // 右綴じ, 左綴じ, 右綴じ（中綴じ）, 左綴じ（中綴じ）; any other index binds on the left.
+    // 右綴じ, 左綴じ, 右・中綴じ, 左・中綴じ; any other index binds on the left.
     const Case cases[] = {{0, Binding::Right, Layout{1}},
                           {1, Binding::Left, Layout{1}},
                           {2, Binding::Right, Layout{0}},
@@ -53,10 +53,17 @@ TEST(JoinBridge, FormatAndPrefixComeFromTheirControls) {
     controls.formatIndex = 3;
     controls.prefixText = "vol1_";
     JoinRequest request = requestOf(controls);
-    EXPECT_EQ(request.settings.format, &imageFormats()[3]);
+    EXPECT_EQ(request.settings.format, formatByWord("pdf"));
     EXPECT_EQ(request.settings.prefix, "");
     controls.prefixTicked = true;
     EXPECT_EQ(requestOf(controls).settings.prefix, "vol1_");
+}
+
+TEST(JoinBridge, TheBlankPagesGoWhereTheUserPlacedThem) {
+    JoinControls controls;
+    EXPECT_EQ(requestOf(controls).settings.pad, Padding::None);
+    controls.pad = Padding::BeforeLast;
+    EXPECT_EQ(requestOf(controls).settings.pad, Padding::BeforeLast);
 }
 
 }  // namespace

@@ -17,15 +17,21 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeView>
 #include <QUrl>
 #include <memory>
 
 #include "app/services.h"
+#include "app/translation.h"
 #include "common/failure.h"
 #include "test_support/scratch_folder.h"
 
@@ -71,6 +77,44 @@ void writeNoisyPages(const QString& folder, int count, QSize size) {
 // The spread files in `folder`, hidden ones included.
 QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// The texts a control shows: a static text's, a button's, every item of a drop-down list.
+QStringList textsOf(QWidget* widget) {
+    if (auto* label = qobject_cast<QLabel*>(widget)) return {label->text()};
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return {button->text()};
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+        return items;
+    }
+    return {};
+}
+
+// The width a control gives its text: a closed drop-down list its edit field, a button or a
+// check box its contents, a static text its whole width.
+int textRoom(QWidget* widget) {
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = false;
+        return combo->style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+            .width();
+    }
+    if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        return box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width();
+    }
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        return button->style()
+            ->subElementRect(QStyle::SE_PushButtonContents, &option, button)
+            .width();
+    }
+    return widget->contentsRect().width();
 }
 
 // Sends a leave of `edit` as the window system would when the focus goes elsewhere.
@@ -146,7 +190,7 @@ class MainFormTest : public QObject {
         row("Edit_Nodo", "QLineEdit", {224, 245, 43, 27}, "0");
         row("Label7", "QLabel", {273, 248, 33, 19}, "pixel");
         row("Label1", "QLabel", {80, 281, 60, 19}, "綴じ方向");
-        row("Cmb_Toji", "QComboBox", {225, 278, 81, 27}, "右綴じ");
+        row("Cmb_Toji", "QComboBox", {225, 278, 116, 27}, "右綴じ");
         row("Label8", "QLabel", {80, 316, 64, 19}, "出力形式");
         row("Cmb_Opt", "QComboBox", {225, 313, 81, 27}, "PNG");
         row("Image2", "QLabel", {345, 168, 162, 217}, "");
@@ -202,8 +246,8 @@ class MainFormTest : public QObject {
         QVERIFY(form->Image1->pixmap().hasAlphaChannel());
         QCOMPARE(form->Cmb_Toji->count(), 4);
         QCOMPARE(form->Cmb_Toji->itemText(1), QStringLiteral("左綴じ"));
-        QCOMPARE(form->Cmb_Toji->itemText(2), QStringLiteral("右綴じ（中綴じ）"));
-        QCOMPARE(form->Cmb_Toji->itemText(3), QStringLiteral("左綴じ（中綴じ）"));
+        QCOMPARE(form->Cmb_Toji->itemText(2), QStringLiteral("右・中綴じ"));
+        QCOMPARE(form->Cmb_Toji->itemText(3), QStringLiteral("左・中綴じ"));
         QCOMPARE(form->Cmb_Opt->count(), 4);
         QCOMPARE(form->Cmb_Opt->itemText(1), QStringLiteral("JPG"));
         QCOMPARE(form->Cmb_Opt->itemText(2), QStringLiteral("BMP"));
@@ -223,46 +267,148 @@ class MainFormTest : public QObject {
         QVERIFY(messages.isEmpty() && errors.isEmpty());  // building fired no handler
     }
 
+    // The design client size (widened to the minimum outer width: offscreen has no frame),
+    // shrunk only to the work area, centred on it. ctest runs this on a large and on a small
+    // screen.
     void opening() {
         showForm();
         QCOMPARE(form->Label_Version->text(), QStringLiteral("Ver 1.01"));
-        // The outer size counts the frame; the width is held at the minimum.
-        QCOMPARE(form->frameGeometry().size(), QSize(550, 440));
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const int frameHeight = form->frameGeometry().height() - form->height();
+        QVERIFY(form->frameGeometry().width() - form->width() < 16);  // 534 wide needs 16
+        const int client = std::clamp(area.height() - frameHeight, 440 - frameHeight, 632);
+        const QSize outer(550, client + frameHeight);
+        QCOMPARE(form->frameGeometry().size(), outer);
         QCOMPARE(form->frameGeometry().topLeft(),
-                 QPoint((screen.width() - 550) / 2, (screen.height() - 440) / 2));
+                 area.topLeft() + QPoint(std::max(0, (area.width() - outer.width()) / 2),
+                                         std::max(0, (area.height() - outer.height()) / 2)));
+        if (client == 632) QVERIFY(form->List_B->isVisible() && form->List_B->height() == 140);
         form->resize(300, 200);
         QCOMPARE(form->frameGeometry().size(), QSize(550, 440));
         QVERIFY(errors.isEmpty());
     }
 
-    // The frame is known only once the window is on screen; the minimum and the opening size
-    // follow from it. The design width stays unless the minimum outer width needs more.
+    // The frame is known before the window is shown, or only once it is; the minimum, the
+    // opening size and the place follow from it and from the work area. The design size stays
+    // unless the minimum outer width needs more or the work area less.
     void clientSizesForFrame_data() {
         QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QRect>("workArea");
         QTest::addColumn<QSize>("minimum");
-        QTest::addColumn<QSize>("opening");
-        QTest::newRow("none") << QMargins() << QSize(550, 440) << QSize(550, 440);
+        QTest::addColumn<QRect>("opening");
+        const QRect large(0, 0, 1280, 1024);
+        QTest::newRow("none") << QMargins() << large << QSize(550, 440)
+                              << QRect(365, 196, 550, 632);
         QTest::newRow("1 px each side")
-            << QMargins(1, 1, 1, 1) << QSize(548, 438) << QSize(548, 438);
+            << QMargins(1, 1, 1, 1) << large << QSize(548, 438) << QRect(366, 196, 548, 632);
         QTest::newRow("1 px and a caption")
-            << QMargins(1, 22, 1, 1) << QSize(548, 417) << QSize(548, 417);
+            << QMargins(1, 20, 1, 4) << large << QSize(548, 416) << QRect(366, 204, 548, 632);
         QTest::newRow("8 px each side")
-            << QMargins(8, 31, 8, 8) << QSize(534, 401) << QSize(534, 401);
+            << QMargins(8, 31, 8, 8) << large << QSize(534, 401) << QRect(373, 207, 534, 632);
         QTest::newRow("wide frame")
-            << QMargins(20, 40, 20, 20) << QSize(510, 380) << QSize(534, 380);
+            << QMargins(20, 40, 20, 20) << large << QSize(510, 380) << QRect(373, 206, 534, 632);
         QTest::newRow("frame above the minimum")
-            << QMargins(300, 300, 300, 300) << QSize(0, 0) << QSize(534, 0);
+            << QMargins(300, 300, 300, 300) << large << QSize(0, 0) << QRect(373, 300, 534, 424);
+        QTest::newRow("work area below a panel") << QMargins(1, 20, 1, 4) << QRect(0, 32, 1280, 992)
+                                                 << QSize(548, 416) << QRect(366, 220, 548, 632);
+        QTest::newRow("low screen") << QMargins(1, 20, 1, 4) << QRect(0, 0, 1024, 600)
+                                    << QSize(548, 416) << QRect(238, 20, 548, 576);
+        QTest::newRow("below the minimum") << QMargins(1, 20, 1, 4) << QRect(0, 0, 500, 400)
+                                           << QSize(548, 416) << QRect(1, 20, 548, 416);
+        QTest::newRow("second screen") << QMargins() << QRect(1280, 0, 1920, 1080)
+                                       << QSize(550, 440) << QRect(1280 + 685, 224, 550, 632);
     }
 
     void clientSizesForFrame() {
         QFETCH(QMargins, frame);
+        QFETCH(QRect, workArea);
         QFETCH(QSize, minimum);
-        QFETCH(QSize, opening);
+        QFETCH(QRect, opening);
         const fv::app::ClientSizes sizes =
-            fv::app::clientSizesFor(frame, fv::app::kDesignClientSize, {550, 440}, 440);
+            fv::app::clientSizesFor(frame, fv::app::kDesignClientSize, {550, 440}, workArea);
         QCOMPARE(sizes.minimum, minimum);
         QCOMPARE(sizes.opening, opening);
+    }
+
+    // Every text of the window fits the room its control gives it at the design size, in the
+    // design's Japanese and in English; the closed drop-down lists show each item whole, and
+    // a static text grown for its text covers no other control.
+    void textsFit_data() {
+        QTest::addColumn<bool>("english");
+        QTest::newRow("Japanese") << false;
+        QTest::newRow("English") << true;
+    }
+
+    void textsFit() {
+        QFETCH(bool, english);
+        QTranslator translator;
+        if (english) {
+            QVERIFY(
+                translator.load(QStringLiteral("folivane_en"), QStringLiteral(FOLIVANE_QM_DIR)));
+            QVERIFY(QCoreApplication::installTranslator(&translator));
+        }
+        const auto removeAtEnd =
+            qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        form = std::make_unique<TForm1>();
+        QCOMPARE(form->Label2->text(),
+                 english ? QStringLiteral("Source folder") : QStringLiteral("元フォルダ"));
+        QCOMPARE(form->Button3->text(), english ? QStringLiteral("Join") : QStringLiteral("結合"));
+        for (QWidget* widget : form->findChildren<QWidget*>()) {
+            const QString name = widget->objectName();
+            for (const QString& text : textsOf(widget)) {
+                QVERIFY2(widget->fontMetrics().horizontalAdvance(text) <= textRoom(widget),
+                         qPrintable(name + QStringLiteral(": ") + text));
+            }
+            auto* label = qobject_cast<QLabel*>(widget);
+            if (!label || label->text().isEmpty()) continue;
+            for (QWidget* other :
+                 widget->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                auto* picture = qobject_cast<QLabel*>(other);
+                if (other == widget || (picture && picture->text().isEmpty())) continue;
+                QVERIFY2(!widget->geometry().intersects(other->geometry()),
+                         qPrintable(name + QStringLiteral(" covers ") + other->objectName()));
+            }
+        }
+        const QString hello = form->StatusBar1->panelText(0);
+        QVERIFY(form->StatusBar1->fontMetrics().horizontalAdvance(hello) <=
+                form->StatusBar1->panelRect(0).width() - 4);
+    }
+
+    void speaksEnglish_data() {
+        QTest::addColumn<QStringList>("uiLanguages");
+        QTest::addColumn<bool>("english");
+        QTest::newRow("en_US") << QStringList{"en-US", "en-Latn-US", "en"} << true;
+        QTest::newRow("en_GB") << QStringList{"en-GB", "en-Latn-GB"} << true;
+        QTest::newRow("ja_JP") << QStringList{"ja-JP", "ja-Jpan-JP", "ja"} << false;
+        QTest::newRow("C") << QStringList{"C"} << false;
+        QTest::newRow("no translation") << QStringList{"de-DE", "de"} << false;
+        QTest::newRow("English first") << QStringList{"en", "ja-JP"} << true;
+        QTest::newRow("Japanese first") << QStringList{"ja", "en-US"} << false;
+        QTest::newRow("none") << QStringList{} << false;
+    }
+
+    void speaksEnglish() {
+        QFETCH(QStringList, uiLanguages);
+        QFETCH(bool, english);
+        QCOMPARE(fv::app::speaksEnglish(uiLanguages), english);
+    }
+
+    // The desktop's language as the program reads it: ctest runs this with LANG set to English,
+    // Japanese and C, and tells in FOLIVANE_TEST_LANGUAGE which texts the window must show.
+    void desktopLanguage() {
+        const QByteArray wanted = qgetenv("FOLIVANE_TEST_LANGUAGE");
+        if (wanted.isEmpty()) QSKIP("run by ctest with a desktop language");
+        QTranslator translator;
+        const bool english = fv::app::installTranslation(
+            translator, QLocale::system().uiLanguages(), QStringLiteral(FOLIVANE_QM_DIR));
+        const auto removeAtEnd =
+            qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        QCOMPARE(english, wanted == "en");
+        form = std::make_unique<TForm1>();
+        QCOMPARE(form->Button1->text(),
+                 english ? QStringLiteral("Browse..") : QStringLiteral("参照.."));
+        QCOMPARE(form->StatusBar1->panelText(0),
+                 english ? QStringLiteral("Hello") : QStringLiteral("どうも"));
     }
 
     // Every anchored control at a client size, by the layout rules.
@@ -312,29 +458,51 @@ class MainFormTest : public QObject {
 
     // ---- Events --------------------------------------------------------------------------
 
-    // Every keystroke relists; each intermediate text that is no folder shows one error and
-    // leaves the lists as the last good listing left them.
+    // Every keystroke relists. A typed text that is no folder shows its message in the first
+    // status panel, not in a box, and leaves the lists as the last good listing left them; the
+    // panel gets its text back once the text is a folder. A whole text (set, pasted) still
+    // gets the box.
     void typingRelistsOnEveryKeystroke() {
         const fv::test::ScratchFolder scratch;
         const QString dir = pathOf(scratch);
         const QString folder = dir + QStringLiteral("/pages");
         QVERIFY(QDir().mkpath(folder));
         writePages(folder, 4);
-        QStringList expectedErrors;
-        for (qsizetype n = 1; n <= folder.size(); ++n)
-            if (!QFileInfo(folder.left(n)).isDir()) expectedErrors << kNotFound;
-        QTest::keyClicks(form->Edit_Moto, folder);
-        QCOMPARE(errors, expectedErrors);
+        QStringList notes;  // what the first panel showed after each key
+        QStringList expectedNotes;
+        for (qsizetype n = 1; n <= folder.size(); ++n) {
+            const bool isFolder = QFileInfo(folder.left(n)).isDir();
+            expectedNotes << (isFolder ? QStringLiteral("どうも") : kNotFound.chopped(1));
+            QTest::keyClick(form->Edit_Moto, folder.at(n - 1).toLatin1());
+            notes << form->StatusBar1->panelText(0);
+            if (n == 3) {  // a failed text keeps what an earlier listing (of "/") put there
+                QVERIFY(!QFileInfo(folder.left(3)).isDir());
+                QCOMPARE(form->List_B->count(), 0);
+            }
+        }
+        QVERIFY(errors.isEmpty());
+        QCOMPARE(notes, expectedNotes);
         QCOMPARE(itemsOf(form->List_B), QStringList({"p01.png", "p02.png", "p03.png", "p04.png"}));
         QCOMPARE(itemsOf(form->List_A), QStringList({"1a", "1b"}));
+        QTest::keyClick(form->Edit_Moto, 'x');  // one key too many: the lists stay
+        QCOMPARE(form->StatusBar1->panelText(0), kNotFound.chopped(1));
+        QCOMPARE(form->List_B->count(), 4);
+        QCOMPARE(form->List_A->count(), 2);
+        QTest::keyClick(form->Edit_Moto, Qt::Key_Backspace);
+        QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("どうも"));
+        QVERIFY(errors.isEmpty());
 
-        errors.clear();
         form->Edit_Moto->setText(folder);  // the same text: no change, no listing
         QVERIFY(errors.isEmpty());
         form->Edit_Moto->clear();  // an empty text fails and keeps both lists
         QCOMPARE(errors, QStringList{QStringLiteral("パスに無効な文字が含まれています.")});
         QCOMPARE(form->List_B->count(), 4);
         QCOMPARE(form->List_A->count(), 2);
+        errors.clear();
+        QGuiApplication::clipboard()->setText(dir + QStringLiteral("/missing"));
+        QTest::keyClick(form->Edit_Moto, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(errors, QStringList{kNotFound});
+        QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("どうも"));
     }
 
     void leaveTicksItsBox_data() {
@@ -657,9 +825,17 @@ class MainFormTest : public QObject {
             form->Box_Zero->setChecked(true);
             form->Edit_Keta->setText(digits);
         }
+        bool barFullUnderDone = false;  // the closing message is shown over a full bar
+        form->messageBox = [&](const QString& text) {
+            this->messages << text;
+            if (text == QStringLiteral("完了しました"))
+                barFullUnderDone = form->ProgressBar1->isVisible() &&
+                                   form->ProgressBar1->value() == form->ProgressBar1->maximum();
+        };
         QTest::mouseClick(form->Button3, Qt::LeftButton);
         QCOMPARE(this->messages, messages);
         QCOMPARE(this->errors, errors);
+        QCOMPARE(barFullUnderDone, messages == QStringList{QStringLiteral("完了しました")});
         QCOMPARE(QDir(dir + "/out").entryList(QDir::Files), files);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(form->ProgressBar1->isHidden());
@@ -701,14 +877,150 @@ class MainFormTest : public QObject {
         QCOMPARE(qGray(spread.pixel(11, 0)), 80);
 
         QVERIFY(QDir(dir + "/out").removeRecursively() && QDir(dir).mkpath("out"));
-        // Pages tall enough for a PDF page, whose sides are over 3 points.
-        writePages(dir + "/src", 8, {6, 40});
         form->Cmb_Opt->setCurrentIndex(3);
         QCOMPARE(form->Cmb_Opt->currentText(), QStringLiteral("PDF"));
         form->Box_Name->setChecked(true);
         form->Edit_Name->setText(QStringLiteral("zine_"));
+        // Pages 1 pixel high make PDF pages of 3 points or less at any resolution their files
+        // may store: refused before anything is written.
+        writePages(dir + "/src", 8, {6, 1});
+        messages.clear();
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(messages, QStringList{QStringLiteral("画像が小さすぎてPDFのページにできません")});
+        QVERIFY(filesIn(dir + "/out").isEmpty());
+        // Pages tall enough for a PDF page.
+        writePages(dir + "/src", 8, {6, 40});
         QTest::mouseClick(form->Button3, Qt::LeftButton);
         QCOMPARE(QDir(dir + "/out").entryList(QDir::Files), QStringList{"zine_booklet.pdf"});
+    }
+
+    // A stapled book whose page count is not a multiple of four asks where its blank pages go,
+    // plans the padded book and makes it; the per-sheet bindings refuse such a count. Fourteen
+    // pages, right binding, one signature of four sheets: sheet 1 holds book pages 1, 2, 15, 16.
+    void stapledPadding_data() {
+        QTest::addColumn<int>("binding");
+        QTest::addColumn<int>("answer");  // the button chosen; -1: the box is not asked
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QList<int>>("greys");  // 1a left, 1a right, 1b left, 1b right
+        const QStringList done{QStringLiteral("完了しました")};
+        QTest::newRow("before the last page") << 2 << 0 << done << QList<int>{10, 140, 255, 20};
+        QTest::newRow("after the last page") << 2 << 1 << done << QList<int>{10, 255, 255, 20};
+        QTest::newRow("left, before the last page")
+            << 3 << 0 << done << QList<int>{140, 10, 20, 255};
+        QTest::newRow("cancelled") << 2 << 2 << QStringList{} << QList<int>{};
+        QTest::newRow("closed") << 2 << -2 << QStringList{} << QList<int>{};
+        QTest::newRow("per sheet")
+            << 0 << -1 << QStringList{QStringLiteral("画像ファイルの枚数は4の倍数にしてください")}
+            << QList<int>{};
+    }
+
+    void stapledPadding() {
+        QFETCH(int, binding);
+        QFETCH(int, answer);
+        QFETCH(QStringList, messages);
+        QFETCH(QList<int>, greys);
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
+        writePages(dir + "/src", 14);
+        form->Edit_Moto->setText(dir + "/src");
+        form->Edit_Saki->setText(dir + "/out");
+        QCOMPARE(form->List_A->count(), 7);
+        form->Cmb_Toji->setCurrentIndex(binding);
+        QCOMPARE(form->List_A->count(), binding >= 2 ? 8 : 7);  // the padded book's names
+        QStringList asked;
+        form->choiceBox = [&](const QString& text, const QStringList& buttons) {
+            asked << text << buttons;
+            return answer == -2 ? -1 : answer;
+        };
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        if (answer == -1) {
+            QVERIFY(asked.isEmpty());
+        } else {
+            QCOMPARE(asked,
+                     QStringList(
+                         {QStringLiteral("画像ファイルの枚数（14枚）が4の倍数ではありません。\n"
+                                         "白紙ページを2枚追加しますか？"),
+                          QStringLiteral("最終ページの前に追加"),
+                          QStringLiteral("最終ページの後に追加"), QStringLiteral("キャンセル")}));
+        }
+        QCOMPARE(this->messages, messages);
+        QVERIFY(errors.isEmpty());
+        const QStringList files = filesIn(dir + "/out");
+        if (greys.isEmpty()) {
+            QVERIFY(files.isEmpty());
+            return;
+        }
+        QCOMPARE(files.size(), 8);
+        const QImage a(dir + "/out/1a.png"), b(dir + "/out/1b.png");
+        QCOMPARE((QList<int>{qGray(a.pixel(0, 0)), qGray(a.pixel(11, 0)), qGray(b.pixel(0, 0)),
+                             qGray(b.pixel(11, 0))}),
+                 greys);
+    }
+
+    // With PDF, the name list shows what is written: the booklet, then its pages in print
+    // order under it; the run still gets the spread names, and a stapled book of fourteen
+    // pages, padded before the last page, becomes a booklet of eight pages.
+    void pdfNameList() {
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
+        form->Cmb_Opt->setCurrentIndex(3);
+        QCOMPARE(form->List_A->count(), 0);     // no pages, no booklet
+        writePages(dir + "/src", 14, {6, 40});  // a PDF page's sides are over 3 points
+        form->Edit_Moto->setText(dir + "/src");
+        form->Edit_Saki->setText(dir + "/out");
+        form->Box_Name->setChecked(true);
+        form->Edit_Name->setText(QStringLiteral(" z_"));
+        form->Cmb_Toji->setCurrentIndex(2);
+        QCOMPARE(itemsOf(form->List_A),
+                 QStringList({" z_booklet.pdf", "   z_1a", "   z_1b", "   z_2a", "   z_2b",
+                              "   z_3a", "   z_3b", "   z_4a", "   z_4b"}));
+        form->choiceBox = [](const QString&, const QStringList&) { return 0; };
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(messages, QStringList{QStringLiteral("完了しました")});
+        QCOMPARE(filesIn(dir + "/out"), QStringList{" z_booklet.pdf"});
+        QFile booklet(dir + "/out/ z_booklet.pdf");
+        QVERIFY(booklet.open(QIODevice::ReadOnly));
+        const QString pdf = QString::fromLatin1(booklet.readAll());
+        QCOMPARE(pdf.count(QRegularExpression(QStringLiteral("/Type\\s*/Page\\b"))), 8);
+        form->Cmb_Opt->setCurrentIndex(0);  // back to spread files: their names alone
+        QCOMPARE(form->List_A->item(0)->text(), QStringLiteral(" z_1a"));
+        QCOMPARE(form->List_A->count(), 8);
+    }
+
+    // In English the run's messages, the listing's note and the error display speak English.
+    void englishMessages() {
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral("folivane_en"), QStringLiteral(FOLIVANE_QM_DIR)));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        const auto removeAtEnd =
+            qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
+        writePages(dir + "/src", 6);
+        init();  // a window built in English
+        QTest::keyClicks(form->Edit_Moto, dir + "/sr");
+        QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("The path was not found"));
+        QTest::keyClick(form->Edit_Moto, 'c');
+        QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("Hello"));
+        form->Edit_Saki->setText(dir + "/out");
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        form->Cmb_Toji->setCurrentIndex(2);
+        form->choiceBox = [](const QString&, const QStringList&) { return 1; };
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(messages,
+                 QStringList({"The number of page images must be a multiple of 4", "Completed"}));
+        QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("Done!"));
+        form->Box_Zero->setChecked(true);
+        form->Edit_Keta->setText(QStringLiteral("x"));
+        form->Edit_Moto->clear();
+        QCOMPARE(errors, QStringList({"'x' is not an integer.",
+                                      "The path holds characters that are not allowed."}));
+        for (const fv::Message status : {fv::Message::Working, fv::Message::Finished})
+            QVERIFY(form->StatusBar1->fontMetrics().horizontalAdvance(
+                        fv::app::windowText(status)) <= form->StatusBar1->panelRect(0).width() - 4);
     }
 
     // During a run the event loop turns: a timer fires, the window follows a resize and the bar
@@ -725,11 +1037,15 @@ class MainFormTest : public QObject {
         form->Edit_Saki->setText(out);
 
         QList<QPair<int, int>> shownAndInPlace;
+        QList<bool> namedInPlace;
         bool poked = false;
         QTimer timer;
         connect(&timer, &QTimer::timeout, this, [&] {
             if (!form->ProgressBar1->isVisible()) return;
             shownAndInPlace.append({form->ProgressBar1->value(), int(filesIn(out).size())});
+            // The status names the last spread in place, which is there, whole.
+            const QString named = form->StatusBar1->panelText(1);
+            if (!named.isEmpty()) namedInPlace << filesIn(out).contains(named + ".png");
             if (poked) return;
             poked = true;
             form->resize(700, 600);
@@ -752,6 +1068,7 @@ class MainFormTest : public QObject {
                      qPrintable(QStringLiteral("bar %1, in place %2").arg(shown).arg(inPlace)));
         QCOMPARE(form->ProgressBar1->value(), kPages / 2);
         QCOMPARE(form->ProgressBar1->maximum(), kPages / 2);
+        QVERIFY(!namedInPlace.isEmpty() && !namedInPlace.contains(false));
     }
 
     // Closing the window during a run stops it: the spreads in place stay, whole, those in

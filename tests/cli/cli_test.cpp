@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "image/bitmap.h"
-#include "image/bitmap_ops.h"
 #include "image/bmp_reader.h"
 #include "image/jpeg_errors.h"
 #include "image/jpeg_reader.h"
+#include "image/pixel_convert.h"
 #include "image/png_reader.h"
 #include "platform/files.h"
 #include "test_support/page_files.h"
@@ -1374,7 +1374,7 @@ TEST(Cli, PdfEmbedsEveryKindOfPageAsItCanAndDrawsTheSpreads) {
         if (!exact) continue;
         // A spread file holds the right page in the left page's pixel format (a 1-bit left
         // page makes it black and white); the booklet draws each page in its own colours.
-        const std::int32_t rightStart = want.bpp == 24 ? want.width : 13 + 3;
+        const std::int32_t rightStart = want.format.bpp == 24 ? want.width : 13 + 3;
         for (std::int32_t y = 0; y < want.height; ++y)
             for (std::int32_t x = 0; x < rightStart; ++x)
                 ASSERT_EQ(pixelColor(got, x, y), pixelColor(want, x, y)) << x << "," << y;

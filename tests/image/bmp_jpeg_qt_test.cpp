@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "image/bitmap_ops.h"
 #include "image/bmp_writer.h"
 #include "image/jpeg_writer.h"
+#include "image/pixel_convert.h"
 
 namespace fv {
 namespace {
@@ -23,11 +23,12 @@ Bitmap pattern(int bpp, bool coreHeader, bool masks) {
     for (std::size_t i = 0; i < b.byteSize(); ++i)
         b.pixels[i] = static_cast<std::uint8_t>(i * 53 + i / 7);
     for (int i = 0; bpp <= 8 && i < (1 << bpp); ++i)
-        b.colorTable.push_back(Rgb{static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(i),
-                                   static_cast<std::uint8_t>(255 - i)});
-    b.coreHeader = coreHeader;
-    b.hasMasks = masks;
-    if (masks && bpp == 16) b.masks = {0xF800, 0x07E0, 0x001F};
+        b.format.colorTable.push_back(Rgb{static_cast<std::uint8_t>(i * 3),
+                                          static_cast<std::uint8_t>(i),
+                                          static_cast<std::uint8_t>(255 - i)});
+    b.format.coreHeader = coreHeader;
+    b.format.hasMasks = masks;
+    if (masks && bpp == 16) b.format.masks = {0xF800, 0x07E0, 0x001F};
     return b;
 }
 

@@ -96,7 +96,7 @@ std::vector<Rgb> greys(int n) {
 
 // Bytes of one bitmap row, used part only.
 Bytes rowBytes(const Bitmap& b, std::int32_t y) {
-    const std::size_t used = (static_cast<std::size_t>(b.width) * b.bpp + 7) / 8;
+    const std::size_t used = (static_cast<std::size_t>(b.width) * b.format.bpp + 7) / 8;
     return Bytes(b.row(y), b.row(y) + used);
 }
 
@@ -133,16 +133,16 @@ TEST(BmpRead, EveryHeaderSize) {
         const Bitmap b = readBmp(f.build());
         EXPECT_EQ(b.width, 3);
         EXPECT_EQ(b.height, 2);
-        EXPECT_EQ(b.bpp, 8);
-        EXPECT_EQ(b.coreHeader, size == 12);
-        EXPECT_EQ(b.colorTable.size(), size == 12 || size == 16 ? 256u : 2u);
-        EXPECT_EQ(b.colorTable[1], (Rgb{1, 7, 9}));
+        EXPECT_EQ(b.format.bpp, 8);
+        EXPECT_EQ(b.format.coreHeader, size == 12);
+        EXPECT_EQ(b.format.colorTable.size(), size == 12 || size == 16 ? 256u : 2u);
+        EXPECT_EQ(b.format.colorTable[1], (Rgb{1, 7, 9}));
         EXPECT_EQ(rowBytes(b, 0), (Bytes{0, 1, 0}));
         EXPECT_EQ(rowBytes(b, 1), (Bytes{1, 0, 1}));
-        EXPECT_EQ(b.xPelsPerMeter, size >= 28 ? 2835 : 0);
-        EXPECT_EQ(b.yPelsPerMeter, size >= 32 ? 1417 : 0);
-        EXPECT_FALSE(b.alpha || b.transparent || b.hasMasks);
-        EXPECT_TRUE(b.ownPalette.empty());
+        EXPECT_EQ(b.format.xPelsPerMeter, size >= 28 ? 2835 : 0);
+        EXPECT_EQ(b.format.yPelsPerMeter, size >= 32 ? 1417 : 0);
+        EXPECT_FALSE(b.format.alpha || b.format.transparent || b.format.hasMasks);
+        EXPECT_TRUE(b.format.ownPalette.empty());
     }
 }
 
@@ -177,8 +177,8 @@ TEST(BmpRead, MasksAndPalettesAboveEightBits) {
               .masks = {0xF800, 0x07E0, 0x001F},
               .pixels = {0x34, 0x12, 0, 0}};
     Bitmap b = readBmp(f.build());
-    EXPECT_TRUE(b.hasMasks);
-    EXPECT_EQ(b.masks, (BitMasks{0xF800, 0x07E0, 0x001F}));
+    EXPECT_TRUE(b.format.hasMasks);
+    EXPECT_EQ(b.format.masks, (BitMasks{0xF800, 0x07E0, 0x001F}));
     EXPECT_EQ(rowBytes(b, 0), (Bytes{0x34, 0x12}));
 
     f = BmpFile{.headerSize = 124,
@@ -189,9 +189,9 @@ TEST(BmpRead, MasksAndPalettesAboveEightBits) {
                 .masks = {0xFF, 0xFF00, 0xFF0000},
                 .pixels = {1, 2, 3, 4}};
     b = readBmp(f.build());
-    EXPECT_EQ(b.masks, (BitMasks{0xFF, 0xFF00, 0xFF0000}));
+    EXPECT_EQ(b.format.masks, (BitMasks{0xFF, 0xFF00, 0xFF0000}));
     EXPECT_EQ(rowBytes(b, 0), (Bytes{1, 2, 3, 4}));
-    EXPECT_FALSE(b.alpha);
+    EXPECT_FALSE(b.format.alpha);
 
     f = BmpFile{.width = 1,
                 .height = 1,
@@ -200,9 +200,9 @@ TEST(BmpRead, MasksAndPalettesAboveEightBits) {
                 .table = greys(3),
                 .pixels = {1, 2, 0, 0}};
     b = readBmp(f.build());
-    EXPECT_FALSE(b.hasMasks);
-    EXPECT_TRUE(b.colorTable.empty());
-    EXPECT_EQ(b.ownPalette, greys(3));
+    EXPECT_FALSE(b.format.hasMasks);
+    EXPECT_TRUE(b.format.colorTable.empty());
+    EXPECT_EQ(b.format.ownPalette, greys(3));
     EXPECT_EQ(rowBytes(b, 0), (Bytes{1, 2}));
 }
 
@@ -226,9 +226,9 @@ TEST(BmpRead, RleExpandsToThirtyTwoBits) {
                          9, 2,                    // run clipped to the row
                          0, 1}};                  // end of bitmap
     Bitmap b = readBmp(f.build());
-    EXPECT_EQ(b.bpp, 32);
-    EXPECT_EQ(b.ownPalette, table);
-    EXPECT_TRUE(b.colorTable.empty());
+    EXPECT_EQ(b.format.bpp, 32);
+    EXPECT_EQ(b.format.ownPalette, table);
+    EXPECT_TRUE(b.format.colorTable.empty());
     EXPECT_EQ(px(b, 0, 2), (Bytes{22, 21, 20, 0}));
     EXPECT_EQ(px(b, 2, 2), (Bytes{32, 31, 30, 0}));
     EXPECT_EQ(px(b, 3, 2), (Bytes{12, 11, 10, 0}));
@@ -329,15 +329,15 @@ Bitmap pattern(std::int32_t w, std::int32_t h, int bpp) {
     for (std::int32_t y = 0; y < h; ++y)
         for (std::size_t i = 0; i < usedBits / 8; ++i)
             b.row(y)[i] = static_cast<std::uint8_t>(y * 31 + i * 7 + 1);
-    if (bpp <= 8) b.colorTable = greys(1 << bpp);
+    if (bpp <= 8) b.format.colorTable = greys(1 << bpp);
     return b;
 }
 
 TEST(BmpWrite, InfoHeaderLayout) {
     Bitmap b = pattern(3, 2, 8);
-    b.colorTable = greys(2);
-    b.xPelsPerMeter = 3780;
-    b.yPelsPerMeter = 1890;
+    b.format.colorTable = greys(2);
+    b.format.xPelsPerMeter = 3780;
+    b.format.yPelsPerMeter = 1890;
     const Bytes f = written(b);
     ASSERT_EQ(f.size(), 14u + 40 + 8 + 8);
     EXPECT_EQ(get16(f, 0), 0x4D42);
@@ -363,8 +363,8 @@ TEST(BmpWrite, InfoHeaderLayout) {
 TEST(BmpWrite, DefaultMasksAndOwnPalette) {
     for (int bpp : {16, 32}) {
         Bitmap b = pattern(1, 1, bpp);
-        b.hasMasks = true;
-        b.ownPalette = greys(2);
+        b.format.hasMasks = true;
+        b.format.ownPalette = greys(2);
         const Bytes f = written(b);
         EXPECT_EQ(get32(f, 10), 14u + 40 + 12 + 8);
         EXPECT_EQ(get32(f, 30), 3u);
@@ -377,9 +377,9 @@ TEST(BmpWrite, DefaultMasksAndOwnPalette) {
 
 TEST(BmpWrite, CoreHeaderLayout) {
     Bitmap b = pattern(3, 2, 4);
-    b.coreHeader = true;
-    b.colorTable = greys(5);
-    b.ownPalette = greys(2);
+    b.format.coreHeader = true;
+    b.format.colorTable = greys(5);
+    b.format.ownPalette = greys(2);
     const Bytes f = written(b);
     EXPECT_EQ(get32(f, 10), 74u);
     EXPECT_EQ(get32(f, 2), 74u + 8);
@@ -393,7 +393,7 @@ TEST(BmpWrite, CoreHeaderLayout) {
     EXPECT_EQ(f[74], b.row(1)[0]);
 
     b = pattern(70000, 1, 1);
-    b.coreHeader = true;
+    b.format.coreHeader = true;
     try {
         written(b);
         ADD_FAILURE() << "a core header cannot hold width 70000";
@@ -408,7 +408,7 @@ TEST(BmpWrite, AlphaDivision) {
     allocatePixels(b, 4, 1, 32);
     const Bytes in = {64, 1, 0, 128, 50, 50, 50, 0, 1, 2, 3, 2, 200, 9, 255, 100};
     std::memcpy(b.row(0), in.data(), in.size());
-    b.alpha = true;
+    b.format.alpha = true;
     const Bytes f = written(b);
     EXPECT_EQ(Bytes(f.begin() + 54, f.end()),
               (Bytes{128, 2, 0, 128, 0, 0, 0, 0, 128, 255, 255, 2, 255, 23, 255, 100}));
@@ -436,21 +436,21 @@ TEST(BmpRoundTrip, EveryDepthBothLayouts) {
                 SCOPED_TRACE(testing::Message()
                              << bpp << " bpp core " << core << " masks " << masks);
                 Bitmap b = pattern(5, 3, bpp);
-                b.coreHeader = core;
-                b.hasMasks = masks;
-                if (masks) b.masks = {0x7C00, 0x03E0, 0x001F};
-                if (bpp > 8 && !core) b.ownPalette = greys(3);
-                if (!core) b.xPelsPerMeter = 100, b.yPelsPerMeter = 200;
+                b.format.coreHeader = core;
+                b.format.hasMasks = masks;
+                if (masks) b.format.masks = {0x7C00, 0x03E0, 0x001F};
+                if (bpp > 8 && !core) b.format.ownPalette = greys(3);
+                if (!core) b.format.xPelsPerMeter = 100, b.format.yPelsPerMeter = 200;
                 const Bitmap r = readBmp(written(b));
                 EXPECT_EQ(r.width, 5);
                 EXPECT_EQ(r.height, 3);
-                EXPECT_EQ(r.bpp, bpp);
-                EXPECT_EQ(r.coreHeader, core);
-                EXPECT_EQ(r.colorTable, b.colorTable);
-                EXPECT_EQ(r.ownPalette, b.ownPalette);
-                EXPECT_EQ(r.hasMasks, masks);
-                EXPECT_EQ(r.masks, b.masks);
-                EXPECT_EQ(r.xPelsPerMeter, b.xPelsPerMeter);
+                EXPECT_EQ(r.format.bpp, bpp);
+                EXPECT_EQ(r.format.coreHeader, core);
+                EXPECT_EQ(r.format.colorTable, b.format.colorTable);
+                EXPECT_EQ(r.format.ownPalette, b.format.ownPalette);
+                EXPECT_EQ(r.format.hasMasks, masks);
+                EXPECT_EQ(r.format.masks, b.format.masks);
+                EXPECT_EQ(r.format.xPelsPerMeter, b.format.xPelsPerMeter);
                 ASSERT_EQ(r.stride, b.stride);
                 EXPECT_EQ(std::memcmp(r.pixels.get(), b.pixels.get(), b.byteSize()), 0);
             }

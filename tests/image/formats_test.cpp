@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace fv {
 namespace {
@@ -27,10 +29,22 @@ TEST(Formats, ExtensionsAndWordsFindTheirRow) {
         EXPECT_EQ(row->label, c.label);
         EXPECT_EQ(formatByExtension(c.extension), row);
         for (const char* word : c.words) EXPECT_EQ(formatByWord(word), row) << word;
-        // A format reads and writes spread files, or holds the whole book.
-        EXPECT_EQ(row->read == nullptr, row->wholeBook) << c.label;
-        EXPECT_EQ(row->write == nullptr, row->wholeBook) << c.label;
     }
+}
+
+TEST(Formats, EveryRowIsReadOrWrittenAndTheListsFollowTheTable) {
+    for (const ImageFormat& row : imageFormats()) {
+        // A row may be read-only or output-only, but not neither; one holding the whole book
+        // has no reader and no spread writer.
+        EXPECT_TRUE(readsPages(row) || isOutput(row)) << row.label;
+        if (row.wholeBook) EXPECT_TRUE(row.read == nullptr && row.write == nullptr) << row.label;
+        EXPECT_TRUE(row.otherSpelling.empty() || formatByExtension(row.otherSpelling) == nullptr)
+            << row.label;
+    }
+    const std::vector<std::string_view> extensions{".png", ".jpg", ".bmp"};
+    const std::vector<std::string_view> words{"png", "jpg", "bmp", "pdf"};
+    EXPECT_EQ(pageExtensions(), extensions);
+    EXPECT_EQ(outputWords(), words);
 }
 
 TEST(Formats, NearNamesFindNothing) {

@@ -5,9 +5,10 @@
 #pragma once
 
 // jpeglib.h uses FILE and size_t without declaring them.
+// clang-format off
 #include <cstdio>
-
 #include <jpeglib.h>
+// clang-format on
 
 #include <cstdint>
 #include <cstdlib>

@@ -61,7 +61,7 @@ void runSuite(const fs::path& suite, const std::vector<std::string>& folders,
 
 TEST(BmpConformance, BmpSuite) {
     const fs::path suite = fs::path(FOLIVANE_CORPORA) / "bmpsuite";
-    if (!fs::is_directory(suite)) GTEST_SKIP() << "no BMP Suite at " << suite;
+    ASSERT_TRUE(fs::is_directory(suite)) << "no BMP Suite at " << suite;
     // Refused by the reading rules: bit counts, compressions, oversized tables, planes,
     // the "BA" container, and a size beyond every limit.
     const std::set<std::string> mustFail = {
@@ -79,7 +79,7 @@ TEST(BmpConformance, BmpSuite) {
 
 TEST(JpegConformance, JpegFiles) {
     const fs::path suite = fs::path(FOLIVANE_CORPORA) / "jpeg";
-    if (!fs::is_directory(suite)) GTEST_SKIP() << "no JPEG files at " << suite;
+    ASSERT_TRUE(fs::is_directory(suite)) << "no JPEG files at " << suite;
     // Arithmetic coding, 12-bit, lossless, not a JPEG, no frame or no scan, zero or too
     // large a size, and a file cut before its image data.
     const std::set<std::string> mustFail = {"ijg/testimgari.jpg",

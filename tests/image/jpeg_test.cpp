@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "image/bitmap_ops.h"
 #include "image/jpeg_reader.h"
 #include "image/jpeg_writer.h"
+#include "image/pixel_convert.h"
 
 namespace fv {
 namespace {
@@ -130,7 +130,7 @@ TEST(JpegRead, ColourGivesTwentyFourBitsAsLibjpegDecodes) {
     const int w = 37, h = 21;
     const Bytes file = encode(w, h, picture(w, h, 3));
     const Bitmap b = readJpeg(file);
-    ASSERT_EQ(b.bpp, 24);
+    ASSERT_EQ(b.format.bpp, 24);
     ASSERT_EQ(b.width, w);
     ASSERT_EQ(b.height, h);
     const Bytes ref = referenceDecode(file);
@@ -142,9 +142,10 @@ TEST(JpegRead, ColourGivesTwentyFourBitsAsLibjpegDecodes) {
         }
         EXPECT_EQ(b.row(y)[w * 3], 0);  // padding
     }
-    EXPECT_TRUE(b.colorTable.empty());
-    EXPECT_FALSE(b.hasMasks || b.alpha || b.transparent || b.coreHeader);
-    EXPECT_EQ(b.xPelsPerMeter, 0);
+    EXPECT_TRUE(b.format.colorTable.empty());
+    EXPECT_FALSE(b.format.hasMasks || b.format.alpha || b.format.transparent ||
+                 b.format.coreHeader);
+    EXPECT_EQ(b.format.xPelsPerMeter, 0);
 }
 
 // One component: 236 greys in libjpeg's map. Flat 127 is a level that libjpeg's quantiser maps
@@ -159,15 +160,15 @@ TEST(JpegRead, GreyscaleGivesTwoHundredThirtySixDitheredGreys) {
                                   {.space = JCS_GRAYSCALE, .components = 1, .quality = 100});
         ASSERT_EQ(referenceDecode(file), Bytes(w * h, static_cast<std::uint8_t>(level)));
         const Bitmap b = readJpeg(file);
-        ASSERT_EQ(b.bpp, 8);
-        ASSERT_EQ(b.colorTable.size(), 236u);
+        ASSERT_EQ(b.format.bpp, 8);
+        ASSERT_EQ(b.format.colorTable.size(), 236u);
         for (int j = 0; j < 236; ++j) {
             const auto v = static_cast<std::uint8_t>((255 * j + 117) / 235);
-            ASSERT_EQ(b.colorTable[j], (Rgb{v, v, v}));
+            ASSERT_EQ(b.format.colorTable[j], (Rgb{v, v, v}));
         }
         std::set<int> seen;
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) seen.insert(b.colorTable[b.row(y)[x]].r);
+            for (int x = 0; x < w; ++x) seen.insert(b.format.colorTable[b.row(y)[x]].r);
         EXPECT_EQ(seen, values) << level;
     }
 }
@@ -177,8 +178,8 @@ TEST(JpegRead, AdobeCmykGivesThirtyTwoBitsOpaque) {
     const Bytes file =
         encode(w, h, picture(w, h, 4), {.space = JCS_CMYK, .components = 4, .adobe = true});
     const Bitmap b = readJpeg(file);
-    ASSERT_EQ(b.bpp, 32);
-    EXPECT_FALSE(b.alpha);
+    ASSERT_EQ(b.format.bpp, 32);
+    EXPECT_FALSE(b.format.alpha);
     const Bytes ref = referenceDecode(file);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -294,11 +295,11 @@ TEST(JpegWrite, SameStreamAsLibjpegOnTheRgbCopy) {
             b.pixels[i] = static_cast<std::uint8_t>(i * 37 + i / 91);
         const int entries = c.bpp == 8 ? 200 : c.bpp < 8 ? 1 << c.bpp : 0;
         for (int i = 0; i < entries; ++i)
-            b.colorTable.push_back(Rgb{static_cast<std::uint8_t>(i * 5 + 1),
-                                       static_cast<std::uint8_t>(255 - i),
-                                       static_cast<std::uint8_t>(i * 3)});
-        b.hasMasks = c.masks;
-        if (c.masks) b.masks = {0x000003FF, 0x000FFC00, 0x3FF00000};
+            b.format.colorTable.push_back(Rgb{static_cast<std::uint8_t>(i * 5 + 1),
+                                              static_cast<std::uint8_t>(255 - i),
+                                              static_cast<std::uint8_t>(i * 3)});
+        b.format.hasMasks = c.masks;
+        if (c.masks) b.format.masks = {0x000003FF, 0x000FFC00, 0x3FF00000};
         Bytes rgb(static_cast<std::size_t>(w) * h * 3);
         for (int y = 0; y < h; ++y) rowToRgb(b, y, &rgb[y * w * 3]);
         Bytes f;
@@ -371,7 +372,7 @@ TEST(JpegRoundTrip, WrittenFileReadsBackClose) {
     Bytes f;
     writeJpeg(b, [&](const std::uint8_t* d, std::size_t n) { f.assign(d, d + n); });
     const Bitmap r = readJpeg(f);
-    ASSERT_EQ(r.bpp, 24);
+    ASSERT_EQ(r.format.bpp, 24);
     int worst = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w * 3; ++x)

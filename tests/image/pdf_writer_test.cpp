@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "image/bitmap_ops.h"
+#include "image/pixel_convert.h"
 #include "image/png_reader.h"
 #include "image/png_writer.h"
 #include "test_support/bitmap_maker.h"
@@ -41,7 +41,7 @@ Bitmap randomBitmap(std::int32_t w, std::int32_t h, int bpp, std::vector<Rgb> ta
                     unsigned seed) {
     Bitmap b = makeBitmap(w, h, bpp, std::move(table));
     std::mt19937 random(seed);
-    const auto entries = static_cast<std::uint32_t>(b.colorTable.size());
+    const auto entries = static_cast<std::uint32_t>(b.format.colorTable.size());
     for (std::int32_t y = 0; y < h; ++y)
         for (std::int32_t x = 0; x < w; ++x)
             test::setRaw(b, x, y, bpp <= 8 ? random() % entries : random());
@@ -64,18 +64,18 @@ std::vector<Spread> spreadsOfEveryKind() {
     s.push_back({"24 bpp", randomBitmap(13, 5, 24, {}, 1)});
     s.push_back({"32 bpp", randomBitmap(9, 4, 32, {}, 2)});
     s.push_back({"16 bpp 5-6-5", randomBitmap(11, 3, 16, {}, 3)});
-    s.back().bitmap.hasMasks = true;
+    s.back().bitmap.format.hasMasks = true;
     s.push_back({"8 bpp palette", randomBitmap(10, 6, 8, colours, 4)});
     s.push_back({"8 bpp grey table", randomBitmap(6, 7, 8, test::greyTable(256), 5)});
     // Three entries of sixteen: the rest of the indexed table is black.
     s.push_back({"4 bpp palette", randomBitmap(15, 4, 4, {kRed, kBlue, {1, 2, 3}}, 6)});
     s.push_back({"1 bpp black and white", randomBitmap(17, 5, 1, {kBlack, kWhite}, 7)});
     s.push_back({"1 bpp red and blue, blue transparent", randomBitmap(19, 2, 1, {kRed, kBlue}, 8)});
-    s.back().bitmap.transparent = true;
-    s.back().bitmap.transparentColor = kBlue;
+    s.back().bitmap.format.transparent = true;
+    s.back().bitmap.format.transparentColor = kBlue;
     s.push_back({"24 bpp, a transparent colour", randomBitmap(3, 8, 24, {}, 9)});
-    s.back().bitmap.transparent = true;
-    s.back().bitmap.transparentColor = {1, 2, 3};
+    s.back().bitmap.format.transparent = true;
+    s.back().bitmap.format.transparentColor = {1, 2, 3};
     return s;
 }
 
@@ -432,7 +432,7 @@ TEST(PdfWriterTools, PdfimagesListsOneImagePerPageAtTheSpreadsSizeDepthAndColour
         int width = 0, height = 0, components = 0, bits = 0;
         row >> page >> num >> type >> width >> height >> colour >> components >> bits;
         const Bitmap& b = spreads[p].bitmap;
-        const bool palette = b.bpp <= 8;
+        const bool palette = b.format.bpp <= 8;
         const bool grey = pdfImageOf(pngImageFormat(b)).colors == PdfColors::Gray;
         EXPECT_EQ(page, p + 1);
         EXPECT_EQ(type, "image");
@@ -440,7 +440,7 @@ TEST(PdfWriterTools, PdfimagesListsOneImagePerPageAtTheSpreadsSizeDepthAndColour
         EXPECT_EQ(height, b.height);
         EXPECT_EQ(colour, grey ? "gray" : palette ? "index" : "rgb");
         EXPECT_EQ(components, palette ? 1 : 3);
-        EXPECT_EQ(bits, palette ? b.bpp : 8);
+        EXPECT_EQ(bits, palette ? b.format.bpp : 8);
     }
 }
 
@@ -464,7 +464,7 @@ TEST(PdfWriterTools, PdfimagesGivesBackEverySpreadsPixels) {
         for (std::int32_t y = 0; y < want.height; ++y)
             for (std::int32_t x = 0; x < want.width; ++x) {
                 const Rgb colour = pixelColor(got, x, y);
-                if (want.bpp == 1) {
+                if (want.format.bpp == 1) {
                     const auto [it, added] =
                         colourOfIndex.emplace(test::rawPixel(want, x, y), colour);
                     ASSERT_EQ(it->second, colour) << x << "," << y;
@@ -472,7 +472,7 @@ TEST(PdfWriterTools, PdfimagesGivesBackEverySpreadsPixels) {
                     ASSERT_EQ(colour, pixelColor(want, x, y)) << x << "," << y;
                 }
             }
-        if (want.bpp == 1) {
+        if (want.format.bpp == 1) {
             ASSERT_EQ(colourOfIndex.size(), 2u);
             EXPECT_NE(colourOfIndex[0], colourOfIndex[1]);
         }

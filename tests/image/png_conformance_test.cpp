@@ -39,7 +39,7 @@ std::map<std::string, std::string> suiteOutcomes(const fs::path& manifest) {
 
 TEST(PngConformance, PngSuite) {
     const fs::path suite = fs::path(FOLIVANE_CORPORA) / "pngsuite";
-    if (!fs::is_directory(suite)) GTEST_SKIP() << "no PngSuite at " << suite;
+    ASSERT_TRUE(fs::is_directory(suite)) << "no PngSuite at " << suite;
 
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(suite))

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "common/failure.h"
+#include "fuzz/page_invariants.h"
 #include "test_support/png_builder.h"
 
 namespace fv {
@@ -47,13 +48,13 @@ Bytes gama(std::uint32_t v) {
 // Colour of a pixel as the page shows it (32 bpp: the stored, premultiplied bytes).
 Rgb colorAt(const Bitmap& page, int x, int y = 0) {
     const std::uint8_t* row = page.row(y);
-    switch (page.bpp) {
+    switch (page.format.bpp) {
         case 1:
-            return page.colorTable.at((row[x / 8] >> (7 - x % 8)) & 1);
+            return page.format.colorTable.at((row[x / 8] >> (7 - x % 8)) & 1);
         case 4:
-            return page.colorTable.at((row[x / 2] >> (x % 2 ? 0 : 4)) & 15);
+            return page.format.colorTable.at((row[x / 2] >> (x % 2 ? 0 : 4)) & 15);
         case 8:
-            return page.colorTable.at(row[x]);
+            return page.format.colorTable.at(row[x]);
         case 24:
             return {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
         default:
@@ -63,20 +64,20 @@ Rgb colorAt(const Bitmap& page, int x, int y = 0) {
 
 int indexAt(const Bitmap& page, int x, int y = 0) {
     const std::uint8_t* row = page.row(y);
-    if (page.bpp == 1) return (row[x / 8] >> (7 - x % 8)) & 1;
-    if (page.bpp == 4) return (row[x / 2] >> (x % 2 ? 0 : 4)) & 15;
+    if (page.format.bpp == 1) return (row[x / 8] >> (7 - x % 8)) & 1;
+    if (page.format.bpp == 4) return (row[x / 2] >> (x % 2 ? 0 : 4)) & 15;
     return row[x];
 }
 
 void expectSameBitmap(const Bitmap& a, const Bitmap& b) {
     ASSERT_EQ(a.width, b.width);
     ASSERT_EQ(a.height, b.height);
-    ASSERT_EQ(a.bpp, b.bpp);
-    EXPECT_EQ(a.colorTable, b.colorTable);
-    EXPECT_EQ(a.alpha, b.alpha);
-    EXPECT_EQ(a.transparent, b.transparent);
-    EXPECT_EQ(a.transparentColor, b.transparentColor);
-    EXPECT_EQ(a.ownPalette, b.ownPalette);
+    ASSERT_EQ(a.format.bpp, b.format.bpp);
+    EXPECT_EQ(a.format.colorTable, b.format.colorTable);
+    EXPECT_EQ(a.format.alpha, b.format.alpha);
+    EXPECT_EQ(a.format.transparent, b.format.transparent);
+    EXPECT_EQ(a.format.transparentColor, b.format.transparentColor);
+    EXPECT_EQ(a.format.ownPalette, b.format.ownPalette);
     ASSERT_EQ(a.stride, b.stride);
     EXPECT_EQ(0, std::memcmp(a.pixels.get(), b.pixels.get(), a.byteSize()));
 }
@@ -141,16 +142,16 @@ TEST(PngReader, PageFormatAndAttributesFollowColourTypeAndTransparency) {
         const Bitmap page = readPng(makePng(h, randomRows(h, 1, 0), chunks));
         EXPECT_EQ(page.width, 3);
         EXPECT_EQ(page.height, 2);
-        EXPECT_EQ(page.bpp, c.bpp);
-        EXPECT_EQ(page.alpha, c.alpha);
-        EXPECT_EQ(page.transparent, c.transparent);
-        EXPECT_EQ(page.colorTable.size(), c.tableSize);
-        EXPECT_EQ(page.ownPalette.size(), c.ownPaletteSize);
-        EXPECT_FALSE(page.hasMasks);
-        EXPECT_EQ(page.masks, BitMasks{});
-        EXPECT_FALSE(page.coreHeader);
-        EXPECT_EQ(page.xPelsPerMeter, 0);
-        EXPECT_EQ(page.yPelsPerMeter, 0);
+        EXPECT_EQ(page.format.bpp, c.bpp);
+        EXPECT_EQ(page.format.alpha, c.alpha);
+        EXPECT_EQ(page.format.transparent, c.transparent);
+        EXPECT_EQ(page.format.colorTable.size(), c.tableSize);
+        EXPECT_EQ(page.format.ownPalette.size(), c.ownPaletteSize);
+        EXPECT_FALSE(page.format.hasMasks);
+        EXPECT_EQ(page.format.masks, BitMasks{});
+        EXPECT_FALSE(page.format.coreHeader);
+        EXPECT_EQ(page.format.xPelsPerMeter, 0);
+        EXPECT_EQ(page.format.yPelsPerMeter, 0);
         EXPECT_EQ(page.fillColor, kWhite);  // the caller's business
         EXPECT_FALSE(page.hasSurface);
         EXPECT_EQ(page.stride, rowStride(3, c.bpp));
@@ -315,8 +316,8 @@ TEST(PngReader, PixelValues) {
             EXPECT_EQ(colorAt(page, int(x)), c.colors[x]) << x;
         for (std::size_t x = 0; x < c.fourth.size(); ++x)
             EXPECT_EQ(page.row(0)[4 * x + 3], c.fourth[x]) << x;
-        EXPECT_EQ(page.transparent, c.transparentColor.has_value());
-        if (c.transparentColor) EXPECT_EQ(page.transparentColor, *c.transparentColor);
+        EXPECT_EQ(page.format.transparent, c.transparentColor.has_value());
+        if (c.transparentColor) EXPECT_EQ(page.format.transparentColor, *c.transparentColor);
     }
 }
 
@@ -331,8 +332,8 @@ TEST(PngReader, GammaNearOneOverTwoPointTwoIsTheIdentity) {
 TEST(PngReader, PaletteIndexPastThePlteIsKeptWithoutAlpha) {
     const PngHeader h{4, 1, 2, 3};
     const Bitmap page = readPng(makePng(h, {{0x1B}}, {{"PLTE", {1, 1, 1, 2, 2, 2}}}));
-    ASSERT_EQ(page.bpp, 4);
-    EXPECT_EQ(page.colorTable.size(), 2u);
+    ASSERT_EQ(page.format.bpp, 4);
+    EXPECT_EQ(page.format.colorTable.size(), 2u);
     for (int x = 0; x < 4; ++x) EXPECT_EQ(indexAt(page, x), x);
 }
 
@@ -687,6 +688,16 @@ TEST(PngReader, EveryTruncationFails) {
     }
 }
 
+// What a read of `png` breaks of the fuzz targets' page invariants; empty when it fails or
+// gives a sound page.
+std::string readFault(const Bytes& png, const PngReadOptions& options = {}) {
+    try {
+        return invariants::pngPageFault(readPng(png, options));
+    } catch (const Failure&) {
+        return {};
+    }
+}
+
 TEST(PngReader, EveryChangedByteReadsOrFailsCleanly) {
     const Bytes base = hostileBase();
     PngReadOptions lax;
@@ -694,8 +705,8 @@ TEST(PngReader, EveryChangedByteReadsOrFailsCleanly) {
     for (std::size_t at = 0; at < base.size(); ++at)
         for (std::uint8_t value : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
             const Bytes png = withByte(base, at, static_cast<std::uint8_t>(base[at] ^ value));
-            outcome(png);
-            outcome(png, lax);
+            EXPECT_EQ(readFault(png), "") << "byte " << at << " ^ " << int{value};
+            EXPECT_EQ(readFault(png, lax), "") << "byte " << at << " ^ " << int{value} << ", lax";
         }
 }
 

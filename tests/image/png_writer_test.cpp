@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "image/bitmap_ops.h"
+#include "image/pixel_convert.h"
 #include "image/png_reader.h"
 #include "test_support/bitmap_maker.h"
 #include "test_support/png_builder.h"
@@ -43,7 +43,8 @@ Bitmap randomBitmap(std::int32_t w, std::int32_t h, int bpp, std::vector<Rgb> ta
                     unsigned seed) {
     Bitmap b = makeBitmap(w, h, bpp, std::move(table));
     std::mt19937 random(seed);
-    const std::uint32_t entries = bpp <= 8 ? static_cast<std::uint32_t>(b.colorTable.size()) : 0;
+    const std::uint32_t entries =
+        bpp <= 8 ? static_cast<std::uint32_t>(b.format.colorTable.size()) : 0;
     for (std::int32_t y = 0; y < h; ++y)
         for (std::int32_t x = 0; x < w; ++x)
             test::setRaw(b, x, y, entries ? random() % entries : random());
@@ -92,8 +93,8 @@ TEST(PngWriter, WritesEveryDepthAsPaletteOrRgbWithSubFilteredRows) {
         SCOPED_TRACE(c.name);
         // 13 columns: a 1 or 4 bpp row ends in a partial byte.
         Bitmap b = randomBitmap(13, 4, c.bpp, c.table, 5);
-        b.hasMasks = c.hasMasks;
-        b.alpha = c.alpha;
+        b.format.hasMasks = c.hasMasks;
+        b.format.alpha = c.alpha;
         const Bytes png = writeToMemory(b);
 
         ASSERT_TRUE(
@@ -143,7 +144,7 @@ TEST(PngWriter, WritesEveryDepthAsPaletteOrRgbWithSubFilteredRows) {
 
         // Our reader gives the same picture back (1, 4 and 8 bpp keep their depth).
         const Bitmap back = readPng(png);
-        EXPECT_EQ(back.bpp, palette ? c.bpp : 24);
+        EXPECT_EQ(back.format.bpp, palette ? c.bpp : 24);
         for (std::int32_t y = 0; y < 4; ++y)
             for (std::int32_t x = 0; x < 13; ++x)
                 ASSERT_EQ(pixelColor(back, x, y), pixelColor(b, x, y)) << x << "," << y;
@@ -167,8 +168,8 @@ TEST(PngWriter, TransparentMarkBecomesTrnsBeforeTheImageData) {
     for (const TrnsCase& c : cases) {
         SCOPED_TRACE(c.name);
         Bitmap b = makeBitmap(3, 2, c.bpp, c.table);
-        b.transparent = true;
-        b.transparentColor = c.transparent;
+        b.format.transparent = true;
+        b.format.transparentColor = c.transparent;
         const Bytes png = writeToMemory(b);
         std::vector<std::string> want = {"IHDR"};
         if (c.bpp <= 8) want.push_back("PLTE");

@@ -20,7 +20,6 @@ namespace {
 
 using test::ScratchFolder;
 
-
 std::string content(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/failure.h"
-#include "image/bitmap_ops.h"
+#include "image/pixel_convert.h"
 #include "test_support/bitmap_maker.h"
 
 namespace fv {
@@ -76,8 +76,8 @@ TEST(ComposeSpread, KeepsTheLeftPagesFormat) {
     Bitmap grey = makeBitmap(2, 1, 8, test::greyTable(256));
     Bitmap colour = solid24(2, 1, {200, 100, 0});
     composeSpread(grey, colour, 1);
-    EXPECT_EQ(grey.bpp, 8);
-    EXPECT_EQ(grey.colorTable, test::greyTable(256));
+    EXPECT_EQ(grey.format.bpp, 8);
+    EXPECT_EQ(grey.format.colorTable, test::greyTable(256));
     EXPECT_EQ(rawPixel(grey, 2, 0), 255u);  // the gutter: white fill
     const Rgb g = pixelColor(grey, 3, 0);
     EXPECT_TRUE(g.r == g.g && g.g == g.b) << int(g.r) << "," << int(g.g) << "," << int(g.b);
@@ -87,17 +87,17 @@ TEST(ComposeSpread, KeepsTheLeftPagesFormat) {
     Bitmap mono = makeBitmap(2, 2, 1, {kBlue, {10, 200, 30}});
     setRaw(mono, 1, 1, 1);
     composeSpread(truecolour, mono, 0);
-    EXPECT_EQ(truecolour.bpp, 24);
+    EXPECT_EQ(truecolour.format.bpp, 24);
     EXPECT_EQ(pixelColor(truecolour, 1, 0), kBlue);
     EXPECT_EQ(pixelColor(truecolour, 2, 1), (Rgb{10, 200, 30}));
 
     // A left page read from a PNG with alpha: black fill, fourth byte 0.
     Bitmap alpha = makeBitmap(1, 1, 32);
-    alpha.alpha = true;
+    alpha.format.alpha = true;
     alpha.fillColor = kBlack;
     setRaw(alpha, 0, 0, bgr({100, 50, 25}, 128));
     composeSpread(alpha, solid24(1, 2, kRed), 2);
-    EXPECT_TRUE(alpha.alpha);
+    EXPECT_TRUE(alpha.format.alpha);
     EXPECT_EQ(rawPixel(alpha, 0, 0), bgr({100, 50, 25}, 128));
     EXPECT_EQ(rawPixel(alpha, 1, 1), 0u);              // gutter
     EXPECT_EQ(rawPixel(alpha, 0, 1), 0u);              // below the left page

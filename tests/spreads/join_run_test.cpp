@@ -13,7 +13,7 @@
 
 #include "common/failure.h"
 #include "image/bitmap.h"
-#include "image/bitmap_ops.h"
+#include "image/pixel_convert.h"
 #include "image/png_reader.h"
 #include "image/png_writer.h"
 #include "platform/files.h"

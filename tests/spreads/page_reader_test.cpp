@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "image/bitmap_ops.h"
 #include "image/bmp_writer.h"
 #include "image/jpeg_writer.h"
+#include "image/pixel_convert.h"
 #include "image/png_writer.h"
 #include "test_support/bitmap_maker.h"
 #include "test_support/png_builder.h"
@@ -64,11 +64,11 @@ TEST(readPageInto, ReadsByExtensionAndSetsTheSurfaceForPngOnly) {
     EXPECT_EQ(page.fillColor, kWhite);
 
     readPageInto(page, "alpha.png", folder.path());
-    EXPECT_TRUE(page.alpha);
+    EXPECT_TRUE(page.format.alpha);
     EXPECT_EQ(page.fillColor, kBlack);
     // No later read sets the fill back.
     readPageInto(page, "page.bmp", folder.path());
-    EXPECT_FALSE(page.alpha);
+    EXPECT_FALSE(page.format.alpha);
     EXPECT_EQ(page.fillColor, kBlack);
     EXPECT_TRUE(page.hasSurface);
 }

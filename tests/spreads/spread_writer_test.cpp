@@ -51,6 +51,15 @@ const ImageFormat& format(const char* word) {
     return *formatByWord(word);
 }
 
+// A file written as the booklet is: a new file that `produce` fills, put in place at the end.
+void writeThroughNewFile(const std::string& path,
+                         const std::function<void(const ByteSink&)>& produce) {
+    platform::NewFile file = startNewFile(path, kWriteBlock);
+    produce([&file](const std::uint8_t* data, std::size_t size) { file.put(data, size); });
+    file.finish();
+    commitPending(file);
+}
+
 TEST(SpreadPath, AddsSeparatorNameAndTheFormatsExtension) {
     EXPECT_EQ(spreadPath("/out", "1a", format("PNG")), "/out/1a.png");
     EXPECT_EQ(spreadPath("/out", "1a", format("JPG")), "/out/1a.jpg");
@@ -129,7 +138,7 @@ TEST(WriteSpread, FailuresLeaveNoPartialFileAndKeepTheOlderOne) {
         Reason::Unsupported, "PNG", folder);
     expectRefused(
         [&] {
-            writeFileAtomically(target, [](const ByteSink& sink) {
+            writeThroughNewFile(target, [](const ByteSink& sink) {
                 const std::uint8_t half[10] = {};
                 sink(half, sizeof half);
                 throw Failure(Reason::OutOfMemory, "encoder gave up");
@@ -146,7 +155,7 @@ TEST(WriteSpread, FailuresLeaveNoPartialFileAndKeepTheOlderOne) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     expectRefused(
         [&] {
-            writeFileAtomically(target, [](const ByteSink& sink) {
+            writeThroughNewFile(target, [](const ByteSink& sink) {
                 const std::vector<std::uint8_t> block(100000, 7);
                 for (int i = 0; i < 30; ++i) sink(block.data(), block.size());
             });

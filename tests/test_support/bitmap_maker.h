@@ -22,7 +22,7 @@ inline Bitmap makeBitmap(std::int32_t width, std::int32_t height, int bpp,
     Bitmap b;
     allocatePixels(b, width, height, bpp);
     std::memset(b.pixels.get(), 0, b.byteSize());
-    b.colorTable = std::move(table);
+    b.format.colorTable = std::move(table);
     return b;
 }
 
@@ -39,27 +39,27 @@ inline std::vector<Rgb> greyTable(int entries) {
 // for 24.
 inline std::uint32_t rawPixel(const Bitmap& b, std::int32_t x, std::int32_t y) {
     const std::uint8_t* row = b.row(y);
-    if (b.bpp < 8) {
-        const int bit = x * b.bpp;
-        return (row[bit / 8] >> (8 - b.bpp - bit % 8)) & ((1u << b.bpp) - 1);
+    if (b.format.bpp < 8) {
+        const int bit = x * b.format.bpp;
+        return (row[bit / 8] >> (8 - b.format.bpp - bit % 8)) & ((1u << b.format.bpp) - 1);
     }
-    const std::uint8_t* p = row + x * (b.bpp / 8);
+    const std::uint8_t* p = row + x * (b.format.bpp / 8);
     std::uint32_t v = 0;
-    for (int i = b.bpp / 8 - 1; i >= 0; --i) v = v << 8 | p[i];
+    for (int i = b.format.bpp / 8 - 1; i >= 0; --i) v = v << 8 | p[i];
     return v;
 }
 
 inline void setRaw(Bitmap& b, std::int32_t x, std::int32_t y, std::uint32_t v) {
     std::uint8_t* row = b.row(y);
-    if (b.bpp < 8) {
-        const int bit = x * b.bpp;
-        const int shift = 8 - b.bpp - bit % 8;
-        row[bit / 8] = static_cast<std::uint8_t>((row[bit / 8] & ~(((1u << b.bpp) - 1) << shift)) |
-                                                 (v << shift));
+    if (b.format.bpp < 8) {
+        const int bit = x * b.format.bpp;
+        const int shift = 8 - b.format.bpp - bit % 8;
+        row[bit / 8] = static_cast<std::uint8_t>(
+            (row[bit / 8] & ~(((1u << b.format.bpp) - 1) << shift)) | (v << shift));
         return;
     }
-    std::uint8_t* p = row + x * (b.bpp / 8);
-    for (int i = 0; i < b.bpp / 8; ++i, v >>= 8) p[i] = static_cast<std::uint8_t>(v);
+    std::uint8_t* p = row + x * (b.format.bpp / 8);
+    for (int i = 0; i < b.format.bpp / 8; ++i, v >>= 8) p[i] = static_cast<std::uint8_t>(v);
 }
 
 // A colour as a 24 bpp or plain 32 bpp raw value (fourth byte `a`).

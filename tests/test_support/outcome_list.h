@@ -38,21 +38,23 @@ inline std::string describePage(const Bitmap& page) {
         for (const Rgb& c : table) bytes(&c, 3);
     };
     for (std::int64_t v :
-         {std::int64_t{page.width}, std::int64_t{page.height}, std::int64_t{page.bpp},
-          std::int64_t{page.hasMasks}, std::int64_t{page.masks.red}, std::int64_t{page.masks.green},
-          std::int64_t{page.masks.blue}, std::int64_t{page.alpha}, std::int64_t{page.transparent},
-          std::int64_t{page.coreHeader}, std::int64_t{page.xPelsPerMeter},
-          std::int64_t{page.yPelsPerMeter}})
+         {std::int64_t{page.width}, std::int64_t{page.height}, std::int64_t{page.format.bpp},
+          std::int64_t{page.format.hasMasks}, std::int64_t{page.format.masks.red},
+          std::int64_t{page.format.masks.green}, std::int64_t{page.format.masks.blue},
+          std::int64_t{page.format.alpha}, std::int64_t{page.format.transparent},
+          std::int64_t{page.format.coreHeader}, std::int64_t{page.format.xPelsPerMeter},
+          std::int64_t{page.format.yPelsPerMeter}})
         value(v);
-    bytes(&page.transparentColor, 3);
-    colors(page.colorTable);
-    colors(page.ownPalette);
-    const std::size_t used = (static_cast<std::size_t>(page.width) * page.bpp + 7) / 8;
+    bytes(&page.format.transparentColor, 3);
+    colors(page.format.colorTable);
+    colors(page.format.ownPalette);
+    const std::size_t used = (static_cast<std::size_t>(page.width) * page.format.bpp + 7) / 8;
     for (std::int32_t y = 0; y < page.height; ++y) bytes(page.row(y), used);
     char text[128];
     std::snprintf(text, sizeof text, "%dx%d %dbpp%s%s%s%s %016llx", page.width, page.height,
-                  page.bpp, page.alpha ? " alpha" : "", page.transparent ? " transparent" : "",
-                  page.coreHeader ? " core" : "", page.hasMasks ? " masks" : "",
+                  page.format.bpp, page.format.alpha ? " alpha" : "",
+                  page.format.transparent ? " transparent" : "",
+                  page.format.coreHeader ? " core" : "", page.format.hasMasks ? " masks" : "",
                   static_cast<unsigned long long>(h));
     return text;
 }

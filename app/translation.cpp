@@ -1,0 +1,70 @@
+// The translation file is looked for by name in one folder; a missing file leaves the
+// Japanese texts, which need none. The engine's table marks its texts with FV_TEXT, which the
+// translation tools read as QT_TR_NOOP in namespace fv: "fv" is their context.
+#include "app/translation.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTranslator>
+
+#include "app/services.h"
+
+namespace fv::app {
+namespace {
+
+constexpr char kEngineContext[] = "fv";
+
+// The engine's texts that reach the window inside an error.
+constexpr Message kErrorMessages[] = {Message::PathTooLong,      Message::PathFormat,
+                                      Message::PathInvalidChars, Message::PathNotFound,
+                                      Message::NotAnInteger,     Message::OutOfRange};
+
+}  // namespace
+
+bool speaksEnglish(const QStringList& uiLanguages) {
+    return !uiLanguages.isEmpty() && QLocale(uiLanguages.front()).language() == QLocale::English;
+}
+
+QString translationFolder() {
+    return QCoreApplication::applicationDirPath() +
+           QStringLiteral("/../share/folivane/translations");
+}
+
+bool installTranslation(QTranslator& translator, const QStringList& uiLanguages,
+                        const QString& folder) {
+    if (!speaksEnglish(uiLanguages)) return false;
+    if (!translator.load(QStringLiteral("folivane_en"), folder)) return false;
+    return QCoreApplication::installTranslator(&translator);
+}
+
+QString windowText(Message message) {
+    return QCoreApplication::translate(kEngineContext, messageText(message));
+}
+
+QString windowText(Message message, const QString& argument) {
+    QString text = windowText(message);
+    if (const qsizetype at = text.indexOf(QStringLiteral("%s")); at >= 0)
+        text.replace(at, 2, argument);
+    return text;
+}
+
+QString windowMessageOf(const std::exception& error) {
+    const QString text = errorMessageOf(error);
+    for (const Message message : kErrorMessages) {
+        const QString pattern = QString::fromUtf8(messageText(message));
+        const qsizetype at = pattern.indexOf(QStringLiteral("%s"));
+        if (at < 0) {
+            if (text == pattern) return windowText(message);
+            continue;
+        }
+        const QString before = pattern.left(at);
+        const QString after = pattern.mid(at + 2);
+        if (text.size() >= before.size() + after.size() && text.startsWith(before) &&
+            text.endsWith(after))
+            return windowText(message,
+                              text.mid(before.size(), text.size() - before.size() - after.size()));
+    }
+    return text;
+}
+
+}  // namespace fv::app

@@ -1,0 +1,160 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>元フォルダ</source>
+        <translation>Source folder</translation>
+    </message>
+    <message>
+        <source>参照..</source>
+        <translation>Browse..</translation>
+    </message>
+    <message>
+        <source>先フォルダ</source>
+        <translation>Output folder</translation>
+    </message>
+    <message>
+        <source>固定ファイル名</source>
+        <translation>Name prefix</translation>
+    </message>
+    <message>
+        <source>ゼロ埋め桁固定</source>
+        <translation>Fixed digits</translation>
+    </message>
+    <message>
+        <source>ノドを入れる</source>
+        <translation>Add gutter</translation>
+    </message>
+    <message>
+        <source>綴じ方向</source>
+        <translation>Binding</translation>
+    </message>
+    <message>
+        <source>右綴じ</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>左綴じ</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>右・中綴じ</source>
+        <translation>Stapled (R)</translation>
+    </message>
+    <message>
+        <source>左・中綴じ</source>
+        <translation>Stapled (L)</translation>
+    </message>
+    <message>
+        <source>出力形式</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>結合前ファイル名リスト</source>
+        <translation>Page files</translation>
+    </message>
+    <message>
+        <source>結合後ファイル名リスト</source>
+        <translation>Output files</translation>
+    </message>
+    <message>
+        <source>結合</source>
+        <translation>Join</translation>
+    </message>
+    <message>
+        <source>どうも</source>
+        <translation>Hello</translation>
+    </message>
+    <message>
+        <source>元フォルダの選択</source>
+        <translation>Select the folder of pages</translation>
+    </message>
+    <message>
+        <source>先フォルダの選択</source>
+        <translation>Select the output folder</translation>
+    </message>
+    <message>
+        <source>画像ファイルの枚数（%1枚）が4の倍数ではありません。
+白紙ページを%2枚追加しますか？</source>
+        <translation>The folder holds %1 pages, which is not a multiple of 4.
+Add %2 blank pages?</translation>
+    </message>
+    <message>
+        <source>最終ページの前に追加</source>
+        <translation>Before the last page</translation>
+    </message>
+    <message>
+        <source>最終ページの後に追加</source>
+        <translation>After the last page</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>fv</name>
+    <message>
+        <source>指定されたパスが長すぎます</source>
+        <translation>The path is too long</translation>
+    </message>
+    <message>
+        <source>パスの形式がサポートされていません</source>
+        <translation>The path&apos;s form is not supported</translation>
+    </message>
+    <message>
+        <source>パスに無効な文字が含まれています</source>
+        <translation>The path holds characters that are not allowed</translation>
+    </message>
+    <message>
+        <source>指定されたパスが見つかりません</source>
+        <translation>The path was not found</translation>
+    </message>
+    <message>
+        <source>&apos;%s&apos; は整数ではありません</source>
+        <translation>&apos;%s&apos; is not an integer</translation>
+    </message>
+    <message>
+        <source>プロパティ %s が範囲外です</source>
+        <translation>Property %s is out of range</translation>
+    </message>
+    <message>
+        <source>変換元フォルダにPNGファイルが存在しません</source>
+        <translation>The source folder holds no page images</translation>
+    </message>
+    <message>
+        <source>画像ファイルの枚数は4の倍数にしてください</source>
+        <translation>The number of page images must be a multiple of 4</translation>
+    </message>
+    <message>
+        <source>先フォルダは別の結合処理が使用中です</source>
+        <translation>Another join is writing into the output folder</translation>
+    </message>
+    <message>
+        <source>先フォルダに書き込めません</source>
+        <translation>The output folder cannot be written to</translation>
+    </message>
+    <message>
+        <source>先フォルダが元フォルダと同じです</source>
+        <translation>The output folder is the source folder</translation>
+    </message>
+    <message>
+        <source>処理中</source>
+        <translation>Busy</translation>
+    </message>
+    <message>
+        <source>処理完了！</source>
+        <translation>Done!</translation>
+    </message>
+    <message>
+        <source>ファイル出力に失敗しました。</source>
+        <translation>Writing the output failed.</translation>
+    </message>
+    <message>
+        <source>完了しました</source>
+        <translation>Completed</translation>
+    </message>
+</context>
+</TS>
