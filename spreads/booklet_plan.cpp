@@ -189,8 +189,8 @@ std::variant<BookletPlan, JoinRefusal> planBooklet(const JoinRequest& request,
     const BookletPaper& paper = *settings.paper;
     plan.layout.paper = paper.size;
     const SpreadSize* tightest = largest(spreads, paper.size, dpi, 0);
-    const double fits = tightest ? fitFactor(*tightest, paper.size, dpi, 0) : 1;
-    if (fits < 1 - kSlack && !paper.fit)
+    const double factor = tightest ? fitFactor(*tightest, paper.size, dpi, 0) : 1;
+    if (factor < 1 - kSlack && !paper.fit)
         return refusal(Refusal::SpreadLargerThanPaper, request, *tightest, dpi);
 
     const double reach = kPdfMarksReachMm * kPointsPerInch / kMmPerInch;
@@ -201,7 +201,7 @@ std::variant<BookletPlan, JoinRefusal> planBooklet(const JoinRequest& request,
         // paper has room for the marks at all.
         const SpreadSize* withMarks = marks ? largest(spreads, paper.size, dpi, reach) : nullptr;
         const double marked = withMarks ? fitFactor(*withMarks, paper.size, dpi, reach) : 1;
-        scale = std::min(1.0, marks && marked > 0 ? marked : fits);
+        scale = std::min(1.0, marks && marked > 0 ? marked : factor);
         plan.start.fitScale = scale;
     }
     if (marks) {
