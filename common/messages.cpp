@@ -30,6 +30,10 @@ const char* messageText(Message message) {
             return FV_TEXT("先フォルダに書き込めません");
         case Message::DestIsSource:
             return FV_TEXT("先フォルダが元フォルダと同じです");
+        case Message::SpreadLargerThanPaper:
+            return FV_TEXT("見開きが用紙に収まりません");
+        case Message::PdfPageTooSmall:
+            return FV_TEXT("画像が小さすぎてPDFのページにできません");
         case Message::Working:
             return FV_TEXT("処理中");
         case Message::Finished:

@@ -24,6 +24,9 @@ enum class Message {
     FolderInUse,      // "先フォルダは別の結合処理が使用中です"
     DestNotWritable,  // "先フォルダに書き込めません"
     DestIsSource,     // "先フォルダが元フォルダと同じです"
+    // A booklet's refusals before any page is read.
+    SpreadLargerThanPaper,  // "見開きが用紙に収まりません"
+    PdfPageTooSmall,        // "画像が小さすぎてPDFのページにできません"
     // The run's steps and ends.
     Working,       // "処理中": the first status panel while a spread is made
     Finished,      // "処理完了！": the first status panel once the run is over

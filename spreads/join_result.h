@@ -3,6 +3,7 @@
 // system's cause), or interrupted. Front ends turn it into their own words.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,11 +20,31 @@ enum class Refusal {
     DestNotWritable,  // the destination folder refuses new files
     DestIsSource,     // the destination is the source folder itself
     FolderInUse,      // another run writes into the destination folder
+    // A booklet: a spread larger than the paper, with no fit asked for.
+    SpreadLargerThanPaper,
+    // A booklet page (a spread at its own size) with a side below PDF's 3 units at the
+    // booklet's resolution.
+    PdfPageTooSmall,
+};
+
+// The spread behind a booklet's refusal, as the page files' headers give it.
+struct RefusedSpread {
+    std::string name;  // the spread's planned name
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t dpi = 0;  // the booklet's resolution
+    // SpreadLargerThanPaper: the paper, turned to the spread, in micrometres.
+    std::int64_t paperWidth = 0;
+    std::int64_t paperHeight = 0;
+    // PdfPageTooSmall: the highest resolution at which every page of the booklet fits; 0 when
+    // none does (sides too unequal for any).
+    std::int32_t highestDpi = 0;
 };
 
 struct JoinRefusal {
     Refusal what = Refusal::NoPages;
-    std::string cause;  // the system's reason, where it gave one
+    std::string cause;                    // the system's reason, where it gave one
+    std::optional<RefusedSpread> spread;  // a booklet's refusals
 };
 
 // The step of a spread at which a run failed.

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
+#include <variant>
 
 #include "platform/paths.h"
+#include "spreads/booklet_plan.h"
 #include "spreads/destination.h"
 #include "spreads/spread_maker.h"
 
@@ -42,6 +45,10 @@ Message messageOf(Refusal refusal) {
             return Message::DestIsSource;
         case Refusal::FolderInUse:
             return Message::FolderInUse;
+        case Refusal::SpreadLargerThanPaper:
+            return Message::SpreadLargerThanPaper;
+        case Refusal::PdfPageTooSmall:
+            return Message::PdfPageTooSmall;
     }
     return Message::NoPages;
 }
@@ -53,11 +60,19 @@ JoinResult runJoin(const JoinRequest& request, JoinEvents& events) {
     if (const std::optional<Refusal> refusal = pageListRefusal(request.pages, request.settings.pad))
         return refused(*refusal);
     const std::string sourceFolder = platform::expandFullPath(request.sourceFolder);
+    // A booklet's pages are settled from the page files' headers before anything is held.
+    std::optional<BookletPlan> booklet;
+    if (request.settings.format->wholeBook) {
+        std::variant<BookletPlan, JoinRefusal> plan = planBooklet(request, sourceFolder);
+        if (auto* refusal = std::get_if<JoinRefusal>(&plan))
+            return JoinResult{JoinOutcome::Refused, std::move(*refusal), std::nullopt};
+        booklet = std::move(std::get<BookletPlan>(plan));
+    }
     const std::optional<DestinationHold> hold = holdDestination(request.destFolder);
     if (!hold) return refused(Refusal::FolderInUse);
 
     events.runStarted(request.names.size());
-    return makeSpreads(request, sourceFolder, events);
+    return makeSpreads(request, sourceFolder, events, booklet);
 }
 
 }  // namespace fv

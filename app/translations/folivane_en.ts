@@ -141,6 +141,14 @@ Add %2 blank pages?</translation>
         <translation>The output folder is the source folder</translation>
     </message>
     <message>
+        <source>見開きが用紙に収まりません</source>
+        <translation>A spread is larger than the paper</translation>
+    </message>
+    <message>
+        <source>画像が小さすぎてPDFのページにできません</source>
+        <translation>The pages are too small for a PDF page</translation>
+    </message>
+    <message>
         <source>処理中</source>
         <translation>Busy</translation>
     </message>
