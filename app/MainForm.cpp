@@ -247,9 +247,9 @@ void TForm1::build() {
     Label8 = makeLabel(this, tr("出力形式"));
     place(Label8, "Label8", fitText(Label8, {80, 316, 64, 19}), kLeftTop);
     QStringList formats;  // every output format, in the format table's order
-    for (const ImageFormat& format : imageFormats())
-        formats << QString::fromUtf8(format.label.data(),
-                                     static_cast<qsizetype>(format.label.size()));
+    for (const ImageFormat* format : outputFormats())
+        formats << QString::fromUtf8(format->label.data(),
+                                     static_cast<qsizetype>(format->label.size()));
     Cmb_Opt = makeDropDown(this, formats);
     place(Cmb_Opt, "Cmb_Opt", {225, 313, 81, 27}, kLeftTop);
     Image2 = makePicture(this, QStringLiteral(":/folivane/figure.png"));
@@ -550,9 +550,7 @@ void TForm1::GetList_A(QObject*) {
 }
 
 const ImageFormat& TForm1::chosenFormat() const {
-    const auto formats = imageFormats();
-    return formats[static_cast<std::size_t>(
-        std::clamp<int>(Cmb_Opt->currentIndex(), 0, static_cast<int>(formats.size()) - 1))];
+    return formatOfItem(Cmb_Opt->currentIndex());
 }
 
 std::vector<std::string> TForm1::plannedNames() const {

@@ -36,6 +36,12 @@ Layout layoutOfItem(int index) {
     return index == 2 || index == 3 ? Layout{0} : Layout{1};
 }
 
+const ImageFormat& formatOfItem(int index) {
+    const std::vector<const ImageFormat*> formats = outputFormats();
+    return *formats[static_cast<std::size_t>(
+        std::clamp<int>(index, 0, static_cast<int>(formats.size()) - 1))];
+}
+
 JoinRequest requestOf(const JoinControls& c) {
     JoinRequest request;
     request.pages = c.pages;
@@ -50,9 +56,7 @@ JoinRequest requestOf(const JoinControls& c) {
         throw Failure(Reason::OutOfRange, messageText(Message::NegativeGutter, c.gutterText));
     s.binding = bindingOfItem(c.bindingIndex);
     s.layout = layoutOfItem(c.bindingIndex);
-    const auto formats = imageFormats();
-    s.format = &formats[static_cast<std::size_t>(
-        std::clamp<int>(c.formatIndex, 0, static_cast<int>(formats.size()) - 1))];
+    s.format = &formatOfItem(c.formatIndex);
     if (c.prefixTicked) s.prefix = c.prefixText;
     s.pad = c.pad;
     s.jobs = jobsFor(0);

@@ -35,6 +35,8 @@ struct JoinControls {
 // 3 "左・中綴じ", every sheet nested in one signature. Any other index binds on the left.
 Binding bindingOfItem(int index);
 Layout layoutOfItem(int index);
+// Cmb_Opt's items are the output formats of the format table, in its order.
+const ImageFormat& formatOfItem(int index);
 
 // The request of the controls: the gutter text through the integer conversion when its box is
 // ticked, which throws Failure(NotAnInteger) as the window's conversion does, and

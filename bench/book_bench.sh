@@ -3,8 +3,9 @@
 # and by two other tools (libvips' `vips join`, ImageMagick's `convert +append`), one spread at
 # a time and two at once; prints wall time, processor time and peak memory of each beside the
 # two-core floor. The colour book is also made as one PDF and in the saddle layout, each beside
-# the same book as PNG spreads in sheets. Run by hand; installs the other tools (bench only)
-# when they are missing.
+# the same book as PNG spreads in sheets. Then each book as one booklet PDF beside img2pdf's PDF
+# of the same page files (which embeds them as they are, with no imposition), in turns. Run by
+# hand; installs the other tools (bench only) when they are missing.
 #
 #   bench/book_bench.sh [colour|comic|comicpng|both|all]      (default all; both: colour, comic)
 #
@@ -13,7 +14,9 @@
 #
 # Environment: FOLIVANE_BUILD (build folder, default build/), FOLIVANE_BENCH_DIR (work folder,
 # default /tmp/folivane-book-bench), PEERS (default "vips magick"; empty for ours alone), PAGES
-# (default 32; a multiple of 4, for a quick try).
+# (default 32; a multiple of 4, for a quick try), PARTS (default "spreads pdf": the spread files
+# against the floor and the peers, the booklet PDF against img2pdf), PDF_TURNS (default 3: runs
+# of each of ours and img2pdf, in turns, whose medians are compared).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -37,12 +40,21 @@ readonly kTarget=1.15
 # The colour book as one PDF, and in the saddle layout, against the same book as PNG spreads.
 readonly kPdfTarget=1.05
 readonly kSaddleTarget=1.02
+# The booklet PDF against img2pdf's PDF of the same page files: wall time within this factor,
+# the file within this factor of the page files' sum plus this much a page, and peak memory
+# within jobs x the largest page file + kSlackMiB, every page being embedded as it is.
+readonly kImg2pdfTarget=1.5
+readonly kPdfSizeFactor=1.02
+readonly kPdfBytesPerPage=4096
+readonly parts=${PARTS-spreads pdf}
+readonly pdf_turns=${PDF_TURNS:-3}
 
 # --- Tools -----------------------------------------------------------------------------------
 missing=()
 [ -x /usr/bin/time ] || missing+=(time)
 case " $peers " in *" vips "*) command -v vips >/dev/null || missing+=(libvips-tools) ;; esac
 case " $peers " in *" magick "*) [ -x /usr/bin/convert ] || missing+=(imagemagick) ;; esac
+case " $parts " in *" pdf "*) command -v img2pdf >/dev/null || missing+=(img2pdf) ;; esac
 if [ ${#missing[@]} -gt 0 ]; then
   echo "book_bench: installing ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
@@ -99,21 +111,126 @@ run_timed() {
   rows+=("| $name | $wall | $cpu | $peak | $ratio | ${extra:-} |")
 }
 
-# --- One book --------------------------------------------------------------------------------
-bench_book() {
-  local kind=$1 ext format generator
+# timed COMMAND...: runs the command under GNU time; sets t_wall (s), t_cpu (s), t_peak (MiB).
+timed() {
+  local log=$work/time.log
+  if ! /usr/bin/time -v -o "$log" "$@" >"$work/out.log" 2>&1; then
+    echo "book_bench: $* failed:" >&2
+    tail -5 "$work/out.log" >&2
+    return 1
+  fi
+  t_wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$log" |
+           awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; printf "%.2f", s }')
+  t_cpu=$(awk -F': ' '/User time/ {u = $2} /System time/ {s = $2} END {printf "%.2f", u + s}' "$log")
+  t_peak=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2 / 1024}' "$log")
+}
+
+median() {  # the median of the numbers given
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+
+pass() {  # pass A B: "pass" when A <= B
+  awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b ? "pass" : "FAIL") }'
+}
+
+# make_book_pages KIND: the book's pages in $work/KIND/pages, made once.
+make_book_pages() {
+  local kind=$1 ext generator pages=$work/$1/pages
   case $kind in
-    colour) ext=png format=png generator=colour ;;
-    comic) ext=jpg format=jpg generator=comic ;;
-    comicpng) ext=png format=png generator=comic ;;
+    colour) ext=png generator=colour ;;
+    comic) ext=jpg generator=comic ;;
+    comicpng) ext=png generator=comic ;;
   esac
-  local dir=$work/$kind pages=$work/$kind/pages
-  mkdir -p "$dir"
   if [ "$(ls "$pages" 2>/dev/null | grep -c "\.$ext\$")" != "$kPages" ]; then
     echo "book_bench: making $kPages $kind pages in $pages" >&2
     rm -rf "$pages"
+    mkdir -p "$work/$kind"
     "$bench/make_pages" "$generator" "$ext" "$kPages" "$pages"
   fi
+}
+
+# --- One book as a booklet PDF, beside img2pdf -------------------------------------------------
+# Ours with --jobs 2 and img2pdf on the same page files, in turns (ours first in odd turns,
+# img2pdf first in even ones), the page files read once before so that both find them in the
+# page cache; then ours with --jobs 1 once, for its memory.
+bench_pdf() {
+  local kind=$1 ext
+  case $kind in
+    colour|comicpng) ext=png ;;
+    comic) ext=jpg ;;
+  esac
+  local dir=$work/$kind pages=$work/$kind/pages
+  make_book_pages "$kind"
+  local files=("$pages"/*."$ext")
+  local total largest
+  total=$(stat -c %s "${files[@]}" | awk '{ s += $1 } END { print s }')
+  largest=$(stat -c %s "${files[@]}" | sort -n | tail -1)
+  cat "${files[@]}" >/dev/null
+  local ours_walls=() ours_cpus=() peer_walls=() peer_cpus=() ours_peak=0 peer_peak=0 turn who
+  local ours_pdf=$dir/pdf-ours/booklet.pdf peer_pdf=$dir/pdf-img2pdf.pdf
+  for ((turn = 1; turn <= pdf_turns; turn++)); do
+    for who in $( ((turn % 2)) && echo "ours img2pdf" || echo "img2pdf ours"); do
+      echo "book_bench: $kind book as PDF, $who, turn $turn" >&2
+      if [ "$who" = ours ]; then
+        rm -rf "$dir/pdf-ours"; mkdir -p "$dir/pdf-ours"
+        timed "$cli" --quiet --jobs 2 --format pdf "$pages" "$dir/pdf-ours" || return 0
+        ours_walls+=("$t_wall"); ours_cpus+=("$t_cpu")
+        ours_peak=$(awk -v a="$ours_peak" -v b="$t_peak" 'BEGIN { print (b > a ? b : a) }')
+      else
+        rm -f "$peer_pdf"
+        timed img2pdf --output "$peer_pdf" "${files[@]}" || return 0
+        peer_walls+=("$t_wall"); peer_cpus+=("$t_cpu")
+        peer_peak=$(awk -v a="$peer_peak" -v b="$t_peak" 'BEGIN { print (b > a ? b : a) }')
+      fi
+    done
+  done
+  rm -rf "$dir/pdf-ours1"; mkdir -p "$dir/pdf-ours1"
+  echo "book_bench: $kind book as PDF, ours with --jobs 1" >&2
+  timed "$cli" --quiet --jobs 1 --format pdf "$pages" "$dir/pdf-ours1" || return 0
+  local ours1_wall=$t_wall ours1_peak=$t_peak
+
+  local ours_wall peer_wall ours_size peer_size size_target wall_target budget1 budget2
+  ours_wall=$(median "${ours_walls[@]}")
+  peer_wall=$(median "${peer_walls[@]}")
+  ours_size=$(stat -c %s "$ours_pdf")
+  peer_size=$(stat -c %s "$peer_pdf")
+  size_target=$(awk -v t="$total" -v n="${#files[@]}" -v f=$kPdfSizeFactor -v b=$kPdfBytesPerPage \
+    'BEGIN { printf "%.0f", t * f + n * b }')
+  wall_target=$(awk -v w="$peer_wall" -v f=$kImg2pdfTarget 'BEGIN { printf "%.2f", w * f }')
+  budget1=$(awk -v p="$largest" -v s=$kSlackMiB 'BEGIN { printf "%.1f", p / 1048576 + s }')
+  budget2=$(awk -v p="$largest" -v s=$kSlackMiB 'BEGIN { printf "%.1f", 2 * p / 1048576 + s }')
+  local mib='BEGIN { printf "%.2f", b / 1048576 }'
+  echo
+  echo "### $kind book as one PDF: ${#files[@]} $ext page files," \
+    "$(awk -v b="$total" "$mib") MiB (largest $(awk -v b="$largest" "$mib") MiB)"
+  echo
+  echo "| run | wall (s), median of $pdf_turns | each turn (s) | CPU (s), median | peak (MiB) | file (MiB) |"
+  echo "|---|---:|---|---:|---:|---:|"
+  echo "| folivane-cli --jobs 2 --format pdf | $ours_wall | ${ours_walls[*]} |" \
+    "$(median "${ours_cpus[@]}") | $ours_peak | $(awk -v b="$ours_size" "$mib") |"
+  echo "| img2pdf (no imposition) | $peer_wall | ${peer_walls[*]} |" \
+    "$(median "${peer_cpus[@]}") | $peer_peak | $(awk -v b="$peer_size" "$mib") |"
+  echo "| folivane-cli --jobs 1 --format pdf | $ours1_wall | | | $ours1_peak | |"
+  echo
+  echo "wall: $ours_wall s against ${kImg2pdfTarget} x img2pdf's $peer_wall s = $wall_target s:" \
+    "$(pass "$ours_wall" "$wall_target")"
+  echo "file: $ours_size bytes against ${kPdfSizeFactor} x $total + ${#files[@]} x" \
+    "$kPdfBytesPerPage = $size_target bytes: $(pass "$ours_size" "$size_target")"
+  echo "peak, --jobs 2: $ours_peak MiB against 2 x the largest page file + $kSlackMiB MiB =" \
+    "$budget2 MiB: $(pass "$ours_peak" "$budget2")"
+  echo "peak, --jobs 1: $ours1_peak MiB against $budget1 MiB: $(pass "$ours1_peak" "$budget1")"
+}
+
+# --- One book --------------------------------------------------------------------------------
+bench_book() {
+  local kind=$1 ext format
+  case $kind in
+    colour) ext=png format=png ;;
+    comic) ext=jpg format=jpg ;;
+    comicpng) ext=png format=png ;;
+  esac
+  local dir=$work/$kind pages=$work/$kind/pages
+  make_book_pages "$kind"
 
   # Budgets from the pages as read: colour pages and grey PNG pages 24 bpp, grey JPEG pages
   # 8 bpp (236 greys).
@@ -276,4 +393,7 @@ declare -a rows
 declare -A ours_peak ours_wall variant_peak variant_wall
 floor=1
 echo "book_bench: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-for b in "${books[@]}"; do bench_book "$b"; done
+for b in "${books[@]}"; do
+  case " $parts " in *" spreads "*) bench_book "$b" ;; esac
+  case " $parts " in *" pdf "*) bench_pdf "$b" ;; esac
+done

@@ -1,6 +1,9 @@
 // The English lines of folivane-cli's refusals and failures: see diagnostics.h.
 #include "cli/diagnostics.h"
 
+#include <cstdio>
+#include <utility>
+
 #include "cli/escape.h"
 #include "common/integer.h"
 #include "image/formats.h"
@@ -14,6 +17,52 @@ std::string sourceFolder(const RefusalContext& c) {
 
 std::string destinationFolder(const RefusalContext& c) {
     return "destination folder " + quoted(c.destFolder);
+}
+
+// A length in millimetres or points with at most `decimals` decimals, trailing zeros dropped.
+std::string decimal(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string s(text);
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    return s;
+}
+
+// "W x H mm" of both the spread and the paper, with as many decimals as tell them apart.
+std::pair<std::string, std::string> millimetres(double w, double h, double paperW, double paperH) {
+    const auto text = [](double a, double b, int decimals) {
+        return decimal(a, decimals) + " x " + decimal(b, decimals) + " mm";
+    };
+    int decimals = 1;
+    while (decimals < 3 && text(w, h, decimals) == text(paperW, paperH, decimals)) ++decimals;
+    return {text(w, h, decimals), text(paperW, paperH, decimals)};
+}
+
+std::string spreadPixels(const RefusedSpread& s) {
+    return "spread " + s.name + " (" + IntToStr(s.width) + " x " + IntToStr(s.height) +
+           " pixels at " + IntToStr(s.dpi) + " dpi)";
+}
+
+std::string largerThanPaper(const RefusedSpread& s) {
+    const double mmPerPixel = 25.4 / s.dpi;
+    const auto [spread, paper] = millimetres(s.width * mmPerPixel, s.height * mmPerPixel,
+                                             s.paperWidth / 1000.0, s.paperHeight / 1000.0);
+    return escaped(spreadPixels(s)) + " is " + spread + ", larger than --paper (" + paper +
+           "): --fit scales every spread down to fit, or choose a larger --paper";
+}
+
+std::string pdfPageTooSmall(const RefusedSpread& s) {
+    const double pointsPerPixel = 72.0 / s.dpi;
+    std::string text = escaped(spreadPixels(s)) + " would be a PDF page of " +
+                       decimal(s.width * pointsPerPixel, 2) + " x " +
+                       decimal(s.height * pointsPerPixel, 2) +
+                       " pt, too small for PDF, whose page sides are over 3 units: ";
+    if (s.highestDpi > 0)
+        return text + "--dpi " + IntToStr(s.highestDpi) + " or lower makes it fit";
+    return text + "its sides are too unequal for any --dpi";
 }
 
 // `cause`, led by what was being done and to which file, unless it names that file already
@@ -94,6 +143,12 @@ std::string refusalCause(const JoinRefusal& refusal, const RefusalContext& c) {
                    IntToStr(refusal.value);
         case Refusal::FolderInUse:
             return destinationFolder(c) + ": in use by another run";
+        case Refusal::SpreadLargerThanPaper:
+            return refusal.spread ? largerThanPaper(*refusal.spread)
+                                  : "a spread is larger than --paper";
+        case Refusal::PdfPageTooSmall:
+            return refusal.spread ? pdfPageTooSmall(*refusal.spread)
+                                  : "a PDF page would be too small: a lower --dpi makes it larger";
     }
     return {};
 }

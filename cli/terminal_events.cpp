@@ -1,9 +1,13 @@
 // The join run's events on the terminal: see terminal_events.h.
 #include "cli/terminal_events.h"
 
+#include <cstdio>
+#include <string>
+
 #include "cli/diagnostics.h"
 #include "cli/escape.h"
 #include "common/integer.h"
+#include "image/pdf_writer.h"
 #include "platform/signals.h"
 
 namespace fv::cli {
@@ -45,6 +49,19 @@ void TerminalEvents::bookletStarted(const BookletStart& b) {
                                 ? "stored in " + quoted(b.firstPage)
                                 : quoted(b.firstPage) + " stores none; the default";
     progress_.note("writing " + escaped(b.path) + " at " + IntToStr(b.dpi) + " dpi (" + why + ")");
+    if (b.fitScale) {
+        char percent[32];
+        std::snprintf(percent, sizeof percent, "%.2f", *b.fitScale * 100);
+        progress_.note("--fit: every spread at " + std::string(percent) + " % of its size");
+    }
+    if (b.marksLeftOut) {
+        char margin[32];
+        std::snprintf(margin, sizeof margin, "%.1f", *b.marksLeftOut);
+        progress_.message(
+            "folivane-cli: warning: --marks: the paper leaves " + std::string(margin) +
+            " mm beside the largest spread and the marks need " +
+            IntToStr(static_cast<std::int64_t>(kPdfMarksReachMm)) + " mm: no marks are drawn");
+    }
 }
 
 bool TerminalEvents::stopRequested() {

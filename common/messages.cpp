@@ -36,6 +36,10 @@ const char* messageText(Message message) {
             return FV_TEXT("クリープはページの幅より小さくしてください");
         case Message::LeftoversKept:
             return FV_TEXT("一時ファイルに似たファイルを削除せずに残しました：%s");
+        case Message::SpreadLargerThanPaper:
+            return FV_TEXT("見開きが用紙に収まりません");
+        case Message::PdfPageTooSmall:
+            return FV_TEXT("画像が小さすぎてPDFのページにできません");
         case Message::Working:
             return FV_TEXT("処理中");
         case Message::Finished:

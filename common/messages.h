@@ -26,6 +26,9 @@ enum class Message {
     PrefixNotName,    // "固定ファイル名に使用できない文字が含まれています"
     NegativeGutter,   // "'%s' は0以上の整数ではありません": the gutter
     CreepTooWide,     // "クリープはページの幅より小さくしてください"
+    // A booklet's refusals before any page is read.
+    SpreadLargerThanPaper,  // "見開きが用紙に収まりません"
+    PdfPageTooSmall,        // "画像が小さすぎてPDFのページにできません"
     // What a run leaves as it is, and says so.
     LeftoversKept,  // "一時ファイルに似たファイルを削除せずに残しました：%s": their names
     // The run's steps and ends.

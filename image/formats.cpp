@@ -86,9 +86,15 @@ std::vector<std::string_view> pageExtensions() {
 
 std::vector<std::string_view> outputWords() {
     std::vector<std::string_view> words;
-    for (const ImageFormat& f : kFormats)
-        if (isOutput(f)) words.push_back(f.word);
+    for (const ImageFormat* f : outputFormats()) words.push_back(f->word);
     return words;
+}
+
+std::vector<const ImageFormat*> outputFormats() {
+    std::vector<const ImageFormat*> formats;
+    for (const ImageFormat& f : kFormats)
+        if (isOutput(f)) formats.push_back(&f);
+    return formats;
 }
 
 }  // namespace fv

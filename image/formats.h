@@ -68,4 +68,7 @@ const ImageFormat* formatByWord(std::string_view word);
 std::vector<std::string_view> pageExtensions();
 std::vector<std::string_view> outputWords();
 
+// The output formats, in table order: the window's format list.
+std::vector<const ImageFormat*> outputFormats();
+
 }  // namespace fv

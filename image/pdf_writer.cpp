@@ -1,10 +1,16 @@
-// PDF writer: header, then per page a page object, its content stream, the image XObject and
-// the image's length, then the page tree, catalog, information, xref table and trailer. The
-// container is written here, not by a library: see docs/formats/pdf.md for why.
+// PDF writer: the header, then images (each with its length object, and the ICC profiles they
+// carry, each once) and pages (a content stream and a page object) as they are appended, then
+// the page tree, catalog, information, xref table and trailer. The container is written here,
+// not by a library: see docs/formats/pdf.md for why.
 #include "image/pdf_writer.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <set>
 #include <utility>
 
 #include "common/failure.h"
@@ -17,9 +23,7 @@ namespace {
 constexpr int kCatalog = 1;
 constexpr int kPages = 2;
 constexpr int kInfo = 3;
-constexpr int kFirstPage = 4;
-// Page, content stream, image, image length.
-constexpr int kObjectsPerPage = 4;
+constexpr int kFirstFree = 4;
 // A cross-reference entry holds ten digits of offset.
 constexpr std::uint64_t kMaxOffset = 9'999'999'999;
 // A page size in points is written in units of 1/1000000 pt, far below any printer's dot, and
@@ -30,6 +34,17 @@ constexpr std::int64_t kPointUnits = 1'000'000;
 // keeping lines short for whoever reads the file.
 constexpr int kKidsPerLine = 8;
 constexpr std::size_t kEntriesPerLine = 16;
+// Every edge of a drawing step is moved this far into its area (1/256 pixel). A renderer that
+// takes the pixels whose area an edge reaches into (pdftoppm widens an image by one pixel at
+// an edge that lands exactly on a pixel boundary) then paints exactly the step's pixels,
+// whatever error its arithmetic adds to the exact boundary; the edges stay exact binary
+// fractions. Printed, 1/256 of a pixel is nothing.
+constexpr std::int64_t kInset = 1;
+constexpr std::int64_t kSubpixels = 256;
+// The marks' line width in points: a hairline that every printer still prints.
+constexpr double kMarkLinePoints = 0.25;
+constexpr double kMicrometresPerInch = 25400;
+constexpr double kMmPerInch = 25.4;
 
 // The header's second line: a comment of bytes above 127 marks the file as binary.
 constexpr std::string_view kHeader = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
@@ -40,21 +55,61 @@ std::string integer(std::uint64_t v) {
     return std::string(text, end);
 }
 
+std::string signedInteger(std::int64_t v) {
+    return v < 0 ? "-" + integer(static_cast<std::uint64_t>(-v)) : integer(v);
+}
+
 // "N 0 R": a reference to object N.
 std::string ref(int number) {
     return integer(static_cast<std::uint64_t>(number)) + " 0 R";
 }
 
-// pixels x 72 / dpi points, in six decimals, the largest such number strictly below the exact
-// size: a renderer at `dpi` that rounds the page up to whole pixels (after parsing the number
-// with an error of its own) then gets exactly `pixels`, and so does one that rounds to nearest.
-std::string points(std::int32_t pixels, int dpi) {
-    const std::int64_t units = (std::int64_t{pixels} * 72 * kPointUnits - 1) / dpi;
+// A non-negative number of millionths as a decimal, trailing zeros dropped.
+std::string millionths(std::int64_t units) {
     std::string fraction = integer(static_cast<std::uint64_t>(units % kPointUnits));
     fraction.insert(0, static_cast<std::size_t>(kPointDecimals) - fraction.size(), '0');
     while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
     const std::string whole = integer(static_cast<std::uint64_t>(units / kPointUnits));
     return fraction.empty() ? whole : whole + "." + fraction;
+}
+
+// pixels x 72 / (dpi x unit) in six decimals, the largest such number strictly below the exact
+// size: a renderer at `dpi` that rounds the page up to whole pixels (after parsing the number
+// with an error of its own) then gets exactly `pixels`, and so does one that rounds to nearest.
+std::string pageUnits(std::int32_t pixels, int dpi, std::int64_t unit) {
+    return millionths((std::int64_t{pixels} * 72 * kPointUnits - 1) / (dpi * unit));
+}
+
+// A real number in fixed notation (PDF has no exponents), at most `decimals` decimals.
+std::string real(double v, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    std::string s(text);
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    return s == "-0" ? "0" : s;
+}
+
+// v / 256 exactly: at most eight decimals.
+std::string subpixels(std::int64_t v) {
+    const bool negative = v < 0;
+    const std::uint64_t a = static_cast<std::uint64_t>(negative ? -v : v);
+    std::string text = integer(a / kSubpixels);
+    if (const std::uint64_t f = a % kSubpixels; f != 0) {
+        std::string fraction = integer(f * 390625);  // 1/256 = 0.00390625
+        fraction.insert(0, 8 - fraction.size(), '0');
+        while (fraction.back() == '0') fraction.pop_back();
+        text += "." + fraction;
+    }
+    return negative ? "-" + text : text;
+}
+
+// "x y w h" of a rectangle of pixels, each edge kInset inside it.
+std::string insetRect(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
+    return subpixels(x * kSubpixels + kInset) + " " + subpixels(y * kSubpixels + kInset) + " " +
+           subpixels(w * kSubpixels - 2 * kInset) + " " + subpixels(h * kSubpixels - 2 * kInset);
 }
 
 char hexDigit(unsigned v) {
@@ -84,50 +139,136 @@ void appendUtf16Unit(std::string& out, char32_t unit) {
     appendHex(out, static_cast<std::uint8_t>(unit));
 }
 
-// The colour space of an image: RGB, or the palette as an indexed space over RGB.
-std::string colorSpace(const PngImageFormat& image) {
-    if (!image.palette) return "/DeviceRGB";
-    std::string space = "[/Indexed /DeviceRGB " + integer(image.colors.size() - 1) + " <";
-    for (std::size_t i = 0; i < image.colors.size(); ++i) {
-        if (i % kEntriesPerLine == 0) space += '\n';
-        appendHex(space, image.colors[i].r);
-        appendHex(space, image.colors[i].g);
-        appendHex(space, image.colors[i].b);
+const char* deviceSpace(PdfColors colors) {
+    switch (colors) {
+        case PdfColors::Gray:
+            return "/DeviceGray";
+        case PdfColors::Cmyk:
+            return "/DeviceCMYK";
+        default:
+            return "/DeviceRGB";
     }
-    return space + "\n>]";
 }
 
-// The transparent colour as a colour-key mask, as tRNS marks it in a PNG of the same image:
-// pixels of exactly that index or colour are not painted.
-std::string colorKeyMask(const PngImageFormat& image) {
-    if (const auto& i = image.transparentIndex) {
-        const std::string index = integer(static_cast<std::uint64_t>(*i));
-        return " /Mask [" + index + " " + index + "]";
-    }
-    if (const auto& c = image.transparentColor) {
-        std::string mask = " /Mask [";
-        for (const std::uint8_t v : {c->r, c->g, c->b}) mask += integer(v) + " " + integer(v) + " ";
-        mask.back() = ']';
-        return mask;
-    }
-    return {};
+// Two independent checks and the size: profiles with the same key are the same profile.
+std::string profileKey(const std::vector<std::uint8_t>& profile) {
+    std::uint64_t fnv = 14695981039346656037ull;
+    for (const std::uint8_t b : profile) fnv = (fnv ^ b) * 1099511628211ull;
+    const uLong crc = crc32_z(0, profile.data(), profile.size());
+    return integer(profile.size()) + ":" + integer(fnv) + ":" + integer(crc);
 }
 
-void checkImage(const PngImageFormat& image) {
+void checkImage(const PdfImage& image) {
+    const int bits = image.bitsPerComponent;
     const bool sizeOk = image.width > 0 && image.height > 0;
-    const bool depthOk =
-        image.palette
-            ? (image.bitDepth == 1 || image.bitDepth == 4 || image.bitDepth == 8) &&
-                  image.colors.size() == std::size_t{1} << image.bitDepth &&
-                  !image.transparentColor &&
-                  (!image.transparentIndex ||
-                   (*image.transparentIndex >= 0 &&
-                    static_cast<std::size_t>(*image.transparentIndex) < image.colors.size()))
-            : image.bitDepth == 8 && image.colors.empty() && !image.transparentIndex;
-    if (!sizeOk || !depthOk) throw Failure(Reason::Unsupported, "PDF: bad image format");
+    const bool bitsOk = bits == 1 || bits == 2 || bits == 4 || bits == 8;
+    const bool paletteOk =
+        image.palette.empty() ||
+        (image.colors == PdfColors::Rgb && image.encoding == PdfEncoding::PngRows &&
+         image.palette.size() == std::size_t{1} << bits);
+    const bool dctOk = image.encoding != PdfEncoding::Dct || (bits == 8 && image.palette.empty());
+    const bool profileOk = image.iccProfile.empty() ||
+                           iccProfileComponents(image.iccProfile) == componentsOf(image.colors);
+    if (!sizeOk || !bitsOk || !paletteOk || !dctOk || !profileOk)
+        throw Failure(Reason::Unsupported, "PDF: bad image format");
+}
+
+// The smallest whole user unit that brings the larger side within 14,400 units.
+std::int64_t userUnit(double widthPoints, double heightPoints) {
+    const double larger = std::max(widthPoints, heightPoints);
+    if (larger <= kPdfMaxUnits) return 1;
+    return static_cast<std::int64_t>(std::ceil(larger / kPdfMaxUnits));
+}
+
+double mmPoints(double mm) {
+    return mm * 72 / kMmPerInch;
+}
+
+// A line in the page's own space (points, y up).
+std::string line(double x0, double y0, double x1, double y1) {
+    return real(x0, 4) + " " + real(y0, 4) + " m " + real(x1, 4) + " " + real(y1, 4) + " l\n";
+}
+
+// Crop marks at the four corners of the drawing (left, bottom, right, top in points) along its
+// edges, and fold marks above and below it at `fold`, all kPdfMarkGapMm away from it.
+std::string marks(double left, double bottom, double right, double top, double fold, double unit) {
+    const double gap = mmPoints(kPdfMarkGapMm) / unit;
+    const double end = gap + mmPoints(kPdfMarkLengthMm) / unit;
+    std::string s = "q 0 G " + real(kMarkLinePoints / unit, 6) + " w\n";
+    for (const double x : {left, right}) {
+        const double out = x == left ? -1 : 1;
+        for (const double y : {bottom, top}) {
+            const double up = y == bottom ? -1 : 1;
+            s += line(x + out * gap, y, x + out * end, y);
+            s += line(x, y + up * gap, x, y + up * end);
+        }
+    }
+    s += line(fold, top + gap, fold, top + end);
+    s += line(fold, bottom - gap, fold, bottom - end);
+    return s + "S Q\n";
 }
 
 }  // namespace
+
+int iccProfileComponents(std::span<const std::uint8_t> profile) {
+    // The header is 128 bytes: its size first, the colour space's signature at 16, 'acsp' at
+    // 36.
+    if (profile.size() < 128) return 0;
+    const auto text = [&](std::size_t at) {
+        return std::string_view(reinterpret_cast<const char*>(profile.data()) + at, 4);
+    };
+    if (text(36) != "acsp") return 0;
+    if (text(16) == "GRAY") return 1;
+    if (text(16) == "RGB ") return 3;
+    if (text(16) == "CMYK") return 4;
+    return 0;
+}
+
+int componentsOf(PdfColors colors) {
+    switch (colors) {
+        case PdfColors::Gray:
+            return 1;
+        case PdfColors::Cmyk:
+            return 4;
+        default:
+            return 3;
+    }
+}
+
+PdfPaper paperTurnedTo(PdfPaper paper, std::int32_t width, std::int32_t height) {
+    if ((width > height) != (paper.width > paper.height) && paper.width != paper.height)
+        std::swap(paper.width, paper.height);
+    return paper;
+}
+
+double paperPoints(std::int64_t micrometres) {
+    return static_cast<double>(micrometres) * 72 / kMicrometresPerInch;
+}
+
+bool pdfPageFits(double widthPoints, double heightPoints) {
+    const auto unit = static_cast<double>(userUnit(widthPoints, heightPoints));
+    // Strictly above: a side of exactly 3 units is written just below it (see pageUnits).
+    return std::min(widthPoints, heightPoints) / unit > kPdfMinUnits;
+}
+
+PdfImage pdfImageOf(const PngImageFormat& format) {
+    PdfImage image;
+    image.width = format.width;
+    image.height = format.height;
+    image.encoding = PdfEncoding::PngRows;
+    image.bitsPerComponent = format.bitDepth;
+    if (!format.palette) return image;
+    // A grey ramp of the bit depth's every level is the grey the samples already are.
+    const std::size_t levels = std::size_t{1} << format.bitDepth;
+    bool ramp = format.colors.size() == levels;
+    for (std::size_t i = 0; ramp && i < levels; ++i) {
+        const auto v = static_cast<std::uint8_t>(i * 255 / (levels - 1));
+        ramp = format.colors[i] == Rgb{v, v, v};
+    }
+    image.colors = ramp ? PdfColors::Gray : PdfColors::Rgb;
+    if (!ramp) image.palette = format.colors;
+    return image;
+}
 
 std::string pdfTextString(std::string_view utf8) {
     bool printable = true;
@@ -154,7 +295,7 @@ std::string pdfTextString(std::string_view utf8) {
 }
 
 PdfWriter::PdfWriter(ByteSink sink, PdfInfo info)
-    : sink_(std::move(sink)), info_(std::move(info)), offsets_(kFirstPage, 0) {
+    : sink_(std::move(sink)), info_(std::move(info)), offsets_(kFirstFree, 0) {
     put(kHeader);
 }
 
@@ -174,6 +315,11 @@ void PdfWriter::putBytes(const std::uint8_t* data, std::size_t size) {
     written_ += size;
 }
 
+int PdfWriter::newObject() {
+    offsets_.push_back(0);
+    return static_cast<int>(offsets_.size() - 1);
+}
+
 void PdfWriter::beginObject(int number) {
     if (written_ > kMaxOffset) throw Failure(Reason::TooLarge, "PDF: file too large");
     offsets_[static_cast<std::size_t>(number)] = written_;
@@ -184,35 +330,53 @@ void PdfWriter::endObject() {
     put("\nendobj\n");
 }
 
-void PdfWriter::appendPage(const PngImageFormat& image, int dpi, const PdfImageData& data) {
-    if (dpi < 1) throw Failure(Reason::Unsupported, "PDF: bad resolution");
+int PdfWriter::iccObject(const std::vector<std::uint8_t>& profile, PdfColors colors) {
+    const std::string key = profileKey(profile);
+    if (const auto it = profiles_.find(key); it != profiles_.end()) return it->second;
+    const int object = newObject();
+    beginObject(object);
+    put("<< /N " + integer(static_cast<std::uint64_t>(componentsOf(colors))) + " /Alternate " +
+        deviceSpace(colors) + " /Length " + integer(profile.size()) + " >>\nstream\n");
+    putBytes(profile.data(), profile.size());
+    put("\nendstream");
+    endObject();
+    profiles_.emplace(key, object);
+    return object;
+}
+
+int PdfWriter::addImage(const PdfImage& image, const PdfImageData& data) {
     checkImage(image);
     enter();
-    const int page = kFirstPage + pages_ * kObjectsPerPage;
-    const int contents = page + 1, xobject = page + 2, length = page + 3;
-    offsets_.resize(static_cast<std::size_t>(page + kObjectsPerPage), 0);
-    const std::string w = points(image.width, dpi), h = points(image.height, dpi);
-
-    beginObject(page);
-    put("<< /Type /Page /Parent " + ref(kPages) + " /MediaBox [0 0 " + w + " " + h +
-        "]\n/Resources << /XObject << /Im0 " + ref(xobject) + " >> >> /Contents " + ref(contents) +
-        " >>");
-    endObject();
-
-    const std::string draw = "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q\n";
-    beginObject(contents);
-    put("<< /Length " + integer(draw.size()) + " >>\nstream\n" + draw + "\nendstream");
-    endObject();
-
+    std::string space = image.iccProfile.empty() ? deviceSpace(image.colors)
+                                                 : ref(iccObject(image.iccProfile, image.colors));
+    if (!image.palette.empty()) {
+        std::string table = "[/Indexed " + space + " " + integer(image.palette.size() - 1) + " <";
+        for (std::size_t i = 0; i < image.palette.size(); ++i) {
+            if (i % kEntriesPerLine == 0) table += '\n';
+            appendHex(table, image.palette[i].r);
+            appendHex(table, image.palette[i].g);
+            appendHex(table, image.palette[i].b);
+        }
+        space = table + "\n>]";
+    }
     const std::string columns = integer(static_cast<std::uint64_t>(image.width));
-    const std::string bits = integer(static_cast<std::uint64_t>(image.bitDepth));
+    const std::string bits = integer(static_cast<std::uint64_t>(image.bitsPerComponent));
+    std::string filter;
+    if (image.encoding == PdfEncoding::Dct) {
+        filter = "/Filter /DCTDecode";
+        if (image.untransformedRgb) filter += " /DecodeParms << /ColorTransform 0 >>";
+    } else {
+        const int colours = image.palette.empty() ? componentsOf(image.colors) : 1;
+        filter = "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " +
+                 integer(static_cast<std::uint64_t>(colours)) + " /BitsPerComponent " + bits +
+                 " /Columns " + columns + " >>";
+    }
+    const int xobject = newObject(), length = newObject();
     beginObject(xobject);
     put("<< /Type /XObject /Subtype /Image /Width " + columns + " /Height " +
         integer(static_cast<std::uint64_t>(image.height)) + " /BitsPerComponent " + bits +
-        "\n/ColorSpace " + colorSpace(image) + colorKeyMask(image) +
-        "\n/Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " +
-        (image.palette ? "1" : "3") + " /BitsPerComponent " + bits + " /Columns " + columns +
-        " >>\n/Length " + ref(length) + " >>\nstream\n");
+        "\n/ColorSpace " + space + (image.invertedCmyk ? "\n/Decode [1 0 1 0 1 0 1 0]" : "") +
+        "\n" + filter + "\n/Length " + ref(length) + " >>\nstream\n");
     const std::uint64_t start = written_;
     data([this](const std::uint8_t* bytes, std::size_t size) { putBytes(bytes, size); });
     const std::uint64_t dataSize = written_ - start;
@@ -223,27 +387,125 @@ void PdfWriter::appendPage(const PngImageFormat& image, int dpi, const PdfImageD
     put(integer(dataSize));
     endObject();
 
-    ++pages_;
+    images_.push_back({xobject, image.width, image.height});
+    broken_ = false;
+    return static_cast<int>(images_.size() - 1);
+}
+
+void PdfWriter::appendPage(const PdfPage& page) {
+    const bool drawingOk = page.dpi >= 1 && page.width > 0 && page.height > 0;
+    const bool paperOk = !page.paper || (page.paper->width > 0 && page.paper->height > 0 &&
+                                         page.scale > 0 && page.scale <= 1);
+    bool stepsOk = true;
+    for (const PdfStep& step : page.steps)
+        stepsOk =
+            stepsOk && (step.kind == PdfStep::Kind::Fill ||
+                        (step.image >= 0 && static_cast<std::size_t>(step.image) < images_.size()));
+    if (!drawingOk || !paperOk || !stepsOk) throw Failure(Reason::Unsupported, "PDF: bad page");
+
+    // The page's box and the matrix from the drawing's pixels (row 0 at the top) to it.
+    const double pointsPerPixel = 72.0 / page.dpi;
+    double widthPoints = page.width * pointsPerPixel, heightPoints = page.height * pointsPerPixel;
+    if (page.paper) {
+        const PdfPaper paper = paperTurnedTo(*page.paper, page.width, page.height);
+        widthPoints = paperPoints(paper.width);
+        heightPoints = paperPoints(paper.height);
+    }
+    const std::int64_t unit = userUnit(widthPoints, heightPoints);
+    const auto u = static_cast<double>(unit);
+
+    std::string box, matrix;
+    double left = 0, bottom = 0, scale = pointsPerPixel / u;
+    if (!page.paper) {
+        const std::string w = pageUnits(page.width, page.dpi, unit);
+        const std::string h = pageUnits(page.height, page.dpi, unit);
+        box = "[0 0 " + w + " " + h + "]";
+        // The flip's translation is the box's own height, so the page's top row is row 0
+        // exactly in any renderer's arithmetic.
+        matrix = real(scale, 12) + " 0 0 -" + real(scale, 12) + " 0 " + h + " cm\n";
+    } else {
+        scale = pointsPerPixel * page.scale / u;
+        const double w = widthPoints / u, h = heightPoints / u;
+        left = (w - page.width * scale) / 2;
+        bottom = (h - page.height * scale) / 2;
+        box = "[0 0 " + real(w, 6) + " " + real(h, 6) + "]";
+        matrix = real(scale, 12) + " 0 0 -" + real(scale, 12) + " " + real(left, 6) + " " +
+                 real(h - bottom, 6) + " cm\n";
+    }
+
+    std::string content = "q\n" + matrix;
+    std::set<int> used;
+    for (const PdfStep& step : page.steps) {
+        const PdfRect& a = step.area;
+        if (a.width <= 0 || a.height <= 0) continue;
+        if (step.kind == PdfStep::Kind::Fill) {
+            content += real(step.colour.r / 255.0, 6) + " " + real(step.colour.g / 255.0, 6) + " " +
+                       real(step.colour.b / 255.0, 6) + " rg " +
+                       insetRect(a.x, a.y, a.width, a.height) + " re f\n";
+            continue;
+        }
+        const PlacedImage& image = images_[static_cast<std::size_t>(step.image)];
+        used.insert(image.object);
+        content += "q ";
+        // A clip only where the image reaches beyond its area.
+        if (step.x < a.x || step.y < a.y ||
+            std::int64_t{step.x} + image.width > std::int64_t{a.x} + a.width ||
+            std::int64_t{step.y} + image.height > std::int64_t{a.y} + a.height)
+            content += insetRect(a.x, a.y, a.width, a.height) + " re W n ";
+        // The unit square's top row is the image's first: flipped back into the drawing.
+        content += subpixels(std::int64_t{image.width} * kSubpixels - 2 * kInset) + " 0 0 -" +
+                   subpixels(std::int64_t{image.height} * kSubpixels - 2 * kInset) + " " +
+                   subpixels(std::int64_t{step.x} * kSubpixels + kInset) + " " +
+                   subpixels((std::int64_t{step.y} + image.height) * kSubpixels - kInset) +
+                   " cm /Im" + integer(static_cast<std::uint64_t>(image.object)) + " Do Q\n";
+    }
+    content += "Q\n";
+    if (page.paper && page.marks)
+        content += marks(left, bottom, left + page.width * scale, bottom + page.height * scale,
+                         left + page.foldX * scale, u);
+
+    enter();
+    const int contents = newObject(), pageObject = newObject();
+    beginObject(contents);
+    put("<< /Length " + integer(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    endObject();
+    std::string resources;
+    for (const int object : used)
+        resources += " /Im" + integer(static_cast<std::uint64_t>(object)) + " " + ref(object);
+    beginObject(pageObject);
+    put("<< /Type /Page /Parent " + ref(kPages) + " /MediaBox " + box +
+        (unit > 1 ? " /UserUnit " + integer(static_cast<std::uint64_t>(unit)) : "") +
+        "\n/Resources << /XObject <<" + resources + " >> >> /Contents " + ref(contents) + " >>");
+    endObject();
+    pages_.push_back(pageObject);
     broken_ = false;
 }
 
 void PdfWriter::appendPage(const Bitmap& image, int dpi) {
-    appendPage(pngImageFormat(image), dpi,
-               [&image](const ByteSink& sink) { writePngImageData(image, sink); });
+    if (dpi < 1) throw Failure(Reason::Unsupported, "PDF: bad page");
+    const PngImageFormat format = pngImageFormat(image);
+    const int id = addImage(pdfImageOf(format),
+                            [&image](const ByteSink& sink) { writePngImageData(image, sink); });
+    PdfPage page;
+    page.width = image.width;
+    page.height = image.height;
+    page.dpi = dpi;
+    page.steps.push_back(PdfStep::draw(id, 0, 0, {0, 0, image.width, image.height}));
+    appendPage(page);
 }
 
 void PdfWriter::finish() {
     enter();
-    if (pages_ == 0) {
+    if (pages_.empty()) {
         broken_ = false;
         throw Failure(Reason::Unsupported, "PDF: a document needs at least one page");
     }
 
     beginObject(kPages);
-    put("<< /Type /Pages /Count " + integer(static_cast<std::uint64_t>(pages_)) + " /Kids [");
-    for (int i = 0; i < pages_; ++i) {
+    put("<< /Type /Pages /Count " + integer(pages_.size()) + " /Kids [");
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
         put(i % kKidsPerLine == 0 ? "\n" : " ");
-        put(ref(kFirstPage + i * kObjectsPerPage));
+        put(ref(pages_[i]));
     }
     put("\n] >>");
     endObject();

@@ -1,12 +1,16 @@
-// PDF writer: one image per page, written front to back into a sink as the pages arrive, the
-// image data being the PNG writer's own compressed rows (format notes: docs/formats/pdf.md).
-// No text, fonts, encryption, object streams or incremental updates; nothing of pages or runs.
+// PDF writer: images written once each as they come (their own encoded data, a JPEG's bytes or
+// PNG-predicted zlib rows), and pages that draw them at their pixel size with filled areas
+// around them, written front to back into a sink (format notes: docs/formats/pdf.md). No text,
+// fonts, encryption, object streams or incremental updates; nothing of spreads or runs.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "image/bitmap.h"
@@ -20,23 +24,108 @@ struct PdfInfo {
     std::string producer = "Folivane";
 };
 
-// Hands a page's image data, exactly as writePngImageData made it, to the sink it is given: in
-// order, in pieces of any size. Throws Failure.
+// The device colour family of an image's samples (or of its palette's entries).
+enum class PdfColors { Gray, Rgb, Cmyk };
+int componentsOf(PdfColors colors);
+
+enum class PdfEncoding {
+    Dct,      // a JPEG file's bytes as they are
+    PngRows,  // a zlib stream of rows each led by a PNG filter byte, as in IDAT
+};
+
+// What an image's data holds.
+struct PdfImage {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    PdfEncoding encoding = PdfEncoding::PngRows;
+    PdfColors colors = PdfColors::Rgb;
+    int bitsPerComponent = 8;  // 1, 2, 4 or 8
+    // Not empty: each sample is an index into these 2^bitsPerComponent colours.
+    std::vector<Rgb> palette;
+    bool invertedCmyk = false;      // Adobe's CMYK JPEG: a sample of 0 is full ink
+    bool untransformedRgb = false;  // a JPEG of red, green and blue components, not YCbCr
+    // An ICC profile of the samples' colours (of the palette's for an indexed image), with as
+    // many components as `colors`; empty: the device space.
+    std::vector<std::uint8_t> iccProfile;
+};
+
+// A page file's own encoded data that a PDF carries as it is: the image it holds and the
+// pieces of the file's bytes that make its data, in order (a JPEG's whole file, a PNG's IDAT
+// data). The pieces point into the file's bytes.
+struct PdfPassThrough {
+    PdfImage image;
+    std::vector<std::span<const std::uint8_t>> data;
+};
+
+// Hands an image's data to the sink it is given, in order, in pieces of any size. Throws.
 using PdfImageData = std::function<void(const ByteSink& sink)>;
 
-// Writes a PDF 1.7 file to a sink as pages are appended:
+// A rectangle of a page's drawing, in pixels, row 0 at the top.
+struct PdfRect {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// One step of a page's drawing; later steps paint over earlier ones.
+struct PdfStep {
+    enum class Kind { Fill, Image };
+    Kind kind = Kind::Fill;
+    PdfRect area;   // Fill: the area filled; Image: the only area the image paints
+    Rgb colour;     // Fill
+    int image = 0;  // Image: what addImage returned; drawn at its pixel size, top-left at (x, y)
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+
+    static PdfStep fill(PdfRect area, Rgb colour) { return {Kind::Fill, area, colour, 0, 0, 0}; }
+    static PdfStep draw(int image, std::int32_t x, std::int32_t y, PdfRect clip) {
+        return {Kind::Image, clip, {}, image, x, y};
+    }
+};
+
+// A paper size in micrometres, as its name gives it (A4: 210000 x 297000).
+struct PdfPaper {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+// The paper turned to a drawing of width x height pixels: landscape for a wider drawing,
+// portrait for a taller or square one; a square paper as it is.
+PdfPaper paperTurnedTo(PdfPaper paper, std::int32_t width, std::int32_t height);
+
+// Crop and fold marks lie this far from the drawing and are this long, in millimetres: a paper
+// needs kPdfMarksReachMm of margin on every side of the drawing to hold them.
+inline constexpr double kPdfMarkGapMm = 3;
+inline constexpr double kPdfMarkLengthMm = 5;
+inline constexpr double kPdfMarksReachMm = kPdfMarkGapMm + kPdfMarkLengthMm;
+
+// A page: a drawing of width x height pixels at `dpi`, either the page itself (its size the
+// drawing's, to the pixel) or centred on a paper turned to the drawing's orientation, scaled
+// by `scale`, optionally with crop marks at its corners and fold marks at column `foldX`.
+struct PdfPage {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    int dpi = 300;
+    std::vector<PdfStep> steps;
+    std::optional<PdfPaper> paper;
+    double scale = 1;  // with a paper: 0 < scale <= 1
+    bool marks = false;
+    double foldX = 0;
+};
+
+// Writes a PDF 1.7 file to a sink as images and pages are appended:
 //
 //     PdfWriter pdf(sink, {"title"});
-//     pdf.appendPage(spread, 300);                       // compresses here, or:
-//     PngImageFormat image = writePngImageData(spread, bufferSink);  // on any thread
-//     pdf.appendPage(image, 300, [&](const ByteSink& s) { s(buffer.data(), buffer.size()); });
+//     const int left = pdf.addImage(leftImage, leftData);    // written here
+//     pdf.appendPage(page);                                   // steps name `left`
 //     pdf.finish();
 //
-// Each page is the image's size at `dpi` (width x 72 / dpi by height x 72 / dpi points, to
-// 1/1000000 pt), the image drawn over all of it. Nothing is held but one offset per object, so a
-// book of any size passes through in the memory of one page's description. After a Failure thrown
-// from any call (the sink's or the image data's included) the file is incomplete and the writer
-// refuses every further call; the caller discards what it wrote.
+// Nothing is held but one offset per object, the page objects' numbers and one key per
+// distinct ICC profile, so a book of any size passes through in the memory of one page's
+// description. After a Failure thrown from any call (the sink's or the image data's included)
+// the file is incomplete and the writer refuses every further call; the caller discards what
+// it wrote.
 class PdfWriter {
   public:
     // Writes the header at once.
@@ -44,34 +133,71 @@ class PdfWriter {
     PdfWriter(const PdfWriter&) = delete;
     PdfWriter& operator=(const PdfWriter&) = delete;
 
-    // Appends one page showing `image` at `dpi` dots per inch. Throws Failure(Unsupported) for
-    // a dpi below 1 or an image format that writePngImageData does not give.
-    void appendPage(const PngImageFormat& image, int dpi, const PdfImageData& data);
-    // The same for a bitmap, compressed here on the calling thread.
+    // Writes one image and returns the number that pages draw it by. Its ICC profile is written
+    // once for all images that carry the same one. Throws Failure(Unsupported) for an image the
+    // format cannot describe (no pixels, a palette of the wrong size, a profile of another
+    // number of components).
+    int addImage(const PdfImage& image, const PdfImageData& data);
+
+    // Appends one page. Throws Failure(Unsupported) for a dpi below 1, an empty drawing, an
+    // image number addImage did not give, a paper without a positive size or a scale outside
+    // (0, 1]. A page larger than 14,400 units a side gets a /UserUnit that brings it within;
+    // a page below 3 units is written as it is (its caller refuses it: see pdfPageFits).
+    void appendPage(const PdfPage& page);
+
+    // A page showing the whole bitmap, compressed here (the PNG writer's image data).
     void appendPage(const Bitmap& image, int dpi);
 
     // Writes the page tree, catalog, document information, cross-reference table and trailer.
     // Throws Failure(Unsupported) when no page was appended. Nothing may follow.
     void finish();
 
-    int pageCount() const { return pages_; }
+    int pageCount() const { return static_cast<int>(pages_.size()); }
     std::uint64_t bytesWritten() const { return written_; }
 
   private:
     void put(std::string_view text);
     void putBytes(const std::uint8_t* data, std::size_t size);
+    int newObject();
     void beginObject(int number);
     void endObject();
     void enter();
+    int iccObject(const std::vector<std::uint8_t>& profile, PdfColors colors);
 
     ByteSink sink_;
     PdfInfo info_;
     std::uint64_t written_ = 0;
     std::vector<std::uint64_t> offsets_;  // by object number; [0] unused
-    int pages_ = 0;
+    std::vector<int> pages_;              // the page objects' numbers
+    struct PlacedImage {
+        int object;
+        std::int32_t width, height;
+    };
+    std::vector<PlacedImage> images_;                // by addImage's number
+    std::unordered_map<std::string, int> profiles_;  // a profile's key to its object
     bool finished_ = false;
     bool broken_ = false;
 };
+
+// PDF's limits on a page's side, in units of its user space (1/72 inch, times /UserUnit).
+inline constexpr double kPdfMinUnits = 3;
+inline constexpr double kPdfMaxUnits = 14400;
+
+// Whether a page of `widthPoints` x `heightPoints` at its own size can be written within
+// PDF's limits: with a /UserUnit where a side is above 14,400 units, both sides must then
+// still be above 3 units (a side is written a millionth below its exact size).
+bool pdfPageFits(double widthPoints, double heightPoints);
+
+// The components of the colour space an ICC profile's header names (GRAY 1, RGB 3, CMYK 4);
+// 0 for any other, and for bytes too short to be a profile.
+int iccProfileComponents(std::span<const std::uint8_t> profile);
+
+// The points of a paper's side.
+double paperPoints(std::int64_t micrometres);
+
+// The PDF image of PNG image data as writePngImageData makes it: truecolour as RGB, a palette
+// as an indexed space, a palette that is the grey ramp of its bit depth as grey.
+PdfImage pdfImageOf(const PngImageFormat& format);
 
 // `utf8` as a PDF text string token: printable ASCII as a literal string "(...)" with "\",
 // "(" and ")" escaped; anything else as UTF-16BE with a byte order mark, in a hex string

@@ -37,9 +37,6 @@ constexpr std::size_t kChunkFrame = 12;
 constexpr std::size_t kIhdrSize = 13;
 constexpr std::size_t kMaxPaletteEntries = 256;
 constexpr std::size_t kMaxTrnsBytes = 256;
-// gAMA holds the file gamma times 100000; the identity table is the one for 1 / 2.2.
-constexpr double kGammaScale = 100000.0;
-constexpr double kDisplayGamma = 2.2;
 
 [[noreturn]] void fail(Reason reason, const std::string& message) {
     throw Failure(reason, "PNG: " + message);
@@ -143,21 +140,14 @@ Header parseHeader(const Chunk& chunk) {
     return h;
 }
 
-using GammaTable = std::array<std::uint8_t, 256>;
-
-GammaTable identityGamma() {
-    GammaTable g;
-    for (int i = 0; i < 256; ++i) g[i] = static_cast<std::uint8_t>(i);
-    return g;
-}
+using png::GammaTable;
+using png::identityGamma;
 
 void applyGamaChunk(const Chunk& chunk, GammaTable& g) {
     if (chunk.length != 4) return;  // a malformed gAMA is ignored, as if absent
     const std::uint32_t value = be32(chunk.data);
     if (value == 0) return;
-    const double exponent = 1.0 / (value / kGammaScale * kDisplayGamma);
-    for (int i = 0; i < 256; ++i)
-        g[i] = static_cast<std::uint8_t>(std::lround(255.0 * std::pow(i / 255.0, exponent)));
+    g = png::gammaTable(value);
 }
 
 enum TransparencyMode { ptmNone, ptmBit, ptmPartial };

@@ -119,6 +119,7 @@ folivane-cli --binding=l|left
 folivane-cli --format=p|png pdf
 folivane-cli --layout s|sheets saddle saddle:
 folivane-cli --pad |end before-last
+folivane-cli --paper=L|Letter Legal
 folivane-cli -j |
 folivane-cli --quiet pa|pages
 EOF

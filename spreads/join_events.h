@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ struct BookletStart {
     std::int32_t dpi = 0;  // its pages' resolution
     DpiSource from = DpiSource::Default;
     std::string firstPage;  // the page whose file was asked for a stored resolution
+    // With a paper and fit: the one factor every spread is drawn at (1 where all fit as they
+    // are).
+    std::optional<double> fitScale;
+    // Marks were asked for, but the paper leaves too narrow a margin around a spread for them
+    // (kPdfMarksReachMm): none are drawn. The narrowest margin, in millimetres.
+    std::optional<double> marksLeftOut;
 };
 
 // A page that the creep moves toward the fold by more than kQuietCreepPart of its width: the

@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "image/formats.h"
+#include "image/pdf_writer.h"
 #include "spreads/imposition.h"
 
 namespace fv {
@@ -16,6 +18,15 @@ namespace fv {
 // More writers than this gain nothing on any machine we build for, and every spread in flight
 // holds its pixels until it is encoded.
 inline constexpr std::size_t kMaxJobs = 64;
+
+// The paper a booklet is printed on: every page of it that size, turned to its spread, the
+// spread centred on it.
+struct BookletPaper {
+    PdfPaper size;       // as its name gives it (A4: 210 x 297 mm)
+    bool fit = false;    // every spread scaled down by one factor so the largest fits; without
+                         // it a spread larger than the paper is refused
+    bool marks = false;  // crop marks at the spread's corners and fold marks at the fold
+};
 
 struct JoinSettings {
     Binding binding = Binding::Right;
@@ -27,6 +38,7 @@ struct JoinSettings {
     std::string prefix;    // in front of every file name; empty for none
     std::size_t jobs = 1;  // spreads made at once, 1 to kMaxJobs (see jobsFor)
     std::int32_t dpi = 0;  // the booklet's resolution; 0: the first page file's, else 300
+    std::optional<BookletPaper> paper;  // none: every booklet page its spread's own size
     // Bytes the run's pages and spreads may hold at once; 0: half of the memory available
     // when the run starts.
     std::uint64_t memory = 0;

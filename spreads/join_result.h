@@ -26,11 +26,31 @@ enum class Refusal {
     NegativeGutter,   // the gutter is below 0: the pages would overlap
     CreepTooWide,     // the creep moves a page by its whole width or more: it would be lost
     FolderInUse,      // another run writes into the destination folder
+    // A booklet: a spread larger than the paper, with no fit asked for.
+    SpreadLargerThanPaper,
+    // A booklet page (a spread at its own size) with a side below PDF's 3 units at the
+    // booklet's resolution.
+    PdfPageTooSmall,
+};
+
+// The spread behind a booklet's refusal, as the page files' headers give it.
+struct RefusedSpread {
+    std::string name;  // the spread's planned name
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t dpi = 0;  // the booklet's resolution
+    // SpreadLargerThanPaper: the paper, turned to the spread, in micrometres.
+    std::int64_t paperWidth = 0;
+    std::int64_t paperHeight = 0;
+    // PdfPageTooSmall: the highest resolution at which every page of the booklet fits; 0 when
+    // none does (sides too unequal for any).
+    std::int32_t highestDpi = 0;
 };
 
 struct JoinRefusal {
     Refusal what = Refusal::NoPages;
-    std::string cause;  // the system's reason, where it gave one
+    std::string cause;                    // the system's reason, where it gave one
+    std::optional<RefusedSpread> spread;  // a booklet's refusals
     // NegativeGutter: the gutter; CreepTooWide: the widest creep this book takes.
     std::int64_t value = 0;
 };

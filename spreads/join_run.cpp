@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <thread>
 #include <utility>
+#include <variant>
 
 #include "common/integer.h"
 #include "pages/page_list.h"
 #include "platform/paths.h"
+#include "spreads/booklet_plan.h"
 #include "spreads/destination.h"
 #include "spreads/page_reader.h"
 #include "spreads/spread_maker.h"
@@ -54,7 +56,7 @@ std::optional<JoinRefusal> requestRefusal(const JoinRequest& request) {
     // Mended: a negative gutter laid the right page over the left one, losing its columns
     // without a word; only a spread narrower than a pixel failed.
     if (request.settings.gutter < 0)
-        return JoinRefusal{Refusal::NegativeGutter, {}, request.settings.gutter};
+        return JoinRefusal{Refusal::NegativeGutter, {}, {}, request.settings.gutter};
     return std::nullopt;
 }
 
@@ -110,7 +112,7 @@ CreepCheck checkCreep(const JoinRequest& request, const std::string& sourceFolde
             else
                 fits = mid;
         }
-        check.refusal = JoinRefusal{Refusal::CreepTooWide, {}, fits};
+        check.refusal = JoinRefusal{Refusal::CreepTooWide, {}, {}, fits};
         return check;
     }
     forMovedPages(settings.creep, [&](std::int32_t page, std::int32_t shift, std::int32_t width) {
@@ -149,6 +151,10 @@ Message messageOf(Refusal refusal) {
             return Message::CreepTooWide;
         case Refusal::FolderInUse:
             return Message::FolderInUse;
+        case Refusal::SpreadLargerThanPaper:
+            return Message::SpreadLargerThanPaper;
+        case Refusal::PdfPageTooSmall:
+            return Message::PdfPageTooSmall;
     }
     return Message::NoPages;
 }
@@ -168,13 +174,20 @@ JoinResult runJoin(const JoinRequest& request, JoinEvents& events) {
     const std::string sourceFolder = platform::expandFullPath(request.sourceFolder);
     CreepCheck creep = checkCreep(request, sourceFolder);
     if (creep.refusal) return refused(std::move(*creep.refusal));
+    // A booklet's pages are settled from the page files' headers before anything is held.
+    std::optional<BookletPlan> booklet;
+    if (request.settings.format->wholeBook) {
+        std::variant<BookletPlan, JoinRefusal> plan = planBooklet(request, sourceFolder);
+        if (auto* refusal = std::get_if<JoinRefusal>(&plan)) return refused(std::move(*refusal));
+        booklet = std::move(std::get<BookletPlan>(plan));
+    }
     const std::optional<DestinationHold> hold = holdDestination(request.destFolder);
     if (!hold) return refused({Refusal::FolderInUse, {}});
 
     if (!hold->keptLeftovers.empty()) events.leftoversKept(hold->keptLeftovers);
     if (creep.wide) events.wideCreep(*creep.wide);
     events.runStarted(request.names.size());
-    return makeSpreads(request, sourceFolder, events);
+    return makeSpreads(request, sourceFolder, events, booklet);
 }
 
 }  // namespace fv

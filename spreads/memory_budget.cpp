@@ -78,8 +78,15 @@ SpreadCost SpreadCosts::of(const SpreadPages& p, const std::vector<std::int32_t>
     return cost;
 }
 
+std::uint64_t SpreadCosts::ofPage(std::int32_t page) {
+    const auto& h = headerOf(page);
+    return h ? h->decodeBytes : 0;
+}
+
 std::string megabytes(std::uint64_t bytes) {
-    return IntToStr(static_cast<std::int64_t>(bytes / 1000000 + (bytes % 1000000 != 0))) + " MB";
+    const std::uint64_t tenths = bytes / 100000 + (bytes % 100000 != 0);
+    return IntToStr(static_cast<std::int64_t>(tenths / 10)) + "." +
+           IntToStr(static_cast<std::int64_t>(tenths % 10)) + " MB";
 }
 
 }  // namespace fv

@@ -54,6 +54,9 @@ class SpreadCosts {
     SpreadCosts(const JoinRequest& request, const std::string& sourceFolder);
     // The cost of spread `p`, whose readers load the pages `loads`.
     SpreadCost of(const SpreadPages& p, const std::vector<std::int32_t>& loads);
+    // What reading page `page` holds at its peak, for a booklet, whose pages are drawn rather
+    // than composed.
+    std::uint64_t ofPage(std::int32_t page);
 
   private:
     const std::optional<PageHeader>& headerOf(std::int32_t page);
@@ -63,7 +66,7 @@ class SpreadCosts {
     std::vector<std::optional<std::optional<PageHeader>>> headers_;  // per page, once probed
 };
 
-// "2600 MB": a byte count for a cause, in millions of bytes rounded up.
+// "2600.1 MB": a byte count for a cause, in millions of bytes rounded up to a tenth.
 std::string megabytes(std::uint64_t bytes);
 
 }  // namespace fv

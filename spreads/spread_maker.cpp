@@ -25,11 +25,11 @@
 #include "image/bitmap.h"
 #include "image/bitmap_geometry.h"
 #include "image/png_writer.h"
-#include "image/resolution.h"
 #include "pages/page_list.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "spreads/booklet.h"
+#include "spreads/booklet_page.h"
 #include "spreads/compose.h"
 #include "spreads/memory_budget.h"
 #include "spreads/ordered_work.h"
@@ -71,16 +71,21 @@ SpreadFailure failureOf(std::string spread, FailedStep step, std::string subject
     return SpreadFailure{std::move(spread), step, std::move(subject), c.reason, c.message};
 }
 
-// One page for the readers: run() loads it (file and decode), asking `stop` as it goes; a
-// failure waits for the spread that needs the page.
+// One page for the readers: run() loads it (file and decode), or for a booklet makes it ready
+// (see prepareBookletPage), asking `stop` as it goes; a failure waits for the spread that needs
+// the page.
 struct PageJob {
-    PageJob(std::string name, const std::string& folder, const StopQuery& stop)
-        : name(std::move(name)), folder(folder), stop(stop) {}
+    PageJob(std::string name, const std::string& folder, const StopQuery& stop,
+            const std::string* booklet = nullptr, const std::atomic<bool>* abandon = nullptr)
+        : name(std::move(name)), folder(folder), stop(stop), booklet(booklet), abandon(abandon) {}
 
     void run() noexcept {
         try {
             throwIfStopped(stop, "page not read");
-            page = loadPage(name, folder, stop);
+            if (booklet != nullptr)
+                prepared = prepareBookletPage(name, folder, *booklet, abandon, stop);
+            else
+                page = loadPage(name, folder, stop);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -91,11 +96,19 @@ struct PageJob {
         if (failure) std::rethrow_exception(failure);
         return std::move(page);
     }
+    BookletPage takePrepared() {
+        if (failure) std::rethrow_exception(failure);
+        return std::move(*prepared);
+    }
 
     std::string name;
     const std::string& folder;
     const StopQuery& stop;
+    const std::string* booklet;
+    const std::atomic<bool>* abandon;
+    std::uint64_t reserved = 0;  // of the run's budget, for a booklet's page
     std::optional<Bitmap> page;
+    std::optional<BookletPage> prepared;
     std::exception_ptr failure;
 };
 
@@ -112,11 +125,7 @@ struct SpreadJob {
 
     void run() noexcept {
         try {
-            if (format().wholeBook) {
-                spoolPage();
-            } else {
-                file = writeSpreadPending(spread, request.destFolder, name, format(), &abandon);
-            }
+            file = writeSpreadPending(spread, request.destFolder, name, format(), &abandon);
         } catch (...) {
             failure = caught(std::current_exception());
         }
@@ -125,22 +134,8 @@ struct SpreadJob {
 
     const ImageFormat& format() const { return *request.settings.format; }
 
-    // A page of the booklet: its compressed image waits in a spool beside the booklet until
-    // the pages before it are in.
-    void spoolPage() {
-        const std::string path = target();
-        spool.emplace(path);
-        image = writePngImageData(spread, [&](const std::uint8_t* data, std::size_t size) {
-            throwIfAbandoned(&abandon, path);
-            spool->put(data, size);
-        });
-    }
-
-    // The file this job's spread goes to: its own, or the booklet it is a page of.
-    std::string target() const {
-        return format().wholeBook ? bookletPath(request.destFolder, request.settings.prefix)
-                                  : spreadPath(request.destFolder, name, format());
-    }
+    // The file this job's spread goes to.
+    std::string target() const { return spreadPath(request.destFolder, name, format()); }
 
     std::size_t index;
     std::string name;
@@ -148,9 +143,7 @@ struct SpreadJob {
     const JoinRequest& request;
     const std::atomic<bool>& abandon;  // the run keeps none of the spreads not yet taken
     std::optional<Caught> failure;
-    std::optional<platform::NewFile> file;     // a spread file
-    std::optional<platform::SpoolFile> spool;  // or a booklet's page, with its format
-    PngImageFormat image;
+    std::optional<platform::NewFile> file;  // a spread file
 };
 
 // The source folder's own name, for a title: the last segment of its expanded path.
@@ -169,12 +162,14 @@ std::string folderName(const std::string& fullPath) {
 // two cores: 8.8 s against 6.1 s).
 class SpreadMaker {
   public:
-    SpreadMaker(const JoinRequest& request, const std::string& sourceFolder, JoinEvents& events)
+    SpreadMaker(const JoinRequest& request, const std::string& sourceFolder, JoinEvents& events,
+                const std::optional<BookletPlan>& bookletPlan)
         : request_(request),
           settings_(request.settings),
           jobs_(std::clamp<std::size_t>(request.settings.jobs, 1, kMaxJobs)),
           sourceFolder_(sourceFolder),
           events_(events),
+          bookletPlan_(bookletPlan),
           imposition_(impositionOf(request.settings, request.pages.size())),
           spreadCount_(imposition_.spreadCount()),
           budget_(runBudget(request.settings)),
@@ -252,6 +247,7 @@ class SpreadMaker {
         }
         name_ = request_.names[k];
         events_.spreadStarted(k, name_);
+        if (booklet_) return drawSpread(k);
 
         if (!askPagesAhead(k)) return false;
         const SpreadPages p = imposition_.spread(k);
@@ -259,11 +255,7 @@ class SpreadMaker {
         if (p.right != kBlankPage && !takePage(right_, pageName(p.right))) return false;
         if (!makeBlankHalves(p)) return false;
         doing(FailedStep::Compose);
-        if (p.creep > 0) {
-            shiftColumns(left_, p.creep);
-            shiftColumns(right_, -p.creep);
-        }
-        composeSpread(left_, right_, settings_.gutter);
+        composeSpread(left_, right_, settings_.gutter, p.creep);
         releasePages(k);
         doing(FailedStep::Other);
         writers_.submit(
@@ -271,29 +263,115 @@ class SpreadMaker {
         return true;
     }
 
-    // The booklet of the run, and the resolution of its pages: the setting's, or the one
-    // stored in the first page's file (a separate look at it), or the default.
-    void startBooklet() {
-        BookletStart start{{}, settings_.dpi, DpiSource::Setting, request_.pages.front()};
-        if (start.dpi <= 0) {
-            start.from = DpiSource::Default;
-            start.dpi = kDefaultDpi;
-            try {
-                const platform::FileBytes first = platform::readWholeFile(
-                    pagePath(sourceFolder_, request_.pages.front()), kMaxPixelBytes);
-                if (const std::optional<int> stored = storedDpi(first.bytes())) {
-                    start.dpi = *stored;
-                    start.from = DpiSource::PageFile;
-                }
-            } catch (const Failure&) {
-                // The page fails at its own spread; until then the default stands.
-            }
+    // Spread k of a booklet: its pages' images written into the file as each is taken, then
+    // the page that draws them where the composition would put them. The fills follow the
+    // left and right page bitmaps as a composing run has them: a PNG page with alpha turns
+    // its bitmap's fill black for good. False when the run stops first.
+    bool drawSpread(std::size_t k) {
+        const SpreadPages p = imposition_.spread(k);
+        BookletHalf left, right;
+        PageSize leftSize, rightSize;
+        if (p.left != kBlankPage && !takeBookletPage(pageName(p.left), leftFill_, left, leftSize))
+            return false;
+        if (p.right != kBlankPage &&
+            !takeBookletPage(pageName(p.right), rightFill_, right, rightSize))
+            return false;
+        // A blank page has the size of the page it faces, or where both halves are blank, of
+        // the last page, which its header gives.
+        if (p.left == kBlankPage && p.right == kBlankPage) {
+            const std::string& last = request_.pages.back();
+            doing(FailedStep::ReadPage, last);
+            if (const std::optional<PageHeader> header = loadPageHeader(last, sourceFolder_))
+                leftSize = rightSize = {header->width, header->height};
+        } else if (p.left == kBlankPage) {
+            leftSize = rightSize;
+        } else if (p.right == kBlankPage) {
+            rightSize = leftSize;
         }
+        left.fill = leftFill_;
+        right.fill = rightFill_;
+        doing(FailedStep::Compose);
+        const SpreadGeometry geometry =
+            spreadGeometry(leftSize, rightSize, settings_.gutter, p.creep);
+        doing(FailedStep::WriteFile, booklet_->path());
+        booklet_->appendSpread(geometry, left, right);
+        doing(FailedStep::Other);
+        events_.spreadInPlace(k, name_);
+        return true;
+    }
+
+    // The next page from the readers, its image written into the booklet and its size in
+    // `size`; `fill` is the fill of the page bitmap it goes into. False when the run stops
+    // first, however far the page's decoding has gone.
+    bool takeBookletPage(const std::string& name, Rgb& fill, BookletHalf& half, PageSize& size) {
+        askBookletPagesAhead();
+        doing(FailedStep::ReadPage, name);
+        if (!waitForPage()) return false;
+        BookletPage page;
+        std::uint64_t reserved = 0;
+        try {
+            const std::unique_ptr<PageJob> job = readers_.takeOldest();
+            reserved = job->reserved;
+            page = job->takePrepared();
+        } catch (const Failure& f) {
+            budget_.give(reserved);
+            // Only a stop gives up a read halfway while the run goes on.
+            if (f.reason() == Reason::Interrupted) {
+                interrupted_ = true;
+                return false;
+            }
+            // The spool of a decoded page is the booklet's.
+            if (f.reason() == Reason::FileWrite) doing(FailedStep::WriteFile, booklet_->path());
+            throw;
+        }
+        size = page.size;
+        if (page.blackensFill) fill = kBlack;
+        if (page.size.width == 0 || page.size.height == 0) events_.emptyPage(name);
+        if (page.image) {
+            doing(FailedStep::WriteFile, booklet_->path());
+            half.image = booklet_->addImage(
+                *page.image, [&page](const ByteSink& sink) { page.writeData(sink); });
+        }
+        budget_.give(reserved);
+        return true;
+    }
+
+    // Pages ahead for the booklet, in the order they are taken (a spread of two blank pages
+    // takes none): with the one being written, at most `jobs` page files are held at once.
+    void askBookletPagesAhead() {
+        if (!bookletLoadsListed_) {
+            const std::size_t spreads = std::min(spreadCount_, request_.names.size());
+            for (std::size_t k = 0; k < spreads; ++k) {
+                const SpreadPages p = imposition_.spread(k);
+                if (p.left == kBlankPage && p.right == kBlankPage) continue;
+                for (const std::int32_t page : loadsOf(p)) bookletLoads_.push_back(page);
+            }
+            bookletLoadsListed_ = true;
+        }
+        while (nextLoad_ < bookletLoads_.size() && readers_.inFlight() < jobs_) {
+            // A page is read once its memory fits the budget; the one taken next always does,
+            // as nothing else is held then, unless it alone is larger than the budget.
+            const std::int32_t page = bookletLoads_[nextLoad_];
+            const std::uint64_t cost = costs_.ofPage(page);
+            if (!budget_.take(cost)) {
+                if (readers_.inFlight() > 0) break;
+                beyondBudget("page " + pageName(page) + " needs", cost);
+            }
+            auto job = std::make_unique<PageJob>(pageName(page), sourceFolder_, readerStop_,
+                                                 &booklet_->path(), &abandon_);
+            job->reserved = cost;
+            readers_.submit(std::move(job));
+            ++nextLoad_;
+        }
+    }
+
+    // The booklet of the run, laid out as its plan says (see booklet_plan.h).
+    void startBooklet() {
+        if (!bookletPlan_) throw Failure(Reason::Internal, "a booklet without its plan");
         PdfInfo info;
         info.title = settings_.prefix.empty() ? folderName(sourceFolder_) : settings_.prefix;
-        start.path = bookletPath(request_.destFolder, settings_.prefix);
-        booklet_.emplace(start.path, std::move(info), start.dpi);
-        events_.bookletStarted(start);
+        booklet_.emplace(bookletPlan_->start.path, std::move(info), bookletPlan_->layout);
+        events_.bookletStarted(bookletPlan_->start);
     }
 
     // The booklet's last bytes and its place under its name, once every page is in.
@@ -379,7 +457,7 @@ class SpreadMaker {
     bool keepsRightPage(const SpreadPages& p) const {
         if (p.right == kBlankPage) return false;
         const ImageFormat* format = formatByExtension(extensionOf(pageName(p.right)));
-        return format == nullptr || !readsPages(*format);
+        return format == nullptr || format->read == nullptr;
     }
 
     SpreadCost costOf(std::size_t k) {
@@ -387,18 +465,21 @@ class SpreadMaker {
         return costs_.of(p, loadsOf(p));
     }
 
+    // Fails the spread being made: `needs` more than the whole budget, which no waiting can give.
+    [[noreturn]] void beyondBudget(const std::string& needs, std::uint64_t cost) {
+        doing(FailedStep::Memory);
+        throw Failure(Reason::TooLarge, needs + " " + megabytes(cost) +
+                                            " at once, more than the run's memory budget of " +
+                                            megabytes(budget_.total()));
+    }
+
     // Takes spread k's memory from the budget, waiting for the writers to give some back;
     // false on a stop or a failure meanwhile. Throws when the spread needs more than the
     // whole budget, which no waiting can give.
     bool reserve(std::size_t k) {
         const SpreadCost cost = reserved_[k] = costOf(k);
-        if (cost.total() > budget_.total()) {
-            doing(FailedStep::Memory);
-            throw Failure(Reason::TooLarge, "its pages and the spread need " +
-                                                megabytes(cost.total()) +
-                                                " at once, more than the run's memory budget of " +
-                                                megabytes(budget_.total()));
-        }
+        if (cost.total() > budget_.total())
+            beyondBudget("its pages and the spread need", cost.total());
         for (;;) {
             if (budget_.take(cost.total())) return true;
             if (!putFinishedInPlace()) return false;
@@ -450,7 +531,6 @@ class SpreadMaker {
             }
             try {
                 if (done->file) commitPending(*done->file);
-                if (done->spool) booklet_->append(done->image, *done->spool);
             } catch (...) {
                 const Caught why = caught(std::current_exception());
                 failure_ =
@@ -483,6 +563,7 @@ class SpreadMaker {
     const std::size_t jobs_;
     const std::string& sourceFolder_;
     JoinEvents& events_;
+    const std::optional<BookletPlan>& bookletPlan_;
     const Imposition imposition_;
     const std::size_t spreadCount_;
 
@@ -508,7 +589,12 @@ class SpreadMaker {
     OrderedWork<SpreadJob> writers_;
 
     std::size_t requested_ = 0;  // spreads whose pages were asked of the readers
-    std::string name_;           // the spread being made
+    bool bookletLoadsListed_ = false;
+    std::vector<std::int32_t> bookletLoads_;  // a booklet's pages, in the order they are taken
+    std::size_t nextLoad_ = 0;                // the first of them not yet asked of the readers
+    Rgb leftFill_ = kWhite;                   // a booklet's stand-ins for the fill colours of
+    Rgb rightFill_ = kWhite;                  // the left and right page bitmaps
+    std::string name_;                        // the spread being made
     FailedStep step_ = FailedStep::Other;
     std::string subject_;
     std::optional<SpreadFailure> failure_;
@@ -518,9 +604,9 @@ class SpreadMaker {
 }  // namespace
 
 JoinResult makeSpreads(const JoinRequest& request, const std::string& sourceFolder,
-                       JoinEvents& events) {
+                       JoinEvents& events, const std::optional<BookletPlan>& booklet) {
     // On the heap: the two page bitmaps and the pools are more than a stack frame should hold.
-    auto maker = std::make_unique<SpreadMaker>(request, sourceFolder, events);
+    auto maker = std::make_unique<SpreadMaker>(request, sourceFolder, events, booklet);
     return maker->run();
 }
 

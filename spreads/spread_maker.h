@@ -5,8 +5,10 @@
 // about the request that the run checks before it.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "spreads/booklet_plan.h"
 #include "spreads/join_events.h"
 #include "spreads/join_request.h"
 #include "spreads/join_result.h"
@@ -14,9 +16,10 @@
 namespace fv {
 
 // Makes the spreads of `request`, whose pages are read from `sourceFolder` (the expanded path
-// of the request's folder text). Completed, Failed or Interrupted. Exceptions from `events`
-// escape; everything else that fails becomes the result's SpreadFailure.
+// of the request's folder text); a format that holds the whole book needs its `booklet` plan.
+// Completed, Failed or Interrupted. Exceptions from `events` escape; everything else that fails
+// becomes the result's SpreadFailure.
 JoinResult makeSpreads(const JoinRequest& request, const std::string& sourceFolder,
-                       JoinEvents& events);
+                       JoinEvents& events, const std::optional<BookletPlan>& booklet = {});
 
 }  // namespace fv

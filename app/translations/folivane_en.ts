@@ -153,6 +153,14 @@ Add %2 blank pages?</translation>
         <translation>Files that look like unfinished output were left as they are: %s</translation>
     </message>
     <message>
+        <source>見開きが用紙に収まりません</source>
+        <translation>A spread is larger than the paper</translation>
+    </message>
+    <message>
+        <source>画像が小さすぎてPDFのページにできません</source>
+        <translation>The pages are too small for a PDF page</translation>
+    </message>
+    <message>
         <source>処理中</source>
         <translation>Busy</translation>
     </message>

@@ -72,7 +72,7 @@ TEST(JoinBridge, FormatAndPrefixComeFromTheirControls) {
     controls.formatIndex = 3;
     controls.prefixText = "vol1_";
     JoinRequest request = requestOf(controls);
-    EXPECT_EQ(request.settings.format, &imageFormats()[3]);
+    EXPECT_EQ(request.settings.format, formatByWord("pdf"));
     EXPECT_EQ(request.settings.prefix, "");
     controls.prefixTicked = true;
     EXPECT_EQ(requestOf(controls).settings.prefix, "vol1_");

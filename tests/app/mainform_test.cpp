@@ -981,6 +981,15 @@ class MainFormTest : public QObject {
         QCOMPARE(form->Cmb_Opt->currentText(), QStringLiteral("PDF"));
         form->Box_Name->setChecked(true);
         form->Edit_Name->setText(QStringLiteral("zine_"));
+        // Pages 1 pixel high make PDF pages of 3 points or less at any resolution their files
+        // may store: refused before anything is written.
+        writePages(dir + "/src", 8, {6, 1});
+        messages.clear();
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(messages, QStringList{QStringLiteral("画像が小さすぎてPDFのページにできません")});
+        QVERIFY(filesIn(dir + "/out").isEmpty());
+        // Pages tall enough for a PDF page.
+        writePages(dir + "/src", 8, {6, 40});
         QTest::mouseClick(form->Button3, Qt::LeftButton);
         QCOMPARE(QDir(dir + "/out").entryList(QDir::Files), QStringList{"zine_booklet.pdf"});
     }
@@ -1057,8 +1066,8 @@ class MainFormTest : public QObject {
         const QString dir = pathOf(scratch);
         QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
         form->Cmb_Opt->setCurrentIndex(3);
-        QCOMPARE(form->List_A->count(), 0);  // no pages, no booklet
-        writePages(dir + "/src", 14);
+        QCOMPARE(form->List_A->count(), 0);     // no pages, no booklet
+        writePages(dir + "/src", 14, {6, 40});  // a PDF page's sides are over 3 points
         form->Edit_Moto->setText(dir + "/src");
         form->Edit_Saki->setText(dir + "/out");
         form->Box_Name->setChecked(true);

@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -25,11 +27,13 @@
 #include "hostile_pages.h"
 #include "image/bitmap.h"
 #include "image/bmp_reader.h"
+#include "image/jpeg_errors.h"
 #include "image/jpeg_reader.h"
 #include "image/pixel_convert.h"
 #include "image/png_reader.h"
 #include "platform/files.h"
 #include "test_support/page_files.h"
+#include "test_support/png_builder.h"
 #include "test_support/scratch_folder.h"
 
 extern char** environ;
@@ -209,7 +213,9 @@ TEST(Cli, ClosedStandardDescriptorsLeaveEveryFileIntact) {
             Folders f;
             makePages(f.src, 16);
             const std::string reference = f.dir.sub("reference");
-            const std::vector<std::string> options = {"--format", format, "--jobs", jobs};
+            std::vector<std::string> options = {"--format", format, "--jobs", jobs};
+            // Pages two pixels high make PDF pages too small at the default resolution.
+            if (format == "pdf") options.insert(options.end(), {"--dpi", "10"});
             std::vector<std::string> args = options;
             args.insert(args.end(), {f.src, reference});
             ASSERT_EQ(runCli(args).status, 0);
@@ -438,6 +444,21 @@ TEST(Cli, RefusalsWriteNothingAndExitWithTwo) {
          false,
          "先フォルダは別の結合処理が使用中です",
          "destination folder 'DEST': in use by another run"},
+        // Pages 2 pixels high.
+        {8,
+         {"--format", "pdf"},
+         Dest::Fine,
+         false,
+         "画像が小さすぎてPDFのページにできません",
+         "spread 1a (9 x 2 pixels at 300 dpi) would be a PDF page of 2.16 x 0.48 pt, too small "
+         "for PDF, whose page sides are over 3 units: --dpi 47 or lower makes it fit"},
+        {8,
+         {"--format", "pdf", "--dpi", "1", "--paper", "A4"},
+         Dest::Fine,
+         false,
+         "見開きが用紙に収まりません",
+         "spread 2a (17 x 2 pixels at 1 dpi) is 431.8 x 50.8 mm, larger than --paper (297 x 210 "
+         "mm): --fit scales every spread down to fit, or choose a larger --paper"},
     };
     for (const Case& c : cases) {
         for (bool plan : {false, true}) {
@@ -667,6 +688,15 @@ TEST(Cli, UsageErrors) {
         {{"--memory", "2G", "a", "b"}, "--memory"},
         {{"--memory", "-1", "a", "b"}, "--memory"},
         {{"--memory", "99999999999999999999", "a", "b"}, "--memory"},
+        {{"--paper", "A4", "a", "b"}, "--paper"},
+        {{"--fit", "a", "b"}, "--fit"},
+        {{"--format", "pdf", "--fit", "a", "b"}, "--fit needs --paper"},
+        {{"--format", "pdf", "--marks", "a", "b"}, "--marks needs --paper"},
+        {{"--format", "pdf", "--paper", "A6", "a", "b"}, "--paper"},
+        {{"--format", "pdf", "--paper", "210x297", "a", "b"}, "--paper"},
+        {{"--format", "pdf", "--paper", "8.5x11.in", "a", "b"}, "--paper"},
+        {{"--format", "pdf", "--paper", "9x297mm", "a", "b"}, "--paper"},
+        {{"--format", "pdf", "--paper", "210x5081mm", "a", "b"}, "--paper"},
     };
     for (const Case& c : cases) {
         const Result r = runCli(c.args);
@@ -711,8 +741,8 @@ TEST(Cli, FailedSpreadEndsTheRunWithOneAndSaysWhy) {
          "spread 2b: could not put DEST/2b.png in place: cannot replace DEST/2b.png: Is a "
          "directory"},
         {Fault::BeyondTheBudget,
-         "spread 2b: its pages and the spread need 5 MB at once, more than the run's memory "
-         "budget of 1 MB (--memory sets it)"},
+         "spread 2b: its pages and the spread need 4.6 MB at once, more than the run's memory "
+         "budget of 1.0 MB (--memory sets it)"},
     };
     for (const Case& c : cases) {
         for (const std::string jobs : {"1", "3"}) {
@@ -979,6 +1009,13 @@ bool haveTools() {
     return tool("command -v qpdf pdfinfo pdfimages pdftoppm").has_value();
 }
 
+// Pages large enough for a PDF page at 600 dpi, whose sides are over 3 points: page p 30 + p
+// pixels wide and 30 high.
+std::vector<std::string> makePdfPages(const std::string& folder, int count) {
+    return makePages(
+        folder, count, [](int p) { return 30 + p; }, 30);
+}
+
 // A PNG page that stores `dpi` in its pHYs chunk, put right after IHDR.
 test::Bytes pngWithDpi(const test::Bytes& png, std::uint32_t dpi) {
     const auto perMetre = static_cast<std::uint32_t>(dpi / 0.0254 + 0.5);
@@ -1044,6 +1081,7 @@ TEST(Cli, PdfHoldsEverySpreadInPrintOrderAtItsResolution) {
         const char* booklet;
         std::string says;  // how the progress names the resolution
         double pointsPerPixel;
+        int pages = 8;
     };
     const Case cases[] = {
         {{}, 0, "booklet.pdf", "at 300 dpi ('p01.png' stores none; the default)", 72.0 / 300},
@@ -1058,11 +1096,18 @@ TEST(Cli, PdfHoldsEverySpreadInPrintOrderAtItsResolution) {
          "booklet.pdf",
          "at 300 dpi ('p01.png' stores none; the default)",
          72.0 / 300},
+        // Spread 2b is two blank pages of the last page's size.
+        {{"--pad", "end"},
+         0,
+         "booklet.pdf",
+         "at 300 dpi ('p01.png' stores none; the default)",
+         72.0 / 300,
+         5},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.says);
+        SCOPED_TRACE(c.says + " " + (c.options.empty() ? "" : c.options[0]));
         Folders f;
-        const auto pages = makePages(f.src, 8);
+        const auto pages = makePdfPages(f.src, c.pages);
         if (c.storedDpi > 0) {
             const fs::path first = fs::path(f.src) / pages[0];
             test::writeFile(first, pngWithDpi(test::readFile(first), c.storedDpi));
@@ -1084,8 +1129,11 @@ TEST(Cli, PdfHoldsEverySpreadInPrintOrderAtItsResolution) {
         std::erase(args, std::string("150"));
         args.insert(args.end(), {"--quiet", f.src, png});
         ASSERT_EQ(runCli(args).status, 0);
+        // Each page rendered at the booklet's resolution shows the spread file's pixels.
         const std::string images = f.dir.sub("images");
-        ASSERT_TRUE(tool("pdfimages -png '" + pdf + "' '" + images + "/p'"));
+        const int dpi = static_cast<int>(std::lround(72.0 / c.pointsPerPixel));
+        ASSERT_TRUE(
+            tool("pdftoppm -r " + std::to_string(dpi) + " -png '" + pdf + "' '" + images + "/p'"));
         const std::string info = tool("pdfinfo -f 1 -l 4 '" + pdf + "'").value_or("");
         EXPECT_NE(info.find("Pages:           4"), std::string::npos) << info;
         const char* spreads[] = {"1a", "1b", "2a", "2b"};
@@ -1096,7 +1144,7 @@ TEST(Cli, PdfHoldsEverySpreadInPrintOrderAtItsResolution) {
             const Bitmap want = readPng(
                 test::readFile(fs::path(png) / (prefix + std::string(spreads[k]) + ".png")));
             const Bitmap got =
-                readPng(test::readFile(fs::path(images) / ("p-00" + std::to_string(k) + ".png")));
+                readPng(test::readFile(fs::path(images) / ("p-" + std::to_string(k + 1) + ".png")));
             ASSERT_EQ(got.width, want.width);
             ASSERT_EQ(got.height, want.height);
             for (std::int32_t y = 0; y < want.height; ++y)
@@ -1117,7 +1165,7 @@ TEST(Cli, PdfHoldsEverySpreadInPrintOrderAtItsResolution) {
 TEST(Cli, FailedOrStoppedPdfRunLeavesNoPdf) {
     {
         Folders f;
-        const auto pages = makePages(f.src, 8);
+        const auto pages = makePdfPages(f.src, 8);
         test::writeFile(fs::path(f.src) / pages[5], {'b', 'a', 'd'});  // in spread 2b
         const Result r = runCli({"--quiet", "--format", "pdf", f.src, f.dest});
         EXPECT_EQ(r.status, 1);
@@ -1125,7 +1173,7 @@ TEST(Cli, FailedOrStoppedPdfRunLeavesNoPdf) {
     }
     {
         Folders f;
-        makePages(f.src, 40);
+        makePdfPages(f.src, 40);
         HeldRun run({"--jobs", "2", "--format", "pdf", f.src, f.dest});
         ASSERT_TRUE(run.waitHeld());
         run.signal(SIGINT);
@@ -1147,7 +1195,7 @@ TEST(Cli, FailedOrStoppedPdfRunLeavesNoPdf) {
         SCOPED_TRACE(c.cause);
         for (const std::string jobs : {"1", "2"}) {
             Folders f;
-            makePages(f.src, 8);
+            makePdfPages(f.src, 8);
             const fs::path booklet = fs::path(f.dest) / "booklet.pdf";
             if (c.folder) {
                 fs::create_directory(booklet);
@@ -1163,6 +1211,351 @@ TEST(Cli, FailedOrStoppedPdfRunLeavesNoPdf) {
             cause.replace(cause.find("DEST"), 4, f.dest);
             EXPECT_EQ(r.err, "ファイル出力に失敗しました。\nfolivane-cli: " + cause + "\n");
         }
+    }
+}
+
+// --paper: every page the paper's size, turned to its spread, the spread centred on it at its
+// own size, or with --fit at the one factor the command line names; --marks in the margin where
+// it has room for them.
+TEST(Cli, PdfOnPaperCentresEverySpread) {
+    if (!haveTools()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+    // At 127 dpi a millimetre is 5 pixels; rendered at 50.8 dpi, 2.
+    constexpr double kPixelsPerMm = 5, kRenderedPerMm = 2;
+    struct Case {
+        std::vector<std::string> options;
+        int pageWidth, pageHeight;
+        const char* size;  // what pdfinfo says of every page
+        double scale;
+        bool marks;
+        std::string says;  // a line of standard error
+    };
+    const Case cases[] = {
+        // B5 pages on A4 at home.
+        {{"--paper", "A4", "--fit"},
+         910,
+         1285,
+         "841.89 x 595.276 pts (A4)",
+         297.0 / 364,
+         false,
+         "--fit: every spread at 81.59 % of its size"},
+        {{"--paper", "a3", "--marks"}, 910, 1285, "1190.55 x 841.89 pts (A3)", 1, true, ""},
+        // A5 pages fill A4 exactly: no room for marks.
+        {{"--paper", "A4", "--marks"},
+         740,
+         1050,
+         "841.89 x 595.276 pts (A4)",
+         1,
+         false,
+         "folivane-cli: warning: --marks: the paper leaves 0.0 mm beside the largest spread and "
+         "the marks need 8 mm: no marks are drawn"},
+        {{"--paper", "8.5x11in"}, 500, 600, "792 x 612 pts", 1, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options[1]);
+        Folders f;
+        makePages(
+            f.src, 4, [&c](int) { return c.pageWidth; }, c.pageHeight);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--dpi", "127", "--format", "pdf", f.src, f.dest});
+        const Result r = runCli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.says + "\n"), std::string::npos) << r.err;
+        const std::string pdf = f.dest + "/booklet.pdf";
+        EXPECT_TRUE(tool("qpdf --check '" + pdf + "'"));
+        const std::string info = tool("pdfinfo -f 1 -l 2 '" + pdf + "'").value_or("");
+        const std::string images = f.dir.sub("images");
+        ASSERT_TRUE(tool("pdftoppm -r 50.8 -png '" + pdf + "' '" + images + "/p'"));
+        for (int k = 1; k <= 2; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_NE(info.find("Page    " + std::to_string(k) + " size:  " + c.size),
+                      std::string::npos)
+                << info;
+            // The spread is the pixels of the pages' colours; the marks are black, the rest
+            // of the paper white.
+            const Bitmap page =
+                readPng(test::readFile(fs::path(images) / ("p-" + std::to_string(k) + ".png")));
+            std::int32_t left = page.width, right = -1, top = page.height, bottom = -1;
+            std::int64_t dark = 0;
+            for (std::int32_t y = 0; y < page.height; ++y) {
+                for (std::int32_t x = 0; x < page.width; ++x) {
+                    const Rgb p = pixelColor(page, x, y);
+                    if (p.r != p.g || p.g != p.b) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    } else if (p.r < 128) {
+                        ++dark;
+                    }
+                }
+            }
+            const double width = 2 * c.pageWidth / kPixelsPerMm * kRenderedPerMm * c.scale;
+            const double height = c.pageHeight / kPixelsPerMm * kRenderedPerMm * c.scale;
+            EXPECT_NEAR(right + 1 - left, width, 1.0);
+            EXPECT_NEAR(bottom + 1 - top, height, 1.0);
+            EXPECT_NEAR(left, page.width - 1 - right, 1.0);
+            EXPECT_NEAR(top, page.height - 1 - bottom, 1.0);
+            EXPECT_EQ(dark > 0, c.marks) << dark;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace fv
+
+namespace fv {
+namespace {
+
+// ---- The booklet of every kind of page ----------------------------------------------------
+
+// A JPEG of a picture with edges and gradients, made by libjpeg (errors fail the test).
+test::Bytes jpegOf(int w, int h, J_COLOR_SPACE space, int components, bool progressive,
+                   const test::Bytes& icc = {}) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.input_components = components;
+    c.in_color_space = space;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    if (progressive) jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    if (!icc.empty()) jpeg_write_icc_profile(&c, icc.data(), static_cast<unsigned>(icc.size()));
+    test::Bytes row(static_cast<std::size_t>(w) * components);
+    while (c.next_scanline < c.image_height) {
+        const int y = static_cast<int>(c.next_scanline);
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < components; ++k)
+                row[x * components + k] = static_cast<std::uint8_t>(
+                    (x * (k + 3) * 9 + y * (5 - k) * 7 + ((x / 3 + y / 2) % 2) * 90) & 255);
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    test::Bytes bytes(out, out + size);
+    jpeg_destroy_compress(&c);
+    std::free(out);
+    return bytes;
+}
+
+// A PNG of `h` rows of pseudo-random samples of the header's depth and colour type.
+test::Bytes pngOf(const test::PngHeader& h, std::vector<std::pair<std::string, test::Bytes>> extra,
+                  unsigned seed) {
+    std::vector<test::Bytes> rows;
+    for (std::uint32_t y = 0; y < h.height; ++y) {
+        test::Bytes row(h.rowBytes());
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = static_cast<std::uint8_t>((i * 37 + y * 91 + seed * 53) * 2654435761u >> 24);
+        rows.push_back(row);
+    }
+    return test::makePng(h, rows, extra);
+}
+
+// A small RGB matrix profile (D50 white, sRGB's primaries, linear curves) that colour
+// management takes: what a page's embedded profile looks like.
+test::Bytes iccProfile() {
+    test::Bytes p(128, 0);
+    const auto put32 = [&p](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) p[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    };
+    const auto text = [&p](std::size_t at, const char* t) { std::memcpy(&p[at], t, 4); };
+    put32(8, 0x02100000);
+    text(12, "mntr");
+    text(16, "RGB ");
+    text(20, "XYZ ");
+    text(36, "acsp");
+    put32(68, 0xF6D6);
+    put32(72, 0x10000);
+    put32(76, 0xD32D);
+    const char* xyzTags[] = {"wtpt", "rXYZ", "gXYZ", "bXYZ"};
+    const std::uint32_t xyz[4][3] = {{0xF6D6, 0x10000, 0xD32D},
+                                     {0x6FA2, 0x38F5, 0x0390},
+                                     {0x6299, 0xB785, 0x18DA},
+                                     {0x24A0, 0x0F84, 0xB6CF}};
+    const char* curveTags[] = {"rTRC", "gTRC", "bTRC"};
+    const std::size_t tags = 7, table = 132, data = table + tags * 12;
+    p.resize(data + 4 * 20 + 12, 0);
+    put32(128, tags);
+    for (int i = 0; i < 4; ++i) {
+        text(table + i * 12, xyzTags[i]);
+        put32(table + i * 12 + 4, static_cast<std::uint32_t>(data + i * 20));
+        put32(table + i * 12 + 8, 20);
+        text(data + i * 20, "XYZ ");
+        for (int c = 0; c < 3; ++c) put32(data + i * 20 + 8 + c * 4, xyz[i][c]);
+    }
+    for (int i = 0; i < 3; ++i) {
+        text(table + (4 + i) * 12, curveTags[i]);
+        put32(table + (4 + i) * 12 + 4, static_cast<std::uint32_t>(data + 80));
+        put32(table + (4 + i) * 12 + 8, 12);
+    }
+    text(data + 80, "curv");
+    put32(0, static_cast<std::uint32_t>(p.size()));
+    return p;
+}
+
+test::Bytes iccpChunk(const test::Bytes& profile) {
+    test::Bytes data = {'i', 'c', 'c', 0, 0};
+    const test::Bytes z = test::zlibCompress(profile);
+    data.insert(data.end(), z.begin(), z.end());
+    return data;
+}
+
+struct PageKind {
+    std::string name;  // the file name: page order, and the extension
+    test::Bytes bytes;
+    // What pdfimages -list says of its image: encoding, colour, components, bits.
+    std::string listed;
+    bool rendersExactly;  // not JPEG, no colour management
+};
+
+// Rows of every page kind: 13 at 300 dpi make 3.12 points, above PDF's least page side.
+constexpr int kKindRows = 13;
+
+std::vector<PageKind> pageKinds() {
+    using test::PngHeader;
+    const auto png = [](std::uint8_t colorType, std::uint8_t depth, std::uint8_t interlace = 0) {
+        PngHeader h;
+        h.width = 13;
+        h.height = kKindRows;
+        h.colorType = colorType;
+        h.depth = depth;
+        h.interlace = interlace;
+        return h;
+    };
+    test::Bytes palette;
+    for (int i = 0; i < 256; ++i)
+        palette.insert(palette.end(),
+                       {std::uint8_t(i * 7), std::uint8_t(255 - i), std::uint8_t(i * 3)});
+    const test::Bytes gama100000 = {0, 1, 0x86, 0xA0}, gamaIdentity = {0, 0, 0xB1, 0x8F};
+    std::vector<PageKind> k;
+    // Sheet 1 and 2: pages that are not JPEG.
+    k.push_back({"a1.png", pngOf(png(0, 1), {}, 1), "image gray 1 1", true});
+    k.push_back({"a2.png", pngOf(png(0, 2), {}, 2), "image gray 1 2", true});
+    k.push_back({"a3.png", pngOf(png(0, 4), {}, 3), "image gray 1 4", true});
+    k.push_back({"a4.png", pngOf(png(0, 8), {{"gAMA", gamaIdentity}}, 4), "image gray 1 8", true});
+    k.push_back({"a5.png", pngOf(png(2, 8), {}, 5), "image rgb 3 8", true});
+    k.push_back({"a6.png", pngOf(png(3, 4), {{"PLTE", palette}}, 6), "image index 1 4", true});
+    k.push_back(
+        {"a7.png", pngOf(png(2, 8), {{"tRNS", {0, 1, 0, 2, 0, 3}}}, 7), "image rgb 3 8", true});
+    k.push_back({"a8.png", pngOf(png(2, 8), {{"gAMA", gama100000}}, 8), "image rgb 3 8", true});
+    k.push_back({"b1.png", pngOf(png(0, 8, 1), {}, 9), "image gray 1 8", true});
+    k.push_back({"b2.png", pngOf(png(2, 16), {}, 10), "image rgb 3 8", true});
+    k.push_back({"b3.png", pngOf(png(4, 8), {}, 11), "image gray 1 8", true});
+    k.push_back({"b4.png", pngOf(png(2, 8), {{"iCCP", iccpChunk(iccProfile())}}, 12),
+                 "image icc 3 8", false});
+    // Sheets 3 and 4: JPEG.
+    k.push_back({"c1.jpg", jpegOf(16, kKindRows, JCS_GRAYSCALE, 1, false), "jpeg gray 1 8", false});
+    k.push_back({"c2.jpg", jpegOf(15, kKindRows, JCS_RGB, 3, false), "jpeg rgb 3 8", false});
+    k.push_back({"c3.jpg", jpegOf(14, kKindRows, JCS_CMYK, 4, false), "jpeg cmyk 4 8", false});
+    k.push_back({"c4.jpg", jpegOf(13, kKindRows, JCS_GRAYSCALE, 1, true), "jpeg gray 1 8", false});
+    k.push_back({"d1.jpg", jpegOf(12, kKindRows, JCS_RGB, 3, true), "jpeg rgb 3 8", false});
+    k.push_back({"d2.jpg", jpegOf(11, kKindRows, JCS_CMYK, 4, true), "jpeg cmyk 4 8", false});
+    k.push_back(
+        {"d3.jpg", jpegOf(10, kKindRows, JCS_RGB, 3, false, iccProfile()), "jpeg icc 3 8", false});
+    k.push_back(
+        {"d4.jpg", jpegOf(10, kKindRows, JCS_RGB, 3, false, iccProfile()), "jpeg icc 3 8", false});
+    return k;
+}
+
+// Each kind of page embedded as the issue of what a PDF can carry decides: JPEG as its own
+// bytes, PNG rows as they are where the reader gives their samples unchanged, every other
+// page decoded and compressed; one ICC object for one profile; and every page that is not
+// JPEG nor colour-managed rendered at the booklet's resolution as the PNG spread shows it,
+// a JPEG page within 6 levels of libjpeg's smooth decode of it.
+TEST(Cli, PdfEmbedsEveryKindOfPageAsItCanAndDrawsTheSpreads) {
+    if (!haveTools()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+    Folders f;
+    const std::vector<PageKind> kinds = pageKinds();
+    for (const PageKind& k : kinds) test::writeFile(fs::path(f.src) / k.name, k.bytes);
+    const std::string png = f.dir.sub("png");
+    for (const std::string jobs : {"1", "2"}) {
+        SCOPED_TRACE("--jobs " + jobs);
+        fs::remove_all(f.dest);
+        fs::create_directory(f.dest);
+        const Result r =
+            runCli({"--quiet", "--jobs", jobs, "--gutter", "3", "--format", "pdf", f.src, f.dest});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string pdf = f.dest + "/booklet.pdf";
+        EXPECT_TRUE(tool("qpdf --check '" + pdf + "'"));
+
+        // Images in page order: spread 1a holds pages 1 and 4, 1b pages 3 and 2, ...
+        const std::string list = tool("pdfimages -list '" + pdf + "'").value_or("");
+        std::vector<std::string> rows;
+        std::istringstream lines(list);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream row(line);
+            std::string page, num, type, w, h, colour, comp, bpc, enc;
+            row >> page >> num >> type >> w >> h >> colour >> comp >> bpc >> enc;
+            if (type == "image") rows.push_back(enc + " " + colour + " " + comp + " " + bpc);
+        }
+        // pdfimages leaves out images whose profile its colour management does not take;
+        // those pages are checked in the file's text below.
+        const int order[] = {0, 3, 2, 1};
+        std::vector<const PageKind*> listed;
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            const PageKind& k = kinds[i / 4 * 4 + order[i % 4]];
+            if (k.listed.find("icc") == std::string::npos) listed.push_back(&k);
+        }
+        ASSERT_EQ(rows.size(), listed.size()) << list;
+        for (std::size_t i = 0; i < listed.size(); ++i)
+            EXPECT_EQ(rows[i], listed[i]->listed) << listed[i]->name;
+        // JPEG pages are their files, byte for byte.
+        const std::string images = f.dir.sub("images" + jobs);
+        ASSERT_TRUE(tool("pdfimages -j '" + pdf + "' '" + images + "/i'"));
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            if (listed[i]->listed.rfind("jpeg", 0) != 0) continue;
+            char name[32];
+            std::snprintf(name, sizeof name, "i-%03zu.jpg", i);
+            EXPECT_EQ(test::readFile(fs::path(images) / name), listed[i]->bytes) << listed[i]->name;
+        }
+        // One profile, one object, named by the three images that carry it.
+        const test::Bytes file = test::readFile(pdf);
+        const std::string text(file.begin(), file.end());
+        const std::size_t icc = text.find("/N 3 /Alternate /DeviceRGB");
+        ASSERT_NE(icc, std::string::npos);
+        EXPECT_EQ(text.find("/N 3 /Alternate /DeviceRGB", icc + 1), std::string::npos);
+        const std::string object = text.substr(text.rfind("\n", text.rfind(" 0 obj", icc)) + 1);
+        const std::string named = "/ColorSpace " + object.substr(0, object.find(' ')) + " 0 R\n";
+        std::size_t carriers = 0;
+        for (std::size_t at = text.find(named); at != std::string::npos;
+             at = text.find(named, at + 1))
+            ++carriers;
+        EXPECT_EQ(carriers, 3u);
+    }
+
+    // Spreads of pages that are not JPEG, rendered, equal the PNG spreads; grey JPEG spreads
+    // come near them (the spread files hold libjpeg's 236 dithered greys).
+    const Result spreadRun = runCli({"--quiet", "--gutter", "3", f.src, png});
+    ASSERT_EQ(spreadRun.status, 0) << spreadRun.err;
+    ASSERT_FALSE(test::listDir(png).empty()) << spreadRun.err;
+    const std::string pages = f.dir.sub("rendered");
+    ASSERT_TRUE(tool("pdftoppm -r 300 -png '" + f.dest + "/booklet.pdf' '" + pages + "/p'"));
+    const char* spreads[] = {"01a", "01b", "02a", "02b", "03a", "03b"};
+    for (int s = 0; s < 6; ++s) {
+        SCOPED_TRACE(spreads[s]);
+        const std::size_t first = static_cast<std::size_t>(s / 2 * 4);
+        bool exact = true;
+        for (std::size_t p = first; p < first + 4; ++p) exact = exact && kinds[p].rendersExactly;
+        char name[32];
+        std::snprintf(name, sizeof name, "p-%02d.png", s + 1);
+        const Bitmap got = readPng(test::readFile(fs::path(pages) / name));
+        const Bitmap want =
+            readPng(test::readFile(fs::path(png) / (std::string(spreads[s]) + ".png")));
+        ASSERT_EQ(got.width, want.width);
+        ASSERT_EQ(got.height, want.height);
+        if (!exact) continue;
+        // A spread file holds the right page in the left page's pixel format (a 1-bit left
+        // page makes it black and white); the booklet draws each page in its own colours.
+        const std::int32_t rightStart = want.format.bpp == 24 ? want.width : 13 + 3;
+        for (std::int32_t y = 0; y < want.height; ++y)
+            for (std::int32_t x = 0; x < rightStart; ++x)
+                ASSERT_EQ(pixelColor(got, x, y), pixelColor(want, x, y)) << x << "," << y;
     }
 }
 

@@ -142,43 +142,54 @@ TEST(PdfWriter, EveryOffsetAndLengthHoldsAndTheImageDataIsThePngWritersOwn) {
               "<< /Type /Catalog /Pages 2 0 R\n"
               "/ViewerPreferences << /Duplex /DuplexFlipShortEdge /PrintScaling /None >> >>");
     EXPECT_EQ(objects.at(3), "<< /Title <FEFF00C9007400E9>\n/Producer (Folivane) >>");
-    EXPECT_NE(objects.at(2).find("/Count 9 /Kids [\n4 0 R 8 0 R"), std::string::npos);
+    EXPECT_NE(objects.at(2).find("/Count 9 /Kids [\n7 0 R 11 0 R"), std::string::npos);
 
+    // Per page: the image, its length, the content stream, the page.
     for (std::size_t p = 0; p < spreads.size(); ++p) {
         SCOPED_TRACE(spreads[p].name);
-        const int page = 4 + 4 * static_cast<int>(p);
+        const int first = 4 + 4 * static_cast<int>(p), page = first + 3;
         EXPECT_NE(objects.at(page).find("/Parent 2 0 R"), std::string::npos);
+        EXPECT_NE(objects.at(page).find("/XObject << /Im" + std::to_string(first) + " " +
+                                        std::to_string(first) + " 0 R >>"),
+                  std::string::npos);
         // The image stream: exactly the bytes that writePngImageData gives, Length after it.
-        const std::string& image = objects.at(page + 2);
+        const std::string& image = objects.at(first);
         const std::size_t start = image.find(">>\nstream\n") + 10;
         const std::size_t end = image.rfind("\nendstream");
         ASSERT_LT(start, end);
         const Bytes data = test::encodeToBytes(
             [](const Bitmap& b, const ByteSink& s) { writePngImageData(b, s); }, spreads[p].bitmap);
         EXPECT_EQ(image.substr(start, end - start), text(data));
-        EXPECT_EQ(objects.at(page + 3), std::to_string(data.size()));
-        EXPECT_NE(image.find("/Length " + std::to_string(page + 3) + " 0 R"), std::string::npos);
-        const std::string& contents = objects.at(page + 1);
+        EXPECT_EQ(objects.at(first + 1), std::to_string(data.size()));
+        EXPECT_NE(image.find("/Length " + std::to_string(first + 1) + " 0 R"), std::string::npos);
+        const std::string& contents = objects.at(first + 2);
         const std::size_t drawn = contents.find("stream\n") + 7;
         EXPECT_NE(contents.find("<< /Length " +
                                 std::to_string(contents.rfind("\nendstream") - drawn) + " >>"),
                   std::string::npos);
     }
 
-    // The dictionaries of the two kinds of image, whole.
-    const std::string& rgb = objects.at(6);
+    // The dictionaries of the three kinds of image, whole: truecolour, a palette, a grey ramp.
+    const std::string& rgb = objects.at(4);
     EXPECT_EQ(rgb.substr(0, rgb.find("\nstream\n")),
               "<< /Type /XObject /Subtype /Image /Width 13 /Height 5 /BitsPerComponent 8\n"
               "/ColorSpace /DeviceRGB\n"
               "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors 3 /BitsPerComponent 8 "
-              "/Columns 13 >>\n/Length 7 0 R >>");
-    const std::string& indexed = objects.at(4 + 4 * 7 + 2);
+              "/Columns 13 >>\n/Length 5 0 R >>");
+    const std::string& indexed = objects.at(4 + 4 * 7);
     EXPECT_EQ(indexed.substr(0, indexed.find("\nstream\n")),
               "<< /Type /XObject /Subtype /Image /Width 19 /Height 2 /BitsPerComponent 1\n"
-              "/ColorSpace [/Indexed /DeviceRGB 1 <\nFF00000000FF\n>] /Mask [1 1]\n"
+              "/ColorSpace [/Indexed /DeviceRGB 1 <\nFF00000000FF\n>]\n"
               "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors 1 /BitsPerComponent 1 "
-              "/Columns 19 >>\n/Length 35 0 R >>");
-    EXPECT_NE(objects.at(4 + 4 * 8 + 2).find("/Mask [1 1 2 2 3 3]"), std::string::npos);
+              "/Columns 19 >>\n/Length 33 0 R >>");
+    const std::string& grey = objects.at(4 + 4 * 4);
+    EXPECT_EQ(grey.substr(0, grey.find("\nstream\n")),
+              "<< /Type /XObject /Subtype /Image /Width 6 /Height 7 /BitsPerComponent 8\n"
+              "/ColorSpace /DeviceGray\n"
+              "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors 1 /BitsPerComponent 8 "
+              "/Columns 6 >>\n/Length 21 0 R >>");
+    // A transparent colour is drawn as the colour it is, as the spread file holds it.
+    EXPECT_EQ(pdf.find("/Mask"), std::string::npos);
 }
 
 TEST(PdfWriter, PageSizeIsTheImageAtTheResolutionJustBelowTheExactPoints) {
@@ -191,18 +202,18 @@ TEST(PdfWriter, PageSizeIsTheImageAtTheResolutionJustBelowTheExactPoints) {
         {72, 144, 72, "[0 0 71.999999 143.999999]"},       // exact: one unit below
         {2480, 3508, 300, "[0 0 595.199999 841.919999]"},  // A4 at 300 dpi
         {1, 3, 7, "[0 0 10.285714 30.857142]"},            // 10.2857142857...
-        {65535, 1, 1, "[0 0 4718519.999999 71.999999]"},
+        // 4718520 pt: a user unit of 328 points brings it within 14,400 units.
+        {65535, 1, 1, "[0 0 14385.731707 0.219512] /UserUnit 328"},
     };
     for (const Case& c : cases) {
         const std::string pdf =
             text(writePdf(only(makeBitmap(c.width, c.height, 1, {kBlack})), c.dpi));
         EXPECT_NE(pdf.find(std::string("/MediaBox ") + c.box), std::string::npos) << c.box;
+        // Pixels drawn with row 0 at the top: flipped about the box's own height.
         const std::string box(c.box);
-        const std::string size = box.substr(5, box.size() - 6);
-        EXPECT_NE(pdf.find("q " + size.substr(0, size.find(' ')) + " 0 0 " +
-                           size.substr(size.find(' ') + 1) + " 0 0 cm /Im0 Do Q"),
-                  std::string::npos)
-            << c.box;
+        const std::string sizes = box.substr(5, box.find(']') - 5);
+        const std::string height = sizes.substr(sizes.find(' ') + 1);
+        EXPECT_NE(pdf.find(" 0 " + height + " cm\n"), std::string::npos) << c.box;
     }
 }
 
@@ -220,10 +231,15 @@ TEST(PdfWriter, PagesAppendedFromDataCompressedElsewhereGiveTheSameFile) {
         const PngImageFormat format = writePngImageData(
             s.bitmap,
             [&data](const std::uint8_t* d, std::size_t n) { data.insert(data.end(), d, d + n); });
-        pdf.appendPage(format, 300, [&data](const ByteSink& sink) {
+        const int image = pdf.addImage(pdfImageOf(format), [&data](const ByteSink& sink) {
             for (std::size_t at = 0, piece = 1; at < data.size(); at += piece, piece *= 3)
                 sink(data.data() + at, std::min(piece, data.size() - at));
         });
+        PdfPage page;
+        page.width = format.width;
+        page.height = format.height;
+        page.steps.push_back(PdfStep::draw(image, 0, 0, {0, 0, format.width, format.height}));
+        pdf.appendPage(page);
     }
     pdf.finish();
     EXPECT_EQ(out, direct);
@@ -274,10 +290,15 @@ TEST(PdfWriter, RefusesWhatWouldMakeABrokenFile) {
     EXPECT_EQ(reasonOf([&] { empty.finish(); }), Reason::Unsupported);
     EXPECT_EQ(reasonOf([&] { empty.appendPage(one, 0); }), Reason::Unsupported);
     EXPECT_EQ(reasonOf([&] { empty.appendPage(makeBitmap(0, 2, 24), 300); }), Reason::Unsupported);
-    PngImageFormat shortTable = pngImageFormat(makeBitmap(2, 2, 4, {kRed}));
-    shortTable.colors.pop_back();
-    EXPECT_EQ(reasonOf([&] { empty.appendPage(shortTable, 300, [](const ByteSink&) {}); }),
+    PdfImage shortTable = pdfImageOf(pngImageFormat(makeBitmap(2, 2, 4, {kRed})));
+    shortTable.palette.pop_back();
+    EXPECT_EQ(reasonOf([&] { empty.addImage(shortTable, [](const ByteSink&) {}); }),
               Reason::Unsupported);
+    PdfPage noSuchImage;
+    noSuchImage.width = noSuchImage.height = 2;
+    noSuchImage.steps.push_back(PdfStep::draw(7, 0, 0, {0, 0, 2, 2}));
+    EXPECT_EQ(reasonOf([&] { empty.appendPage(noSuchImage); }), Reason::Unsupported);
+    EXPECT_EQ(empty.bytesWritten(), 15u);  // the header alone
     // Refusals before anything was written leave the writer usable.
     empty.appendPage(one, 300);
     empty.finish();
@@ -412,11 +433,12 @@ TEST(PdfWriterTools, PdfimagesListsOneImagePerPageAtTheSpreadsSizeDepthAndColour
         row >> page >> num >> type >> width >> height >> colour >> components >> bits;
         const Bitmap& b = spreads[p].bitmap;
         const bool palette = b.format.bpp <= 8;
+        const bool grey = pdfImageOf(pngImageFormat(b)).colors == PdfColors::Gray;
         EXPECT_EQ(page, p + 1);
         EXPECT_EQ(type, "image");
         EXPECT_EQ(width, b.width);
         EXPECT_EQ(height, b.height);
-        EXPECT_EQ(colour, palette ? "index" : "rgb");
+        EXPECT_EQ(colour, grey ? "gray" : palette ? "index" : "rgb");
         EXPECT_EQ(components, palette ? 1 : 3);
         EXPECT_EQ(bits, palette ? b.format.bpp : 8);
     }

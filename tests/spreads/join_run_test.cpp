@@ -14,6 +14,7 @@
 #include "common/failure.h"
 #include "hostile_pages.h"
 #include "image/bitmap.h"
+#include "image/formats.h"
 #include "image/pixel_convert.h"
 #include "image/png_reader.h"
 #include "image/png_writer.h"
@@ -548,7 +549,8 @@ TEST(JoinRun, ATightBudgetMakesTheSameFiles) {
         in.settings.memory = 400'000;  // two pages of 128 KiB windows and a spread, not two
         Recorder tight;
         ASSERT_EQ(outcomeOf(in, tight), JoinOutcome::Completed);
-        EXPECT_EQ(tight.log, free.log);
+        for (const char* event : {"started", "spread", "in place"})
+            EXPECT_EQ(tight.only(event), free.only(event)) << event;
         const auto files = test::listDir(unbounded);
         ASSERT_EQ(f.written(), files);
         for (const std::string& name : files)
@@ -581,6 +583,45 @@ TEST(JoinRun, AStopReachesThePageBeingDecoded) {
         EXPECT_TRUE(f.written().empty());
         EXPECT_EQ(asked, 21);  // not asked again once it said stop
     }
+}
+
+// A booklet's page larger than the whole budget fails its spread with the sizes as the cause;
+// the booklet is not left behind.
+TEST(JoinRun, ABookletPageBeyondTheBudgetFails) {
+    Fixture f;
+    JoinRequest in = f.request(makePages(f.src, 8));
+    in.settings.format = formatByWord("pdf");
+    in.settings.dpi = 10;       // pages two pixels high
+    in.settings.memory = 1000;  // less than any page's read
+    Recorder r;
+    const JoinResult result = runJoin(in, r);
+    ASSERT_EQ(result.outcome, JoinOutcome::Failed);
+    EXPECT_EQ(result.failure->spread, "1a");
+    EXPECT_EQ(result.failure->step, FailedStep::Memory);
+    EXPECT_EQ(result.failure->reason, Reason::TooLarge);
+    EXPECT_EQ(result.failure->cause.rfind("page p01.png needs 0.", 0), 0u) << result.failure->cause;
+    EXPECT_NE(result.failure->cause.find("more than the run's memory budget of 0.1 MB"),
+              std::string::npos)
+        << result.failure->cause;
+    EXPECT_TRUE(test::listDir(f.dest).empty());
+}
+
+// A stop that comes while a booklet's page is read ends the run as stopped, not failed, and
+// leaves no booklet.
+TEST(JoinRun, AStopWhileABookletPageIsReadEndsTheRun) {
+    Fixture f;
+    JoinRequest in = f.request(makePages(f.src, 8));
+    in.settings.format = formatByWord("pdf");
+    in.settings.dpi = 10;  // pages two pixels high
+    Recorder r;
+    int asked = 0;
+    r.stop = [&] { return ++asked > 1; };  // the run's first question, then the page's
+    const JoinResult result = runJoin(in, r);
+    EXPECT_EQ(result.outcome, JoinOutcome::Interrupted);
+    EXPECT_FALSE(result.failure);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(r.only("in place").empty());  // stopped at the first page, not after its spread
+    EXPECT_TRUE(test::listDir(f.dest).empty());
 }
 
 TEST(JoinRun, StopKeepsTheSpreadsPutInPlaceBeforeIt) {

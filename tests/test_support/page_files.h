@@ -83,13 +83,14 @@ inline Colour pageColour(int p) {
 }
 
 // Writes `count` pages into `folder`, page p `width(p)` pixels wide (3 + p when no function is
-// given) and 2 high; returns their names in page order.
+// given) and `height` high; returns their names in page order.
 inline std::vector<std::string> makePages(const std::string& folder, int count,
-                                          const std::function<int(int)>& width = {}) {
+                                          const std::function<int(int)>& width = {},
+                                          std::uint32_t height = 2) {
     std::vector<std::string> pages;
     for (int p = 0; p < count; ++p) {
         const auto w = static_cast<std::uint32_t>(width ? width(p) : 3 + p);
-        writeFile(std::filesystem::path(folder) / pageName(p), solidPng(w, 2, pageColour(p)));
+        writeFile(std::filesystem::path(folder) / pageName(p), solidPng(w, height, pageColour(p)));
         pages.push_back(pageName(p));
     }
     return pages;

@@ -1,0 +1,219 @@
+// The booklet settled before its pages are read: see booklet_plan.h.
+#include "spreads/booklet_plan.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "common/checked.h"
+#include "common/failure.h"
+#include "image/resolution.h"
+#include "platform/files.h"
+#include "spreads/compose.h"
+#include "spreads/page_reader.h"
+
+namespace fv {
+namespace {
+
+constexpr double kPointsPerInch = 72;
+constexpr double kMmPerInch = 25.4;
+// Sizes here are worked out in floating point: a spread that fills the paper exactly, or a
+// margin exactly as wide as the marks need, must not fail by a rounding error.
+constexpr double kSlack = 1e-9;
+
+// A spread whose size the headers give: its index in output order and its pixels.
+struct SpreadSize {
+    std::size_t k = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+double pointsOf(std::int32_t pixels, std::int32_t dpi) {
+    return pixels * kPointsPerInch / dpi;
+}
+
+// The booklet's resolution: the setting's, or the one stored in the first page's file (the
+// whole file, as the readers take it), or the default.
+BookletStart resolutionOf(const JoinRequest& request, const std::string& sourceFolder) {
+    BookletStart start{{}, request.settings.dpi, DpiSource::Setting, request.pages.front()};
+    if (start.dpi > 0) return start;
+    start.from = DpiSource::Default;
+    start.dpi = kDefaultDpi;
+    try {
+        const platform::FileBytes first =
+            platform::readWholeFile(pagePath(sourceFolder, request.pages.front()), kMaxPixelBytes);
+        if (const std::optional<int> stored = storedDpi(first.bytes())) {
+            start.dpi = *stored;
+            start.from = DpiSource::PageFile;
+        }
+    } catch (const Failure&) {
+        // The page fails at its own spread; until then the default stands.
+    }
+    return start;
+}
+
+// The size of every spread whose pages' headers can be read, in output order: a blank page
+// has the size of the page it faces, or where both halves are blank, of the last page.
+std::vector<SpreadSize> spreadSizes(const JoinRequest& request, const std::string& sourceFolder) {
+    const JoinSettings& settings = request.settings;
+    const Imposition imposition = impositionOf(settings, request.pages.size());
+    std::vector<std::optional<PageSize>> sizes(request.pages.size());
+    std::vector<bool> asked(request.pages.size(), false);
+    const auto sizeOf = [&](std::int32_t page) -> std::optional<PageSize> {
+        const auto i = static_cast<std::size_t>(page);
+        if (!asked[i]) {
+            asked[i] = true;
+            try {
+                if (const auto header = loadPageHeader(request.pages[i], sourceFolder))
+                    sizes[i] = PageSize{header->width, header->height};
+            } catch (const Failure&) {
+                // Left for its spread to fail on.
+            }
+        }
+        return sizes[i];
+    };
+
+    std::vector<SpreadSize> spreads;
+    const std::size_t count = std::min(imposition.spreadCount(), request.names.size());
+    const auto last = static_cast<std::int32_t>(request.pages.size()) - 1;
+    for (std::size_t k = 0; k < count; ++k) {
+        const SpreadPages p = imposition.spread(k);
+        std::optional<PageSize> left, right;
+        if (p.left == kBlankPage && p.right == kBlankPage) {
+            left = right = sizeOf(last);
+        } else {
+            if (p.left != kBlankPage) left = sizeOf(p.left);
+            if (p.right != kBlankPage) right = sizeOf(p.right);
+            if (p.left == kBlankPage) left = right;
+            if (p.right == kBlankPage) right = left;
+        }
+        if (!left || !right) continue;
+        try {
+            const SpreadGeometry g = spreadGeometry(*left, *right, settings.gutter, p.creep);
+            if (g.width > 0 && g.height > 0) spreads.push_back({k, g.width, g.height});
+        } catch (const Failure&) {
+            // The spread fails when it is made.
+        }
+    }
+    return spreads;
+}
+
+// The paper, turned to the spread, in points.
+struct PaperPoints {
+    double width = 0;
+    double height = 0;
+};
+
+PaperPoints paperFor(const PdfPaper& paper, const SpreadSize& s) {
+    const PdfPaper turned = paperTurnedTo(paper, s.width, s.height);
+    return {paperPoints(turned.width), paperPoints(turned.height)};
+}
+
+// The largest factor at which the spread and `reach` points around it fit on the paper.
+double fitFactor(const SpreadSize& s, const PdfPaper& paper, std::int32_t dpi, double reach) {
+    const PaperPoints p = paperFor(paper, s);
+    return std::min((p.width - 2 * reach) / pointsOf(s.width, dpi),
+                    (p.height - 2 * reach) / pointsOf(s.height, dpi));
+}
+
+// The spread with the smallest such factor: the largest one for the paper.
+const SpreadSize* largest(const std::vector<SpreadSize>& spreads, const PdfPaper& paper,
+                          std::int32_t dpi, double reach) {
+    const SpreadSize* found = nullptr;
+    for (const SpreadSize& s : spreads)
+        if (found == nullptr ||
+            fitFactor(s, paper, dpi, reach) < fitFactor(*found, paper, dpi, reach))
+            found = &s;
+    return found;
+}
+
+// The narrowest margin the paper leaves beside a spread drawn at `scale`, in points.
+double narrowestMargin(const std::vector<SpreadSize>& spreads, const PdfPaper& paper,
+                       std::int32_t dpi, double scale) {
+    double margin = std::numeric_limits<double>::infinity();
+    for (const SpreadSize& s : spreads) {
+        const PaperPoints p = paperFor(paper, s);
+        margin = std::min({margin, (p.width - pointsOf(s.width, dpi) * scale) / 2,
+                           (p.height - pointsOf(s.height, dpi) * scale) / 2});
+    }
+    return margin;
+}
+
+// The highest resolution at which every spread is a page within PDF's limits: a side of n
+// pixels is above 3 points below 24n dpi. 0 when none is (sides too unequal for any).
+std::int32_t highestDpi(const std::vector<SpreadSize>& spreads) {
+    std::int64_t dpi = std::numeric_limits<std::int32_t>::max();
+    for (const SpreadSize& s : spreads)
+        dpi = std::min(dpi, std::int64_t{std::min(s.width, s.height)} * 24 - 1);
+    if (dpi < 1) return 0;
+    const auto d = static_cast<std::int32_t>(dpi);
+    for (const SpreadSize& s : spreads)
+        if (!pdfPageFits(pointsOf(s.width, d), pointsOf(s.height, d))) return 0;
+    return d;
+}
+
+JoinRefusal refusal(Refusal what, const JoinRequest& request, const SpreadSize& s,
+                    std::int32_t dpi) {
+    RefusedSpread spread{request.names[s.k], s.width, s.height, dpi};
+    if (request.settings.paper) {
+        const PdfPaper turned = paperTurnedTo(request.settings.paper->size, s.width, s.height);
+        spread.paperWidth = turned.width;
+        spread.paperHeight = turned.height;
+    }
+    return JoinRefusal{what, {}, spread};
+}
+
+}  // namespace
+
+std::variant<BookletPlan, JoinRefusal> planBooklet(const JoinRequest& request,
+                                                   const std::string& sourceFolder) {
+    const JoinSettings& settings = request.settings;
+    BookletPlan plan;
+    plan.start = resolutionOf(request, sourceFolder);
+    plan.start.path = bookletPath(request.destFolder, settings.prefix);
+    const std::int32_t dpi = plan.start.dpi;
+    plan.layout.dpi = dpi;
+    const std::vector<SpreadSize> spreads = spreadSizes(request, sourceFolder);
+
+    if (!settings.paper) {
+        for (const SpreadSize& s : spreads) {
+            if (pdfPageFits(pointsOf(s.width, dpi), pointsOf(s.height, dpi))) continue;
+            JoinRefusal refused = refusal(Refusal::PdfPageTooSmall, request, s, dpi);
+            refused.spread->highestDpi = highestDpi(spreads);
+            return refused;
+        }
+        return plan;
+    }
+
+    const BookletPaper& paper = *settings.paper;
+    plan.layout.paper = paper.size;
+    const SpreadSize* tightest = largest(spreads, paper.size, dpi, 0);
+    const double factor = tightest ? fitFactor(*tightest, paper.size, dpi, 0) : 1;
+    if (factor < 1 - kSlack && !paper.fit)
+        return refusal(Refusal::SpreadLargerThanPaper, request, *tightest, dpi);
+
+    const double reach = kPdfMarksReachMm * kPointsPerInch / kMmPerInch;
+    bool marks = paper.marks;
+    double scale = 1;
+    if (paper.fit) {
+        // With marks, the spreads are fitted with the marks' margin around them, where the
+        // paper has room for the marks at all.
+        const SpreadSize* withMarks = marks ? largest(spreads, paper.size, dpi, reach) : nullptr;
+        const double marked = withMarks ? fitFactor(*withMarks, paper.size, dpi, reach) : 1;
+        scale = std::min(1.0, marks && marked > 0 ? marked : factor);
+        plan.start.fitScale = scale;
+    }
+    if (marks) {
+        const double margin = narrowestMargin(spreads, paper.size, dpi, scale);
+        if (margin < reach * (1 - kSlack)) {
+            marks = false;
+            plan.start.marksLeftOut = std::max(margin, 0.0) * kMmPerInch / kPointsPerInch;
+        }
+    }
+    plan.layout.scale = scale;
+    plan.layout.marks = marks;
+    return plan;
+}
+
+}  // namespace fv

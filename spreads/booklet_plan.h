@@ -1,0 +1,28 @@
+// A booklet's pages settled before any page is read: the resolution (the setting's, the one
+// stored in the first page's file, or the default), every spread's size from its page files'
+// headers, and from those the refusals (a page below PDF's 3 units, a spread larger than the
+// paper without fit), fit's one factor and whether the marks have room. It reads headers only;
+// a page whose header cannot be read is passed over here and fails at its own spread.
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "spreads/booklet.h"
+#include "spreads/join_events.h"
+#include "spreads/join_request.h"
+#include "spreads/join_result.h"
+
+namespace fv {
+
+struct BookletPlan {
+    BookletStart start;    // the file, its resolution and where it came from, fit, marks
+    BookletLayout layout;  // how every page of it is laid out
+};
+
+// The booklet of `request`, whose pages are read from `sourceFolder` (the expanded path), or
+// why it cannot be made: SpreadLargerThanPaper, PdfPageTooSmall.
+std::variant<BookletPlan, JoinRefusal> planBooklet(const JoinRequest& request,
+                                                   const std::string& sourceFolder);
+
+}  // namespace fv
