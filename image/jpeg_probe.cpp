@@ -16,9 +16,6 @@
 namespace fv {
 namespace {
 
-// The largest ICC profile carried: print profiles stay well below it; a larger one is not
-// carried (the page keeps its device colours) rather than held in memory.
-constexpr std::size_t kMaxProfileBytes = std::size_t{4} << 20;
 constexpr int kApp2 = JPEG_APP0 + 2;
 constexpr unsigned kMaxMarkerLength = 0xFFFF;
 

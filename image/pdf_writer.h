@@ -192,6 +192,10 @@ bool pdfPageFits(double widthPoints, double heightPoints);
 // 0 for any other, and for bytes too short to be a profile.
 int iccProfileComponents(std::span<const std::uint8_t> profile);
 
+// The largest ICC profile a page carries into the PDF: print profiles stay well below it; a
+// larger one is left out (the page keeps its device colours) rather than held in memory.
+inline constexpr std::size_t kMaxProfileBytes = std::size_t{4} << 20;
+
 // The points of a paper's side.
 double paperPoints(std::int64_t micrometres);
 

@@ -18,126 +18,34 @@
 #include "common/checked.h"
 #include "common/failure.h"
 #include "image/byte_order.h"
+#include "image/png_chunks.h"
 #include "image/png_format.h"
 #include "image/png_unfilter.h"
 
 namespace fv {
 namespace {
 
-// Longest side the reader takes, in pixels; anything longer is refused before allocating.
-constexpr std::uint32_t kMaxSide = 65535;
-// Deflate expands one byte into at most 1032 (a 258-byte match coded in two bits): an image
-// whose scanlines need more than that from the bytes left in the file can never complete.
-constexpr std::size_t kMaxDeflateRatio = 1032;
 // Bytes of scanlines inflated per zlib call: large enough that zlib stays on its fast path and
 // its per-call window upkeep is small, small enough to stay in the cache.
 constexpr std::size_t kWindowBytes = 128 * 1024;
-// Length, type and CRC around a chunk's data.
-constexpr std::size_t kChunkFrame = 12;
-constexpr std::size_t kIhdrSize = 13;
-constexpr std::size_t kMaxPaletteEntries = 256;
 constexpr std::size_t kMaxTrnsBytes = 256;
+
+using png::Chunk;
+using png::Header;
+using png::kCHRM;
+using png::kGAMA;
+using png::kIDAT;
+using png::kIEND;
+using png::kIHDR;
+using png::kPLTE;
+using png::kTRNS;
 
 [[noreturn]] void fail(Reason reason, const std::string& message) {
     throw Failure(reason, "PNG: " + message);
 }
 
-constexpr std::uint32_t typeCode(const char (&s)[5]) {
-    return std::uint32_t(std::uint8_t(s[0])) << 24 | std::uint32_t(std::uint8_t(s[1])) << 16 |
-           std::uint32_t(std::uint8_t(s[2])) << 8 | std::uint32_t(std::uint8_t(s[3]));
-}
-constexpr std::uint32_t kIHDR = typeCode("IHDR"), kPLTE = typeCode("PLTE"),
-                        kIDAT = typeCode("IDAT"), kIEND = typeCode("IEND"),
-                        kGAMA = typeCode("gAMA"), kTRNS = typeCode("tRNS"),
-                        kCHRM = typeCode("cHRM");
-
-std::string typeName(std::uint32_t type) {
-    return {char(type >> 24), char(type >> 16 & 0xFF), char(type >> 8 & 0xFF), char(type & 0xFF)};
-}
-
-bool isLetter(std::uint8_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-struct Chunk {
-    std::uint32_t type = 0;
-    const std::uint8_t* data = nullptr;  // `length` bytes, then the 4-byte CRC
-    std::size_t length = 0;
-};
-
-// Reads the chunk frame at `pos` and moves `pos` past the chunk. Its data must lie within the
-// file; nothing is trusted beyond the bytes that are there.
-Chunk nextChunk(std::span<const std::uint8_t> bytes, std::size_t& pos) {
-    if (bytes.size() - pos < kChunkFrame) fail(Reason::Truncated, "file ends before IEND");
-    const std::uint8_t* p = bytes.data() + pos;
-    const std::size_t length = be32(p);
-    if (length > bytes.size() - pos - kChunkFrame)
-        fail(Reason::Truncated, "chunk length beyond the end of the file");
-    for (int i = 4; i < 8; ++i)
-        if (!isLetter(p[i])) fail(Reason::Corrupt, "chunk type is not four letters");
-    pos += kChunkFrame + length;
-    return {be32(p + 4), p + 8, length};
-}
-
 void verifyCrc(const Chunk& chunk, const PngReadOptions& options) {
-    if (!options.checkCrc) return;
-    const std::uint8_t* typeStart = chunk.data - 4;
-    const auto crc = static_cast<std::uint32_t>(crc32_z(0, typeStart, chunk.length + 4));
-    if (crc != be32(chunk.data + chunk.length))
-        fail(Reason::Corrupt, "CRC mismatch in " + typeName(chunk.type));
-}
-
-struct Header {
-    std::uint32_t width = 0, height = 0;
-    int depth = 0;
-    int colorType = 0;
-    bool interlaced = false;
-    int channels = 0;
-    int bitsPerPixel = 0;  // of one pixel in the scanlines
-};
-
-Header parseHeader(const Chunk& chunk) {
-    if (chunk.length < kIhdrSize) fail(Reason::Corrupt, "IHDR shorter than 13 bytes");
-    const std::uint8_t* d = chunk.data;
-    Header h;
-    h.width = be32(d);
-    h.height = be32(d + 4);
-    h.depth = d[8];
-    h.colorType = d[9];
-    if (h.width == 0 || h.height == 0) fail(Reason::Corrupt, "zero width or height");
-    if (h.width > kMaxSide || h.height > kMaxSide)
-        fail(Reason::TooLarge, "width or height above 65535");
-    if (d[10] != 0) fail(Reason::Corrupt, "unknown compression method");
-    if (d[11] != 0) fail(Reason::Corrupt, "unknown filter method");
-    if (d[12] > 1) fail(Reason::Corrupt, "unknown interlace method");
-    h.interlaced = d[12] == 1;
-
-    const bool depthValid =
-        h.depth == 1 || h.depth == 2 || h.depth == 4 || h.depth == 8 || h.depth == 16;
-    if (!depthValid) fail(Reason::Corrupt, "invalid bit depth");
-    switch (h.colorType) {
-        case 0:
-            h.channels = 1;
-            break;
-        case 3:
-            if (h.depth == 16) fail(Reason::Corrupt, "palette image with 16-bit samples");
-            h.channels = 1;
-            break;
-        case 2:
-            h.channels = 3;
-            break;
-        case 4:
-            h.channels = 2;
-            break;
-        case 6:
-            h.channels = 4;
-            break;
-        default:
-            fail(Reason::Corrupt, "invalid colour type");
-    }
-    if (h.channels > 1 && h.depth < 8) fail(Reason::Corrupt, "invalid bit depth for colour type");
-    h.bitsPerPixel = h.channels * h.depth;
-    return h;
+    if (options.checkCrc) png::verifyCrc(chunk);
 }
 
 using png::GammaTable;
@@ -313,9 +221,7 @@ TransparencyMode transparencyMode(const Header& h, const Ancillary& a) {
 }
 
 int pageBpp(const Header& h, TransparencyMode mode) {
-    if (mode == ptmPartial) return 32;
-    if (h.colorType == 2 || h.depth >= 8) return h.colorType == 3 ? 8 : 24;
-    return h.depth == 1 ? 1 : 4;
+    return png::pageBpp(h, mode == ptmPartial);
 }
 
 std::vector<Rgb> greys(const GammaTable& g, int count, int step) {
@@ -635,7 +541,7 @@ void startImage(ImageStream& s, const Header& h, const Ancillary& a, Bitmap& pag
             std::clamp<std::size_t>(kWindowBytes / (p.rowBytes + 1), 1, p.height);
         windowBytes = std::max(windowBytes, checkedMul(slots + 1, p.rowBytes + 1));
     }
-    if (imageBytes / kMaxDeflateRatio > bytesLeft)
+    if (imageBytes / png::kMaxDeflateRatio > bytesLeft)
         fail(Reason::Truncated, "file too short for its image size");
 
     allocatePixels(page, std::int32_t(h.width), std::int32_t(h.height), bpp);
@@ -653,22 +559,9 @@ void startImage(ImageStream& s, const Header& h, const Ancillary& a, Bitmap& pag
     s.beginPass();
 }
 
-// The signature and IHDR; `pos` is left at the next chunk.
-Header readSignatureAndHeader(std::span<const std::uint8_t> bytes, std::size_t& pos,
-                              const PngReadOptions& options) {
-    if (bytes.size() < sizeof png::kSignature ||
-        std::memcmp(bytes.data(), png::kSignature, sizeof png::kSignature))
-        fail(Reason::BadSignature, "not a PNG signature");
-    pos = sizeof png::kSignature;
-    const Chunk ihdr = nextChunk(bytes, pos);
-    if (ihdr.type != kIHDR) fail(Reason::Corrupt, "first chunk is not IHDR");
-    verifyCrc(ihdr, options);
-    return parseHeader(ihdr);
-}
-
 Bitmap decode(std::span<const std::uint8_t> bytes, const PngReadOptions& options) {
     std::size_t pos = 0;
-    const Header header = readSignatureAndHeader(bytes, pos, options);
+    const Header header = png::readSignatureAndHeader(bytes, pos, options.checkCrc);
 
     Bitmap page;
     Ancillary ancillary;
@@ -678,7 +571,7 @@ Bitmap decode(std::span<const std::uint8_t> bytes, const PngReadOptions& options
     for (;;) {
         throwIfStopped(options.stop, "PNG");
         const std::size_t start = pos;
-        const Chunk chunk = nextChunk(bytes, pos);
+        const Chunk chunk = png::nextChunk(bytes, pos);
         if (started && !stream.complete && chunk.type != kIDAT)
             fail(Reason::Corrupt, "image data ends before the image");
         if (chunk.type == kCHRM) continue;  // skipped unread: its CRC is never checked
@@ -693,7 +586,7 @@ Bitmap decode(std::span<const std::uint8_t> bytes, const PngReadOptions& options
             }
             stream.feed(chunk.data, chunk.length);
         } else if (chunk.type == kPLTE) {
-            if (chunk.length % 3 != 0 || chunk.length / 3 > kMaxPaletteEntries)
+            if (chunk.length % 3 != 0 || chunk.length / 3 > png::kMaxPaletteEntries)
                 fail(Reason::Corrupt, "PLTE length invalid");
             if (started) continue;  // a palette after the image data has nothing left to colour
             ancillary.palette.resize(chunk.length / 3);
@@ -710,8 +603,8 @@ Bitmap decode(std::span<const std::uint8_t> bytes, const PngReadOptions& options
             applyGamaChunk(chunk, ancillary.g);
         } else if (chunk.type == kIHDR) {
             fail(Reason::Corrupt, "second IHDR");
-        } else if (!(chunk.data[-4] & 0x20)) {
-            fail(Reason::Unsupported, "unknown critical chunk " + typeName(chunk.type));
+        } else if (!chunk.ancillary()) {
+            fail(Reason::Unsupported, "unknown critical chunk " + png::typeName(chunk.type));
         }
         // Every other chunk (pHYs, tIME, tEXt, zTXt, bKGD, ...) has been checked and is ignored.
     }
@@ -723,10 +616,10 @@ Bitmap decode(std::span<const std::uint8_t> bytes, const PngReadOptions& options
 
 PageHeader readPngHeader(std::span<const std::uint8_t> bytes) {
     std::size_t pos = 0;
-    const Header h = readSignatureAndHeader(bytes, pos, {});
+    const Header h = png::readSignatureAndHeader(bytes, pos, true);
     // tRNS, which may make a palette page 32 bpp, comes later in the file.
     const bool mayBlend = h.colorType == 3 || h.colorType == 4 || h.colorType == 6;
-    const int bpp = pageBpp(h, mayBlend ? ptmPartial : ptmNone);
+    const int bpp = png::pageBpp(h, mayBlend);
     return {std::int32_t(h.width), std::int32_t(h.height), bpp,
             checkedAdd(checkedMul(rowStride(std::int32_t(h.width), bpp), h.height), kWindowBytes)};
 }
