@@ -9,6 +9,7 @@
 #include "app/MainForm.h"
 #include "app/translation.h"
 #include "app/ui_thread.h"
+#include "common/failure.h"
 #include "common/integer.h"
 #include "common/messages.h"
 #include "image/formats.h"
@@ -49,6 +50,10 @@ JoinRequest requestOf(const JoinControls& c) {
     request.destFolder = c.destFolder;
     JoinSettings& s = request.settings;
     s.gutter = c.gutterTicked ? StrToInt(c.gutterText) : 0;
+    // Refused here, with the text as typed, as the box's other errors are: the run would
+    // refuse it too, but without the text.
+    if (s.gutter < 0)
+        throw Failure(Reason::OutOfRange, messageText(Message::NegativeGutter, c.gutterText));
     s.binding = bindingOfItem(c.bindingIndex);
     s.layout = layoutOfItem(c.bindingIndex);
     s.format = &formatOfItem(c.formatIndex);
@@ -56,6 +61,14 @@ JoinRequest requestOf(const JoinControls& c) {
     s.pad = c.pad;
     s.jobs = jobsFor(0);
     return request;
+}
+
+void WindowJoin::leftoversKept(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : "、") + name;
+    onUiThread(&form_, [&] {
+        showMessage(windowText(Message::LeftoversKept, QString::fromStdString(list)));
+    });
 }
 
 void WindowJoin::runStarted(std::size_t spreads) {
@@ -102,7 +115,9 @@ void WindowJoin::showMessage(const QString& text) {
 
 void WindowJoin::finish(const JoinResult& result) {
     if (result.outcome == JoinOutcome::Refused) {
-        showMessage(windowText(messageOf(result.refusal->what)));
+        // The refusal's value (the gutter) where its text has a place for it.
+        const JoinRefusal& refusal = *result.refusal;
+        showMessage(windowText(messageOf(refusal.what), QString::number(refusal.value)));
         return;
     }
     if (result.outcome == JoinOutcome::Failed) showMessage(windowText(Message::SpreadFailed));

@@ -39,7 +39,8 @@ Layout layoutOfItem(int index);
 const ImageFormat& formatOfItem(int index);
 
 // The request of the controls: the gutter text through the integer conversion when its box is
-// ticked, which throws Failure(NotAnInteger) as the window's conversion does.
+// ticked, which throws Failure(NotAnInteger) as the window's conversion does, and
+// Failure(OutOfRange) for a negative gutter.
 JoinRequest requestOf(const JoinControls& controls);
 
 // The run as the window shows it. Each event comes from the run's thread and is carried out on
@@ -48,6 +49,8 @@ class WindowJoin : public JoinEvents {
   public:
     explicit WindowJoin(TForm1& form) : form_(form) {}
 
+    // A message naming the look-alike files left in the destination folder.
+    void leftoversKept(const std::vector<std::string>& names) override;
     // The hourglass, the progress bar at 0 with its maximum (refused below 0, which ends the
     // run: the cursor is set back and the error goes on to the error display), shown.
     void runStarted(std::size_t spreads) override;

@@ -8,8 +8,12 @@
 #include "app/MainForm.h"
 #include "app/services.h"
 #include "app/translation.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
+    // Before anything is opened, the toolkit's connections included: a file the window writes
+    // must never take the place of a closed standard descriptor.
+    if (!fv::platform::ensureStandardDescriptors()) return 1;
     QApplication application(argc, argv);
     QApplication::setApplicationName(
         fv::app::applicationTitleFrom(QCoreApplication::applicationFilePath()));

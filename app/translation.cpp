@@ -15,9 +15,9 @@ namespace {
 constexpr char kEngineContext[] = "fv";
 
 // The engine's texts that reach the window inside an error.
-constexpr Message kErrorMessages[] = {Message::PathTooLong,      Message::PathFormat,
-                                      Message::PathInvalidChars, Message::PathNotFound,
-                                      Message::NotAnInteger,     Message::OutOfRange};
+constexpr Message kErrorMessages[] = {Message::PathTooLong,  Message::PathInvalidChars,
+                                      Message::PathNotFound, Message::NotAnInteger,
+                                      Message::OutOfRange,   Message::NegativeGutter};
 
 }  // namespace
 

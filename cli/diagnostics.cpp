@@ -96,11 +96,9 @@ std::string sourceFolderCause(const Failure& f) {
         case Reason::PathNotFound:
             return "not found";
         case Reason::PathTooLong:
-            return "path too long (260 characters or more once made absolute)";
-        case Reason::PathFormat:
-            return "':' is taken only after a drive letter";
+            return "path too long for the system";
         case Reason::PathInvalidChars:
-            return "empty, or holds a control character or one of \" < > |";
+            return "empty, or holds a control character";
         case Reason::PathSystemError:
             return "cannot be made absolute: " + f.message();
         default:
@@ -117,6 +115,12 @@ std::string refusalCause(const JoinRefusal& refusal, const RefusalContext& c) {
         case Refusal::NotFourfold:
             return IntToStr(static_cast<std::int64_t>(c.pageCount)) +
                    " pages: the page count must be a multiple of 4 (--pad adds blank pages)";
+        case Refusal::SourceInvalid:
+            return sourceFolder(c) + ": empty, or holds a control character";
+        case Refusal::DestInvalid:
+            return destinationFolder(c) + ": empty, or holds a control character";
+        case Refusal::DestTooLong:
+            return destinationFolder(c) + ": path too long for the system";
         case Refusal::DestMissing:
             return destinationFolder(c) + ": not found";
         case Refusal::DestNotFolder:
@@ -127,6 +131,16 @@ std::string refusalCause(const JoinRefusal& refusal, const RefusalContext& c) {
             return destinationFolder(c) +
                    ": the source folder itself; the spreads would be taken for pages by the next "
                    "run";
+        case Refusal::PrefixNotName:
+            return "--prefix " + quoted(c.prefix) +
+                   ": holds a path separator; every file is written directly in the destination "
+                   "folder";
+        case Refusal::NegativeGutter:
+            return "--gutter " + IntToStr(refusal.value) + ": the pages would overlap";
+        case Refusal::CreepTooWide:
+            return "--creep " + IntToStr(c.creep) +
+                   ": moves a page by its whole width or more; this book takes at most --creep " +
+                   IntToStr(refusal.value);
         case Refusal::FolderInUse:
             return destinationFolder(c) + ": in use by another run";
         case Refusal::SpreadLargerThanPaper:
@@ -153,6 +167,9 @@ std::string failureCause(const SpreadFailure& f) {
             break;
         case FailedStep::PutInPlace:
             text = "could not put " + f.subject + " in place: " + f.cause;
+            break;
+        case FailedStep::Memory:
+            text = f.cause + " (--memory sets it)";
             break;
         case FailedStep::Other:
             text = f.cause;

@@ -3,6 +3,7 @@
 // cause). Text only; printing and exit statuses are main's.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ struct RefusalContext {
     std::string destFolder;
     std::size_t pageCount = 0;
     std::string readError;  // the system's reason when the source folder could not be read
+    std::string prefix;     // --prefix TEXT
+    std::int32_t creep = 0;
 };
 std::string refusalCause(const JoinRefusal& refusal, const RefusalContext& context);
 

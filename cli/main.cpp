@@ -19,6 +19,7 @@
 #include "image/formats.h"
 #include "pages/name_plan.h"
 #include "pages/page_list.h"
+#include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "spreads/destination.h"
@@ -66,8 +67,7 @@ int refuse(const std::string& windowText, const std::string& english) {
 }
 
 int refuse(const fv::JoinRefusal& refusal, const fv::cli::RefusalContext& about) {
-    return refuse(fv::messageText(fv::messageOf(refusal.what)),
-                  fv::cli::refusalCause(refusal, about));
+    return refuse(fv::refusalText(refusal), fv::cli::refusalCause(refusal, about));
 }
 
 // The refusal of a gutter or digit text that is not an integer.
@@ -107,7 +107,7 @@ int join(const fv::JoinRequest& request, const fv::cli::RefusalContext& about, b
 
     const fv::JoinResult result = fv::runJoin(request, events);
     if (result.outcome == fv::JoinOutcome::Refused) {
-        progress.message(fv::messageText(fv::messageOf(result.refusal->what)));
+        progress.message(fv::cli::escaped(fv::refusalText(*result.refusal)));
         progress.message(context(fv::cli::refusalCause(*result.refusal, about)));
         return kExitRefused;
     }
@@ -200,8 +200,8 @@ int run(const std::vector<std::string>& args) {
     } catch (const fv::Failure& f) {
         return refuseNumber(f, "--digits", o.digitText.value_or(""), "not a whole number");
     }
-    const fv::cli::RefusalContext about{o.sourceFolder, o.destFolder, request.pages.size(),
-                                        listing.readError};
+    const fv::cli::RefusalContext about{o.sourceFolder,    o.destFolder,      request.pages.size(),
+                                        listing.readError, o.settings.prefix, o.settings.creep};
 
     // The plan refuses what the run would refuse before reading any image, in its order.
     if (const auto refusal = fv::pageListRefusal(request.pages, o.settings.pad))
@@ -210,6 +210,10 @@ int run(const std::vector<std::string>& args) {
         if (o.gutterText) request.settings.gutter = fv::StrToInt(*o.gutterText);
     } catch (const fv::Failure& f) {
         return refuseNumber(f, "--gutter", *o.gutterText, "not a whole number of pixels");
+    }
+    if (request.settings.gutter < 0) {
+        return refuse(fv::messageText(fv::Message::NegativeGutter, *o.gutterText),
+                      "--gutter " + quoted(*o.gutterText) + ": the pages would overlap");
     }
     if (o.mode == fv::cli::Mode::Plan) return printPlan(request);
 
@@ -227,6 +231,10 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is opened: a run started with standard error closed would otherwise
+    // write its progress into the first file it opens. Where even /dev/null cannot be opened
+    // the run is refused, silently, as there is nowhere to say so.
+    if (!fv::platform::ensureStandardDescriptors()) return kExitRefused;
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& e) {

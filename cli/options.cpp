@@ -6,6 +6,7 @@
 #include <cctype>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "cli/diagnostics.h"
@@ -33,6 +34,7 @@ enum class Id {
     Paper,
     Fit,
     Marks,
+    Memory,
 };
 
 struct OptionRow {
@@ -52,6 +54,7 @@ constexpr OptionRow kOptions[] = {
     {Id::Pad, "--pad", 0, true},         {Id::Creep, "--creep", 0, true},
     {Id::Dpi, "--dpi", 0, true},         {Id::Paper, "--paper", 0, true},
     {Id::Fit, "--fit", 0, false},        {Id::Marks, "--marks", 0, false},
+    {Id::Memory, "--memory", 0, true},
 };
 
 // Resolutions beyond this are no print's: a page a thousandth of an inch per pixel.
@@ -104,6 +107,17 @@ int wholeNumber(const std::string& text) {
 // A whole number from 1 up; 0 for anything else.
 int positiveNumber(const std::string& text) {
     return std::max(wholeNumber(text), 0);
+}
+
+// A count of bytes from 1 up, decimal digits only; 0 for anything else.
+std::uint64_t byteCount(const std::string& text) {
+    if (text.empty() || text.size() > 19) return 0;  // 19 digits always fit in 64 bits
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
 }
 
 bool sameLetters(std::string_view a, std::string_view b) {
@@ -243,6 +257,11 @@ std::string apply(const OptionRow& row, const std::string& value, Options& o, bo
             if (in.dpi == 0 || in.dpi > kMaxDpi)
                 return "--dpi takes a whole number from 1 to 100000, not '" + value + "'";
             break;
+        case Id::Memory:
+            in.memory = byteCount(value);
+            if (in.memory == 0)
+                return "--memory takes a whole number of bytes from 1 up, not '" + value + "'";
+            break;
         case Id::Paper: {
             const std::optional<PdfPaper> size = paperOf(value);
             if (!size)
@@ -378,7 +397,8 @@ std::string usageText() {
            "                         the last page or before it (the back cover stays last)\n"
            "  --creep PIXELS         saddle layouts: the innermost sheet's pages move PIXELS\n"
            "                         toward the fold, the outer sheets' less\n"
-           "  --gutter TEXT          blank gutter of TEXT pixels between the two pages\n"
+           "  --gutter TEXT          blank gutter of TEXT pixels (0 or more) between the two\n"
+           "                         pages\n"
            "  --format " +
            formats +
            "\n"
@@ -393,7 +413,11 @@ std::string usageText() {
            "                         the largest fits (a larger spread is refused without it)\n"
            "  --marks                with --paper: crop marks at the spread's corners and fold\n"
            "                         marks at the fold, where the margin has room\n"
-           "  --prefix TEXT          TEXT in front of every spread name\n"
+           "  --memory BYTES         the most memory the run's pages and spreads may hold at\n"
+           "                         once; a spread waits until it fits (default: half of the\n"
+           "                         memory available when the run starts)\n"
+           "  --prefix TEXT          TEXT in front of every spread name; it holds no '/', as\n"
+           "                         every file goes directly into DEST\n"
            "  --digits TEXT          the sheet number padded to TEXT digits (default: automatic)\n"
            "  --order natural        numbers in page names compared as numbers (2 before 10);\n"
            "                         by default digits compare as characters, as in the window\n"

@@ -12,6 +12,23 @@
 
 namespace fv::cli {
 
+void TerminalEvents::leftoversKept(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + quoted(name);
+    progress_.message(
+        "folivane-cli: warning: " + IntToStr(static_cast<std::int64_t>(names.size())) +
+        " file(s) in the destination folder look like what a run leaves behind, "
+        "but no run of ours left them, so they stay: " +
+        list);
+}
+
+void TerminalEvents::wideCreep(const WideCreep& c) {
+    progress_.message("folivane-cli: warning: the creep moves page " + quoted(c.page) + " by " +
+                      IntToStr(c.shift) + " of its " + IntToStr(c.width) + " pixels, more than " +
+                      IntToStr(100 / kQuietCreepPart) +
+                      " %: that much of it is cut off at the fold");
+}
+
 void TerminalEvents::spreadStarted(std::size_t, const std::string& name) {
     progress_.started(name);
 }

@@ -13,8 +13,6 @@ const char* reasonName(Reason reason) noexcept {
             return "PathSystemError";
         case Reason::PathTooLong:
             return "PathTooLong";
-        case Reason::PathFormat:
-            return "PathFormat";
         case Reason::PathInvalidChars:
             return "PathInvalidChars";
         case Reason::PathNotFound:

@@ -13,7 +13,6 @@ enum class Reason {
     NotAnInteger,      // Message::NotAnInteger
     PathSystemError,   // full-path expansion failed; message is the system's text
     PathTooLong,       // Message::PathTooLong
-    PathFormat,        // Message::PathFormat
     PathInvalidChars,  // Message::PathInvalidChars
     PathNotFound,      // Message::PathNotFound
     OutOfRange,        // a value beyond what it may be (Message::OutOfRange for a control)

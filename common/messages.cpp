@@ -10,8 +10,6 @@ const char* messageText(Message message) {
     switch (message) {
         case Message::PathTooLong:
             return FV_TEXT("指定されたパスが長すぎます");
-        case Message::PathFormat:
-            return FV_TEXT("パスの形式がサポートされていません");
         case Message::PathInvalidChars:
             return FV_TEXT("パスに無効な文字が含まれています");
         case Message::PathNotFound:
@@ -30,6 +28,14 @@ const char* messageText(Message message) {
             return FV_TEXT("先フォルダに書き込めません");
         case Message::DestIsSource:
             return FV_TEXT("先フォルダが元フォルダと同じです");
+        case Message::PrefixNotName:
+            return FV_TEXT("固定ファイル名に使用できない文字が含まれています");
+        case Message::NegativeGutter:
+            return FV_TEXT("'%s' は0以上の整数ではありません");
+        case Message::CreepTooWide:
+            return FV_TEXT("クリープはページの幅より小さくしてください");
+        case Message::LeftoversKept:
+            return FV_TEXT("一時ファイルに似たファイルを削除せずに残しました：%s");
         case Message::SpreadLargerThanPaper:
             return FV_TEXT("見開きが用紙に収まりません");
         case Message::PdfPageTooSmall:

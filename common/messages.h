@@ -12,7 +12,6 @@ namespace fv {
 enum class Message {
     // The folder checks of the page listing.
     PathTooLong,       // "指定されたパスが長すぎます"
-    PathFormat,        // "パスの形式がサポートされていません"
     PathInvalidChars,  // "パスに無効な文字が含まれています"
     PathNotFound,      // "指定されたパスが見つかりません"
     // Conversions that refuse a value; each has one "%s".
@@ -24,9 +23,14 @@ enum class Message {
     FolderInUse,      // "先フォルダは別の結合処理が使用中です"
     DestNotWritable,  // "先フォルダに書き込めません"
     DestIsSource,     // "先フォルダが元フォルダと同じです"
+    PrefixNotName,    // "固定ファイル名に使用できない文字が含まれています"
+    NegativeGutter,   // "'%s' は0以上の整数ではありません": the gutter
+    CreepTooWide,     // "クリープはページの幅より小さくしてください"
     // A booklet's refusals before any page is read.
     SpreadLargerThanPaper,  // "見開きが用紙に収まりません"
     PdfPageTooSmall,        // "画像が小さすぎてPDFのページにできません"
+    // What a run leaves as it is, and says so.
+    LeftoversKept,  // "一時ファイルに似たファイルを削除せずに残しました：%s": their names
     // The run's steps and ends.
     Working,       // "処理中": the first status panel while a spread is made
     Finished,      // "処理完了！": the first status panel once the run is over

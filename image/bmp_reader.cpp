@@ -113,12 +113,19 @@ void allocateChecked(Bitmap& bitmap, const Header& h, int bpp, const BmpReadOpti
     allocatePixels(bitmap, h.width, h.height, bpp);
 }
 
+// Rows, or RLE codes, between two questions to the run's stop: a fraction of a millisecond of
+// work at the largest sizes, and a question costs next to nothing beside it.
+constexpr std::int32_t kRowsPerStopCheck = 64;
+constexpr std::size_t kCodesPerStopCheck = 1 << 16;
+
 // Rows as stored, file order bottom-up unless top-down; bytes missing at the end are zero.
-void copyRows(Bitmap& bitmap, bool topDown, std::span<const std::uint8_t> data) {
+void copyRows(Bitmap& bitmap, bool topDown, std::span<const std::uint8_t> data,
+              const StopQuery& stop) {
     const std::size_t stride = bitmap.stride;
     const std::int32_t height = bitmap.height;
     std::size_t at = 0;
     for (std::int32_t i = 0; i < height; ++i) {
+        if (i % kRowsPerStopCheck == 0) throwIfStopped(stop, "BMP");
         std::uint8_t* row = bitmap.row(topDown ? i : height - 1 - i);
         const std::size_t n = std::min(stride, data.size() - at);
         if (n > 0) std::memcpy(row, data.data() + at, n);
@@ -131,7 +138,7 @@ void copyRows(Bitmap& bitmap, bool topDown, std::span<const std::uint8_t> data) 
 // literal runs are clipped to the image; the expansion stops at the end of the bitmap, at the
 // end of the data, at a literal run longer than the data, and when a delta leaves the image.
 void expandRle(Bitmap& bitmap, std::span<const std::uint8_t> data, bool rle4,
-               const PaletteBgrx& palette) {
+               const PaletteBgrx& palette, const StopQuery& stop) {
     const std::int32_t width = bitmap.width;
     const std::int32_t height = bitmap.height;
     std::int32_t x = 0, y = 0;  // y counts from the bottom row
@@ -142,7 +149,8 @@ void expandRle(Bitmap& bitmap, std::span<const std::uint8_t> data, bool rle4,
         for (std::int32_t k = 0; k < n; ++k) std::memcpy(out + 4 * k, palette.entry[indexOf(k)], 4);
         x = std::min(x + count, width);
     };
-    while (y < height && data.size() - at >= 2) {
+    for (std::size_t codes = 0; y < height && data.size() - at >= 2; ++codes) {
+        if (codes % kCodesPerStopCheck == 0) throwIfStopped(stop, "BMP");
         const std::uint8_t count = data[at];
         const std::uint8_t code = data[at + 1];
         at += 2;
@@ -188,7 +196,7 @@ PageHeader readBmpHeader(std::span<const std::uint8_t> bytes) {
     checkFormat(h);
     // Run-length encoded pages expand to 32 bpp.
     const int bpp = h.compression == kRle4 || h.compression == kRle8 ? 32 : h.bpp;
-    return {h.width, h.height,
+    return {h.width, h.height, bpp,
             checkedMul(rowStride(h.width, bpp), static_cast<std::size_t>(h.height))};
 }
 
@@ -234,11 +242,11 @@ Bitmap readBmp(std::span<const std::uint8_t> bytes, const BmpReadOptions& option
         // An image size of 0 is allowed for uncompressed data only; for RLE it means "the rest".
         const std::size_t size =
             h.imageSize == 0 ? rest.size() : std::min<std::size_t>(h.imageSize, rest.size());
-        expandRle(bitmap, rest.first(size), h.compression == kRle4, palette);
+        expandRle(bitmap, rest.first(size), h.compression == kRle4, palette, options.stop);
         bitmap.format.ownPalette = std::move(table);
     } else {
         allocateChecked(bitmap, h, h.bpp, options);
-        copyRows(bitmap, h.topDown, rest);
+        copyRows(bitmap, h.topDown, rest, options.stop);
         if (h.bpp <= 8) {
             table.resize(std::min<std::size_t>(table.size(), std::size_t{1} << h.bpp));
             bitmap.format.colorTable = std::move(table);

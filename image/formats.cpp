@@ -18,14 +18,20 @@ namespace {
 // padding of unclean rows pass through the block, which can then come from the heap (64 KiB).
 constexpr std::size_t kSmallWriteBlock = kWriteBlock / 16;
 
-Bitmap readPngPage(std::span<const std::uint8_t> bytes) {
-    return readPng(bytes);
+Bitmap readPngPage(std::span<const std::uint8_t> bytes, const StopQuery& stop) {
+    PngReadOptions options;
+    options.stop = stop;
+    return readPng(bytes, options);
 }
-Bitmap readJpegPage(std::span<const std::uint8_t> bytes) {
-    return readJpeg(bytes);
+Bitmap readJpegPage(std::span<const std::uint8_t> bytes, const StopQuery& stop) {
+    JpegReadOptions options;
+    options.stop = stop;
+    return readJpeg(bytes, options);
 }
-Bitmap readBmpPage(std::span<const std::uint8_t> bytes) {
-    return readBmp(bytes);
+Bitmap readBmpPage(std::span<const std::uint8_t> bytes, const StopQuery& stop) {
+    BmpReadOptions options;
+    options.stop = stop;
+    return readBmp(bytes, options);
 }
 
 void writePngSpread(const Bitmap& spread, const ByteSink& copied, const ByteSink&) {

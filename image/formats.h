@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/stop.h"
 #include "image/bitmap.h"
 #include "image/page_header.h"
 #include "image/sink.h"
@@ -20,8 +21,9 @@ namespace fv {
 // costs a handful of calls. A format's row may ask for less (ImageFormat::writeBlock).
 inline constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 
-// Reads a whole file's bytes with the reader's default options. Throws Failure.
-using PageReader = Bitmap (*)(std::span<const std::uint8_t> bytes);
+// Reads a whole file's bytes with the reader's default options and `stop` as the question it
+// asks now and then. Throws Failure.
+using PageReader = Bitmap (*)(std::span<const std::uint8_t> bytes, const StopQuery& stop);
 // Writes a spread: pieces that are the bitmap's own rows may go to `kept` (valid as long as the
 // bitmap), everything else to `copied`, in file order across both. Throws Failure.
 using SpreadWriter = void (*)(const Bitmap& spread, const ByteSink& copied, const ByteSink& kept);

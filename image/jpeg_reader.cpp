@@ -20,8 +20,9 @@ namespace {
 // Greyscale pages get this many evenly spaced greys from libjpeg's one-pass quantiser.
 constexpr int kGreyLevels = 236;
 
-// The progress monitor's count of the scans begun and of the blocks they decode. libjpeg's
-// progress pointer points at `manager`, the first member, so the monitor finds the rest.
+// The progress monitor's count of the scans begun and of the blocks they decode, and the run's
+// stop it asks. libjpeg's progress pointer points at `manager`, the first member, so the
+// monitor finds the rest.
 struct ScanBudget {
     jpeg_progress_mgr manager;
     int maxScans;
@@ -29,6 +30,8 @@ struct ScanBudget {
     int scan;  // the last scan counted
     unsigned long long blocks;
     bool exceeded;
+    const StopQuery* stop;
+    bool stopped;
 };
 
 // Everything the longjmp paths touch: plain C data only.
@@ -46,6 +49,10 @@ struct Decoder {
 void onProgress(j_common_ptr common) {
     auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
     ScanBudget& budget = *reinterpret_cast<ScanBudget*>(cinfo->progress);
+    if (shouldStop(*budget.stop)) {
+        budget.stopped = true;
+        jpegBail(common, "stopped");
+    }
     if (cinfo->input_scan_number == budget.scan) return;
     budget.scan = cinfo->input_scan_number;
     if (budget.scan > budget.maxScans) {
@@ -114,7 +121,9 @@ bool decode(Decoder* d, long maxMemory, JSAMPROW* rows, JDIMENSION height, int b
 
 [[noreturn]] void failFrom(const Decoder& d, std::size_t limit) {
     Reason reason = Reason::Corrupt;
-    if (d.budget.exceeded)
+    if (d.budget.stopped)
+        reason = Reason::Interrupted;
+    else if (d.budget.exceeded)
         reason = Reason::TooLarge;
     else {
         switch (d.errors.code) {
@@ -164,6 +173,7 @@ void start(Decoder& d, std::span<const std::uint8_t> bytes, const JpegReadOption
     d.budget.manager.progress_monitor = onProgress;
     d.budget.maxScans = options.maxScans;
     d.budget.maxBlocks = options.maxScanBlocks;
+    d.budget.stop = &options.stop;
     if (!readHeader(&d, bytes.data(), bytes.size())) failFrom(d, options.maxPixelBytes);
 }
 
@@ -226,12 +236,13 @@ void cmykToBgrx(std::uint8_t* p, std::int32_t width) {
 }  // namespace
 
 PageHeader readJpegHeader(std::span<const std::uint8_t> bytes) {
+    const JpegReadOptions options;  // outlives the decoder, which points at its stop
     Decoder d{};
     DecoderGuard guard{d};
-    start(d, bytes, {});
+    start(d, bytes, options);
     const Cost cost = costOf(d.cinfo);
     return {static_cast<std::int32_t>(d.cinfo.image_width),
-            static_cast<std::int32_t>(d.cinfo.image_height),
+            static_cast<std::int32_t>(d.cinfo.image_height), cost.bpp,
             checkedAdd(cost.pageBytes, cost.coefficientBytes)};
 }
 

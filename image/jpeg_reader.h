@@ -7,6 +7,7 @@
 #include <span>
 
 #include "common/checked.h"
+#include "common/stop.h"
 #include "image/bitmap.h"
 #include "image/page_header.h"
 
@@ -24,12 +25,16 @@ struct JpegReadOptions {
     // limit allows (5 million blocks), a few seconds of decoding. libjpeg's own progression
     // makes 6 passes for grey and about 5 for 4:2:0 colour (docs/formats/jpeg.md).
     std::uint64_t maxScanBlocks = 64'000'000;
+    // Asked at every step of libjpeg's passes (a row of blocks read or a few rows made): a
+    // legal file may take a minute to decode, and a run that stops does not wait for it.
+    StopQuery stop;
 };
 
 // 24 bpp for three components, 8 bpp with 236 dithered greys for one, 32 bpp (no alpha) for
 // CMYK/YCCK. Throws Failure on an empty file, a bad header, or anything libjpeg refuses;
 // TooLarge, before anything of the image's size is allocated, when the header's cost goes beyond
-// maxPixelBytes, and as soon as the scans go beyond maxScans or maxScanBlocks.
+// maxPixelBytes, and as soon as the scans go beyond maxScans or maxScanBlocks; Interrupted at
+// the first step after `stop` says so.
 Bitmap readJpeg(std::span<const std::uint8_t> bytes, const JpegReadOptions& options = {});
 
 // The page's size and the bytes a read of the file holds at its peak, from the markers up to the

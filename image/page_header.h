@@ -11,6 +11,9 @@ namespace fv {
 struct PageHeader {
     std::int32_t width = 0;
     std::int32_t height = 0;
+    // Bits per pixel of the page bitmap a read makes, at most: where the header cannot tell,
+    // the larger case counts, as for decodeBytes.
+    int bpp = 24;
     // Bytes the decoder holds at its peak (the page bitmap and the decoder's whole-image
     // buffers), at most: where the header cannot tell (a palette that may turn out to have
     // transparent entries), the larger case counts.

@@ -397,6 +397,7 @@ struct Inflater {
 // 1..n receive new ones. Output never goes past the end of the current pass, so the stream
 // can never make the reader produce more than the image's own bytes.
 struct ImageStream {
+    const StopQuery* stop = nullptr;
     Header header;
     std::vector<Pass> passes;
     ConvertRow convert = nullptr;
@@ -489,6 +490,7 @@ struct ImageStream {
         z.next_in = const_cast<Bytef*>(data);
         z.avail_in = static_cast<uInt>(length);
         while (!complete && z.avail_in > 0) {
+            throwIfStopped(*stop, "PNG");
             const std::size_t passLeft = (passes[pass].height - row) * scan - (filled - finished);
             const std::size_t room = std::min(slots * scan - filled, passLeft);
             z.next_out = window.data() + scan + filled;
@@ -564,8 +566,10 @@ Bitmap decode(std::span<const std::uint8_t> bytes, const PngReadOptions& options
     Bitmap page;
     Ancillary ancillary;
     ImageStream stream;
+    stream.stop = &options.stop;
     bool started = false;
     for (;;) {
+        throwIfStopped(options.stop, "PNG");
         const std::size_t start = pos;
         const Chunk chunk = png::nextChunk(bytes, pos);
         if (started && !stream.complete && chunk.type != kIDAT)
@@ -616,7 +620,7 @@ PageHeader readPngHeader(std::span<const std::uint8_t> bytes) {
     // tRNS, which may make a palette page 32 bpp, comes later in the file.
     const bool mayBlend = h.colorType == 3 || h.colorType == 4 || h.colorType == 6;
     const int bpp = png::pageBpp(h, mayBlend);
-    return {std::int32_t(h.width), std::int32_t(h.height),
+    return {std::int32_t(h.width), std::int32_t(h.height), bpp,
             checkedAdd(checkedMul(rowStride(std::int32_t(h.width), bpp), h.height), kWindowBytes)};
 }
 

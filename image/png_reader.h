@@ -7,6 +7,7 @@
 #include <span>
 
 #include "common/checked.h"
+#include "common/stop.h"
 #include "image/bitmap.h"
 #include "image/page_header.h"
 
@@ -16,9 +17,13 @@ struct PngReadOptions {
     std::size_t maxPixelBytes = kMaxPixelBytes;  // the fuzz build lowers it to stay fast
     bool checkCrc = true;    // the fuzz build turns this off to reach deeper code
     bool checkAdler = true;  // zlib's Adler-32 of the image data
+    // Asked before every chunk and every window of scanlines inflated, so that a run that
+    // stops does not wait for a large page.
+    StopQuery stop;
 };
 
-// Throws Failure (BadSignature, Truncated, Corrupt, Unsupported, TooLarge, OutOfMemory).
+// Throws Failure (BadSignature, Truncated, Corrupt, Unsupported, TooLarge, OutOfMemory;
+// Interrupted once `stop` says so).
 // The drawing-surface state (fillColor, hasSurface) of the result is left at its defaults:
 // readPageInto sets it, since it belongs to the page bitmap, not to the file.
 Bitmap readPng(std::span<const std::uint8_t> bytes, const PngReadOptions& options = {});

@@ -9,7 +9,6 @@
 
 #include "common/failure.h"
 #include "common/messages.h"
-#include "common/utf.h"
 #include "image/formats.h"
 #include "platform/collation.h"
 #include "platform/paths.h"
@@ -17,18 +16,10 @@
 namespace fv {
 namespace {
 
-// Paths of this many UTF-16 units or more are refused unless they carry the extended-length
-// prefix, the limit of the classic Windows path functions that the listing keeps everywhere.
-constexpr std::size_t kMaxPathUnits = 260;
-constexpr std::string_view kExtendedPrefix = "\\\\?\\";
-
-bool isAsciiLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool isForbiddenPathChar(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u < 0x20 || c == '"' || c == '<' || c == '>' || c == '|';
+// Control characters cannot be shown safely in a folder box or on a terminal line; every other
+// byte is the file system's to take or refuse.
+bool isControlChar(char c) {
+    return static_cast<unsigned char>(c) < 0x20;
 }
 
 // A page is a file whose exact extension is that of a format whose pages are read.
@@ -56,6 +47,8 @@ std::vector<std::string> folderFiles(const std::string& folder, std::string* rea
     const std::string fullPath = platform::expandFullPath(folder);
     checkFolderPath(fullPath);
     const platform::PathKind kind = platform::pathKind(fullPath);
+    if (kind == platform::PathKind::TooLong)
+        throw Failure(Reason::PathTooLong, messageText(Message::PathTooLong));
     if (kind == platform::PathKind::Missing || kind == platform::PathKind::NotFolder)
         throw Failure(Reason::PathNotFound, messageText(Message::PathNotFound));
     // The folder the text names is its expanded path, where ".." undoes the segment before it
@@ -66,23 +59,19 @@ std::vector<std::string> folderFiles(const std::string& folder, std::string* rea
 }  // namespace
 
 void checkFolderPath(const std::string& fullPath) {
-    const std::string_view path = fullPath;
-    const bool extended = path.starts_with(kExtendedPrefix);
-    const std::string_view body = extended ? path.substr(kExtendedPrefix.size()) : path;
-
-    if (utf16Length(path) >= kMaxPathUnits && !extended)
-        throw Failure(Reason::PathTooLong, messageText(Message::PathTooLong));
-
-    // A ":" belongs only after a drive letter; on POSIX no expanded path starts with one.
-    for (std::size_t i = body.find(':'); i != std::string_view::npos; i = body.find(':', i + 1)) {
-        if (i != 1 || !isAsciiLetter(body[0]))
-            throw Failure(Reason::PathFormat, messageText(Message::PathFormat));
-    }
-
-    const bool blank = std::all_of(path.begin(), path.end(),
+    // The checks of the system the program runs on, not the Windows table read literally:
+    // ":", the double quote, "<", ">" and "|" are ordinary characters on Linux, and a path is
+    // too long only where the system says so (pathKind, once the form has passed), so that
+    // every folder Linux takes is taken. A control character is refused before the system is
+    // asked anything: it could not be passed whole (a NUL) nor shown safely.
+    const bool blank = std::all_of(fullPath.begin(), fullPath.end(),
                                    [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
-    if (blank || std::any_of(body.begin(), body.end(), isForbiddenPathChar))
+    if (blank || std::any_of(fullPath.begin(), fullPath.end(), isControlChar))
         throw Failure(Reason::PathInvalidChars, messageText(Message::PathInvalidChars));
+}
+
+void checkFolderText(const std::string& text) {
+    checkFolderPath(platform::expandFullPath(text));
 }
 
 void appendPageFiles(const std::string& folder, std::vector<std::string>& names) {

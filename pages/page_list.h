@@ -20,9 +20,15 @@ enum class PageOrder { Window, Natural };
 // Throws Failure with the check's message and appends nothing when a check fails.
 void appendPageFiles(const std::string& folder, std::vector<std::string>& names);
 
-// The form checks of the folder-check table on an already expanded path: length, ":",
-// blank path, forbidden characters. Throws Failure with the check's message; looks at no disk.
+// The form checks of a folder on an already expanded path: an empty or blank path, or one
+// holding a control character, fails with "パスに無効な文字が含まれています"
+// (Reason::PathInvalidChars). Looks at no disk: a path too long for the system is found when
+// the system is asked about the folder.
 void checkFolderPath(const std::string& fullPath);
+
+// checkFolderPath on the expansion of a folder text, for a folder that is not listed (the
+// destination) or was listed before its text changed. Throws Failure.
+void checkFolderText(const std::string& text);
 
 // The extension of a name: from its last "." to the end, or empty when it has no ".".
 std::string extensionOf(const std::string& name);

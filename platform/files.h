@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/memory.h"
 
@@ -106,10 +107,20 @@ class SpoolFile {
     std::uint64_t size_ = 0;
 };
 
+// What removeLeftovers did in a folder.
+struct Leftovers {
+    std::size_t removed = 0;
+    // Names of the hidden files' pattern that no run of ours can have left, so they stay: not
+    // a regular file, a file with other links to it, a file of another user, a read-only
+    // file, or one that could not be removed. In byte order.
+    std::vector<std::string> kept;
+};
+
 // Removes the hidden files that NewFile leaves in `folder` when a process dies before it
-// commits or discards them. Only for a folder that no process is writing into: the caller
-// holds its FolderLock. Returns how many were removed.
-std::size_t removeLeftovers(const std::string& folder);
+// commits or discards them: writable regular files of their name pattern with a single link,
+// owned by the user running this. Only for a folder that no process is writing into: the caller
+// holds its FolderLock.
+Leftovers removeLeftovers(const std::string& folder);
 
 // An advisory lock on a folder that holds for the life of the process that took it, and no
 // longer: a crash never leaves a folder locked.

@@ -462,22 +462,33 @@ void SpoolFile::replay(const std::function<void(const std::uint8_t*, std::size_t
     }
 }
 
-std::size_t removeLeftovers(const std::string& folder) {
+Leftovers removeLeftovers(const std::string& folder) {
+    Leftovers result;
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return 0;
+    if (dir == nullptr) return result;
     const int dirFd = ::dirfd(dir);
+    const uid_t user = ::geteuid();
     std::vector<std::string> found;
     while (const dirent* entry = ::readdir(dir)) {
         if (!isHiddenName(entry->d_name)) continue;
+        // A file a run of ours made: a regular file under no other name, of this user, that
+        // it could write. A look-alike (a link to a file kept elsewhere, someone else's file,
+        // a read-only file, a folder) is not ours to remove, whatever its name.
         struct stat st {};
-        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            found.emplace_back(entry->d_name);
+        const bool ours = ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == user &&
+                          (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+        (ours ? found : result.kept).emplace_back(entry->d_name);
     }
-    std::size_t removed = 0;
-    for (const std::string& name : found)
-        if (::unlinkat(dirFd, name.c_str(), 0) == 0) ++removed;
+    for (const std::string& name : found) {
+        if (::unlinkat(dirFd, name.c_str(), 0) == 0)
+            ++result.removed;
+        else
+            result.kept.push_back(name);
+    }
     ::closedir(dir);
-    return removed;
+    std::sort(result.kept.begin(), result.kept.end());
+    return result;
 }
 
 // ---- Folder locks ----------------------------------------------------------------------------

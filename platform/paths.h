@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fv::platform {
@@ -20,9 +21,15 @@ inline constexpr char kSeparator =
 // text when the expansion itself fails (the current directory cannot be read).
 std::string expandFullPath(const std::string& text);
 
-enum class PathKind { Missing, Folder, NotFolder, Unreadable };
-// stat() of the path: absent, not a directory, name too long, too many links mean Missing;
-// any other error (permission denied) means Unreadable, which counts as existing.
+// Whether `text` can be part of a file's name, so that folder + separator + text + extension
+// names a file directly in the folder: it holds no path separator and no NUL (which would cut
+// the name short).
+bool isNamePart(std::string_view text);
+
+enum class PathKind { Missing, Folder, NotFolder, Unreadable, TooLong };
+// stat() of the path: absent, not a directory, too many links mean Missing; a path or a name
+// in it longer than the system takes means TooLong; any other error (permission denied) means
+// Unreadable, which counts as existing.
 PathKind pathKind(const std::string& fullPath);
 
 // Names of the folder's entries that are not folders (links to folders are skipped too), in

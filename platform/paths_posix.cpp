@@ -54,15 +54,21 @@ std::string expandFullPath(const std::string& text) {
     return full;
 }
 
+bool isNamePart(std::string_view text) {
+    return text.find(kSeparator) == std::string_view::npos &&
+           text.find('\0') == std::string_view::npos;
+}
+
 PathKind pathKind(const std::string& fullPath) {
     struct stat st {};
     if (::stat(fullPath.c_str(), &st) != 0) {
         switch (errno) {
             case ENOENT:
             case ENOTDIR:
-            case ENAMETOOLONG:
             case ELOOP:
                 return PathKind::Missing;
+            case ENAMETOOLONG:
+                return PathKind::TooLong;
             default:
                 return PathKind::Unreadable;
         }

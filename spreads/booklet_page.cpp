@@ -60,7 +60,8 @@ std::optional<Bitmap> greyChannelOf(const Bitmap& page) {
 }
 
 BookletPage prepareBookletPage(const std::string& listedName, const std::string& sourceFolder,
-                               const std::string& bookletPath, const std::atomic<bool>* abandon) {
+                               const std::string& bookletPath, const std::atomic<bool>* abandon,
+                               const StopQuery& stop) {
     BookletPage page;
     const std::string extension = extensionOf(listedName);
     const ImageFormat* format = formatByExtension(extension);
@@ -75,7 +76,7 @@ BookletPage prepareBookletPage(const std::string& listedName, const std::string&
     }
 
     // Decoded as for a spread file; the file's bytes go as soon as the pixels are out.
-    Bitmap pixels = format->read(page.file.bytes());
+    Bitmap pixels = format->read(page.file.bytes(), stop);
     page.file = {};
     page.size = {pixels.width, pixels.height};
     page.blackensFill = format->paintsSurface && pixels.format.alpha;

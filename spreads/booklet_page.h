@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/stop.h"
 #include "image/pdf_writer.h"
 #include "platform/files.h"
 #include "spreads/compose.h"
@@ -37,10 +38,11 @@ struct BookletPage {
 // Reads the listed page from the folder and makes it ready. Throws Failure as loadPage does
 // for the page; a spool that cannot be written throws Failure(FileWrite) naming `bookletPath`.
 // Once `abandon` (when given) turns true, a page being compressed gives up with
-// Failure(Interrupted).
+// Failure(Interrupted); a page being decoded does so once `stop` says so.
 BookletPage prepareBookletPage(const std::string& listedName, const std::string& sourceFolder,
                                const std::string& bookletPath,
-                               const std::atomic<bool>* abandon = nullptr);
+                               const std::atomic<bool>* abandon = nullptr,
+                               const StopQuery& stop = {});
 
 // A decoded page of more than 8 bits per pixel whose every pixel is grey (a 16-bit or
 // grey-with-alpha PNG page, which the reader makes 24 or 32 bits) as 8 bits of grey: an

@@ -4,14 +4,23 @@
 #include <utility>
 
 #include "common/failure.h"
+#include "pages/page_list.h"
 #include "platform/paths.h"
 
 namespace fv {
 
 std::optional<JoinRefusal> destinationRefusal(const JoinRequest& request) {
+    try {
+        checkFolderText(request.destFolder);
+    } catch (const Failure& f) {
+        if (f.reason() != Reason::PathInvalidChars) throw;
+        return JoinRefusal{Refusal::DestInvalid, {}};
+    }
     // The folder the files go into: the text with the separator they get.
     const std::string folder = request.destFolder + platform::kSeparator;
     switch (platform::pathKind(folder)) {
+        case platform::PathKind::TooLong:
+            return JoinRefusal{Refusal::DestTooLong, {}};
         case platform::PathKind::Missing:
             // A file of that name (or on its path) ends in "not a folder" on the way.
             return JoinRefusal{
@@ -40,7 +49,7 @@ std::optional<DestinationHold> holdDestination(const std::string& folder) {
         return hold;
     }
     if (!hold.lock) return std::nullopt;
-    platform::removeLeftovers(path);
+    hold.keptLeftovers = platform::removeLeftovers(path).kept;
     return hold;
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "spreads/join_request.h"
@@ -11,10 +12,11 @@
 
 namespace fv {
 
-// Why the request's destination folder cannot take the run's files: missing, a file, the
-// source folder itself, or not writable (with the system's reason). Nothing when it can. For a
-// front end that refuses such a folder before the run; the window lets the first spread fail
-// instead.
+// Why the request's destination folder cannot take the run's files: an empty text or one with
+// a control character, a path too long for the system, missing, a file, the source folder
+// itself, or not writable (with the system's reason). Nothing when it can. For a front end that
+// refuses such a folder before the run; the window lets the first spread fail instead (the run
+// itself refuses only the text, see runJoin).
 std::optional<JoinRefusal> destinationRefusal(const JoinRequest& request);
 
 // Takes `folder` for this run until the lock is dropped, so that two runs never write into one
@@ -23,6 +25,7 @@ std::optional<JoinRefusal> destinationRefusal(const JoinRequest& request);
 // fails at the first spread, as it always has.
 struct DestinationHold {
     std::optional<platform::FolderLock> lock;
+    std::vector<std::string> keptLeftovers;  // look-alikes no run of ours left: see Leftovers
 };
 std::optional<DestinationHold> holdDestination(const std::string& folder);
 

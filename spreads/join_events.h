@@ -1,5 +1,6 @@
-// What a join run tells its front end while it goes, typed: it started, a spread started or is
-// in place, a page read as empty, the booklet file started. The front end answers one question,
+// What a join run tells its front end while it goes, typed: look-alike leftovers it kept, a
+// creep that cuts much of a page, it started, a spread started or is in place, a page read as
+// empty, the booklet file started. The front end answers one question,
 // whether the run should stop. How any of it is shown is the front end's.
 #pragma once
 
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fv {
 
@@ -28,10 +30,26 @@ struct BookletStart {
     std::optional<double> marksLeftOut;
 };
 
+// A page that the creep moves toward the fold by more than kQuietCreepPart of its width: the
+// spread is made as asked, but that much of the page's inner edge is cut off.
+struct WideCreep {
+    std::string page;        // the listed name of the page moved most for its width
+    std::int32_t shift = 0;  // columns it moves
+    std::int32_t width = 0;  // its width in pixels
+};
+// More than one part in this many of a page's width moved is worth a word.
+inline constexpr std::int32_t kQuietCreepPart = 20;
+
 // Every call comes on the thread that called runJoin, one at a time. Each member does nothing
 // unless a front end overrides it.
 class JoinEvents {
   public:
+    // Files of the destination folder that look like what a run leaves behind when it dies,
+    // but that no run of ours can have left (a link to a file kept elsewhere, a read-only
+    // file, another user's file, a folder): they stay as they are. Before runStarted.
+    virtual void leftoversKept(const std::vector<std::string>& names) {}
+    // The creep cuts off more than a twentieth of a page (see WideCreep). Before runStarted.
+    virtual void wideCreep(const WideCreep& creep) {}
     // The run holds its destination and starts with one spread per planned name; no page is
     // read yet. An exception from here ends the run at once and escapes runJoin.
     virtual void runStarted(std::size_t spreads) {}

@@ -39,6 +39,9 @@ struct JoinSettings {
     std::size_t jobs = 1;  // spreads made at once, 1 to kMaxJobs (see jobsFor)
     std::int32_t dpi = 0;  // the booklet's resolution; 0: the first page file's, else 300
     std::optional<BookletPaper> paper;  // none: every booklet page its spread's own size
+    // Bytes the run's pages and spreads may hold at once; 0: half of the memory available
+    // when the run starts.
+    std::uint64_t memory = 0;
 };
 
 struct JoinRequest {

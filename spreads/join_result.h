@@ -15,10 +15,16 @@ namespace fv {
 enum class Refusal {
     NoPages,          // the page list is empty
     NotFourfold,      // the page count is not a multiple of four and nothing pads it
+    SourceInvalid,    // the source folder text is empty or blank, or holds a control character
+    DestInvalid,      // the destination folder text is empty or blank, or holds one
+    DestTooLong,      // the destination folder's path is longer than the system takes
     DestMissing,      // the destination folder does not exist
     DestNotFolder,    // the destination is a file
     DestNotWritable,  // the destination folder refuses new files
     DestIsSource,     // the destination is the source folder itself
+    PrefixNotName,    // the prefix (or a planned name) holds a path separator or a NUL
+    NegativeGutter,   // the gutter is below 0: the pages would overlap
+    CreepTooWide,     // the creep moves a page by its whole width or more: it would be lost
     FolderInUse,      // another run writes into the destination folder
     // A booklet: a spread larger than the paper, with no fit asked for.
     SpreadLargerThanPaper,
@@ -45,6 +51,8 @@ struct JoinRefusal {
     Refusal what = Refusal::NoPages;
     std::string cause;                    // the system's reason, where it gave one
     std::optional<RefusedSpread> spread;  // a booklet's refusals
+    // NegativeGutter: the gutter; CreepTooWide: the widest creep this book takes.
+    std::int64_t value = 0;
 };
 
 // The step of a spread at which a run failed.
@@ -53,6 +61,7 @@ enum class FailedStep {
     Compose,     // composing the spread in memory
     WriteFile,   // encoding and writing a file: `subject` is its path
     PutInPlace,  // putting a complete file in place under its name: `subject` is its path
+    Memory,      // the spread's pages and the spread need more than the run's whole memory budget
     Other,       // anything else (a spread without a planned name): `cause` says it all
 };
 

@@ -3,13 +3,17 @@
 #include "spreads/join_run.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <thread>
 #include <utility>
 #include <variant>
 
+#include "common/integer.h"
+#include "pages/page_list.h"
 #include "platform/paths.h"
 #include "spreads/booklet_plan.h"
 #include "spreads/destination.h"
+#include "spreads/page_reader.h"
 #include "spreads/spread_maker.h"
 
 namespace fv {
@@ -30,19 +34,121 @@ std::optional<Refusal> pageListRefusal(const std::vector<std::string>& pages, Pa
     return std::nullopt;
 }
 
+std::optional<JoinRefusal> requestRefusal(const JoinRequest& request) {
+    // An empty text expands to an empty path, which would put the folder's files at the root.
+    const auto invalidFolder = [](const std::string& text) {
+        try {
+            checkFolderText(text);
+            return false;
+        } catch (const Failure& f) {
+            if (f.reason() != Reason::PathInvalidChars) throw;
+            return true;
+        }
+    };
+    if (invalidFolder(request.sourceFolder)) return JoinRefusal{Refusal::SourceInvalid, {}};
+    if (invalidFolder(request.destFolder)) return JoinRefusal{Refusal::DestInvalid, {}};
+    // Mended: the files were named folder + separator + name, so a separator in the prefix
+    // took them out of the destination folder, past its checks and its lock.
+    const auto notName = [](const std::string& text) { return !platform::isNamePart(text); };
+    if (notName(request.settings.prefix) ||
+        std::any_of(request.names.begin(), request.names.end(), notName))
+        return JoinRefusal{Refusal::PrefixNotName, {}};
+    // Mended: a negative gutter laid the right page over the left one, losing its columns
+    // without a word; only a spread narrower than a pixel failed.
+    if (request.settings.gutter < 0)
+        return JoinRefusal{Refusal::NegativeGutter, {}, {}, request.settings.gutter};
+    return std::nullopt;
+}
+
+CreepCheck checkCreep(const JoinRequest& request, const std::string& sourceFolder) {
+    CreepCheck check;
+    const JoinSettings& settings = request.settings;
+    if (settings.creep <= 0) return check;
+    // Widths of the pages the creep moves, read once each; a blank half moves with the page it
+    // faces, whose width it has.
+    std::vector<std::optional<std::int32_t>> widths(request.pages.size());
+    std::vector<bool> probed(request.pages.size(), false);
+    const auto widthOf = [&](std::int32_t page) -> std::optional<std::int32_t> {
+        const auto i = static_cast<std::size_t>(page);
+        if (!probed[i]) {
+            probed[i] = true;
+            try {
+                if (const auto header = loadPageHeader(request.pages[i], sourceFolder))
+                    widths[i] = header->width;
+            } catch (const Failure&) {
+                // The page fails at its own spread, as it would without a creep.
+            }
+        }
+        return widths[i];
+    };
+    // Calls `each(page, shift, width)` for every page the creep `creep` moves.
+    const auto forMovedPages = [&](std::int32_t creep, const auto& each) {
+        JoinSettings moved = settings;
+        moved.creep = creep;
+        const Imposition imposition = impositionOf(moved, request.pages.size());
+        for (std::size_t k = 0; k < imposition.spreadCount(); ++k) {
+            const SpreadPages p = imposition.spread(k);
+            if (p.creep <= 0) continue;
+            for (const std::int32_t page : {p.left, p.right}) {
+                if (page == kBlankPage) continue;
+                if (const auto width = widthOf(page)) each(page, p.creep, *width);
+            }
+        }
+    };
+    const auto losesAPage = [&](std::int32_t creep) {
+        bool lost = false;
+        forMovedPages(creep, [&](std::int32_t, std::int32_t shift, std::int32_t width) {
+            lost = lost || shift >= width;
+        });
+        return lost;
+    };
+    if (losesAPage(settings.creep)) {
+        // The shifts grow with the creep: the widest one that loses no page, by bisection.
+        std::int32_t fits = 0, loses = settings.creep;
+        while (loses - fits > 1) {
+            const std::int32_t mid = fits + (loses - fits) / 2;
+            if (losesAPage(mid))
+                loses = mid;
+            else
+                fits = mid;
+        }
+        check.refusal = JoinRefusal{Refusal::CreepTooWide, {}, {}, fits};
+        return check;
+    }
+    forMovedPages(settings.creep, [&](std::int32_t page, std::int32_t shift, std::int32_t width) {
+        const bool wide = std::int64_t{shift} * kQuietCreepPart > width;
+        const bool wider = check.wide && std::int64_t{shift} * check.wide->width >
+                                             std::int64_t{check.wide->shift} * width;
+        if (wide && (!check.wide || wider))
+            check.wide = WideCreep{request.pages[static_cast<std::size_t>(page)], shift, width};
+    });
+    return check;
+}
+
 Message messageOf(Refusal refusal) {
     switch (refusal) {
         case Refusal::NoPages:
             return Message::NoPages;
         case Refusal::NotFourfold:
             return Message::NotFourfold;
+        case Refusal::SourceInvalid:
+        case Refusal::DestInvalid:
+            return Message::PathInvalidChars;  // as the folder checks say it
+        case Refusal::DestTooLong:
+            return Message::PathTooLong;
         case Refusal::DestMissing:
         case Refusal::DestNotFolder:
-            return Message::PathNotFound;  // as the folder checks say it
+            return Message::PathNotFound;
         case Refusal::DestNotWritable:
             return Message::DestNotWritable;
         case Refusal::DestIsSource:
             return Message::DestIsSource;
+        case Refusal::PrefixNotName:
+            return Message::PrefixNotName;
+        case Refusal::NegativeGutter:
+            return Message::NegativeGutter;
+        case Refusal::CreepTooWide:
+            return Message::CreepTooWide;
         case Refusal::FolderInUse:
             return Message::FolderInUse;
         case Refusal::SpreadLargerThanPaper:
@@ -53,24 +159,33 @@ Message messageOf(Refusal refusal) {
     return Message::NoPages;
 }
 
+std::string refusalText(const JoinRefusal& refusal) {
+    return messageText(messageOf(refusal.what), IntToStr(refusal.value));
+}
+
 JoinResult runJoin(const JoinRequest& request, JoinEvents& events) {
-    const auto refused = [](Refusal what) {
-        return JoinResult{JoinOutcome::Refused, JoinRefusal{what, {}}, std::nullopt};
+    const auto refused = [](JoinRefusal refusal) {
+        return JoinResult{JoinOutcome::Refused, std::move(refusal), std::nullopt};
     };
     if (const std::optional<Refusal> refusal = pageListRefusal(request.pages, request.settings.pad))
-        return refused(*refusal);
+        return refused({*refusal, {}});
+    if (std::optional<JoinRefusal> refusal = requestRefusal(request))
+        return refused(std::move(*refusal));
     const std::string sourceFolder = platform::expandFullPath(request.sourceFolder);
+    CreepCheck creep = checkCreep(request, sourceFolder);
+    if (creep.refusal) return refused(std::move(*creep.refusal));
     // A booklet's pages are settled from the page files' headers before anything is held.
     std::optional<BookletPlan> booklet;
     if (request.settings.format->wholeBook) {
         std::variant<BookletPlan, JoinRefusal> plan = planBooklet(request, sourceFolder);
-        if (auto* refusal = std::get_if<JoinRefusal>(&plan))
-            return JoinResult{JoinOutcome::Refused, std::move(*refusal), std::nullopt};
+        if (auto* refusal = std::get_if<JoinRefusal>(&plan)) return refused(std::move(*refusal));
         booklet = std::move(std::get<BookletPlan>(plan));
     }
     const std::optional<DestinationHold> hold = holdDestination(request.destFolder);
-    if (!hold) return refused(Refusal::FolderInUse);
+    if (!hold) return refused({Refusal::FolderInUse, {}});
 
+    if (!hold->keptLeftovers.empty()) events.leftoversKept(hold->keptLeftovers);
+    if (creep.wide) events.wideCreep(*creep.wide);
     events.runStarted(request.names.size());
     return makeSpreads(request, sourceFolder, events, booklet);
 }

@@ -25,12 +25,32 @@ namespace fv {
 // text there) asks it first.
 std::optional<Refusal> pageListRefusal(const std::vector<std::string>& pages, Padding pad);
 
+// The request's own refusals, which look at no disk, in this order: a folder text that is empty
+// or blank or holds a control character (the source's, then the destination's), a prefix or
+// planned name that cannot be part of a file name (every file a run writes goes directly into
+// the destination folder), a negative gutter. Nothing when the request passes.
+std::optional<JoinRefusal> requestRefusal(const JoinRequest& request);
+
+// What the creep does to the pages it moves, from their files' headers (nothing is decoded):
+// refused where it moves a page by its whole width or more, with the widest creep this book
+// takes; and the page it moves most for its width, where that is more than a
+// 1 / kQuietCreepPart of it. A page whose header cannot be read is left to fail at its spread.
+// `sourceFolder` is the expanded path the pages are read from.
+struct CreepCheck {
+    std::optional<JoinRefusal> refusal;  // CreepTooWide
+    std::optional<WideCreep> wide;
+};
+CreepCheck checkCreep(const JoinRequest& request, const std::string& sourceFolder);
+
 // The refusal in the window's words.
 Message messageOf(Refusal refusal);
+// Its text, with the refusal's value where the text has a place for it.
+std::string refusalText(const JoinRefusal& refusal);
 
-// Checks the page list, holds the destination folder (refused while another run holds it),
-// tells runStarted, then makes every spread. Exceptions from `events` escape (the destination
-// is let go); every other failure is the result's.
+// Checks the page list, the request and the creep, holds the destination folder (refused while
+// another run holds it) and tells what it left there, tells a wide creep and runStarted, then
+// makes every spread. Exceptions from `events` escape (the destination is let go); every other
+// failure is the result's.
 JoinResult runJoin(const JoinRequest& request, JoinEvents& events);
 
 }  // namespace fv

@@ -30,12 +30,13 @@ std::string pagePath(const std::string& sourceFolder, const std::string& listedN
     return sourceFolder + platform::kSeparator + listedName;
 }
 
-std::optional<Bitmap> loadPage(const std::string& listedName, const std::string& sourceFolder) {
+std::optional<Bitmap> loadPage(const std::string& listedName, const std::string& sourceFolder,
+                               const StopQuery& stop) {
     const ImageFormat* format = formatByExtension(extensionOf(listedName));
     if (format == nullptr || format->read == nullptr) return std::nullopt;
     const platform::FileBytes file =
         platform::readWholeFile(pagePath(sourceFolder, listedName), kMaxPageFileBytes);
-    return format->read(file.bytes());
+    return format->read(file.bytes(), stop);
 }
 
 std::optional<PageHeader> loadPageHeader(const std::string& listedName,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "common/stop.h"
 #include "image/bitmap.h"
 #include "image/page_header.h"
 
@@ -23,8 +24,10 @@ void readPageInto(Bitmap& image, const std::string& listedName, const std::strin
 // readPageInto in two halves, for reading pages on other threads while the handovers keep their
 // order: readPageInto(I, name, folder) is handOver(I, loadPage(name, folder), name).
 // loadPage reads and decodes the file and touches nothing else, so it may run on any thread;
-// it gives nothing (and opens nothing) for an extension that picks no reader. Throws Failure.
-std::optional<Bitmap> loadPage(const std::string& listedName, const std::string& sourceFolder);
+// it gives nothing (and opens nothing) for an extension that picks no reader. The decoder asks
+// `stop` now and then and gives up with Failure(Interrupted) when it says so. Throws Failure.
+std::optional<Bitmap> loadPage(const std::string& listedName, const std::string& sourceFolder,
+                               const StopQuery& stop = {});
 // The header of the page's file, with the file's own size added to the cost (a page file is read
 // whole before it is decoded); nothing for an extension that picks no reader. Reads the file's
 // first bytes, and the whole file only where its header runs past them. Throws Failure as

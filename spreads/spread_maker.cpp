@@ -14,19 +14,24 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/checked.h"
 #include "common/integer.h"
+#include "common/stop.h"
 #include "image/bitmap.h"
 #include "image/bitmap_geometry.h"
 #include "image/png_writer.h"
+#include "pages/page_list.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "spreads/booklet.h"
 #include "spreads/booklet_page.h"
 #include "spreads/compose.h"
+#include "spreads/memory_budget.h"
 #include "spreads/ordered_work.h"
 #include "spreads/page_reader.h"
 #include "spreads/spread_writer.h"
@@ -67,18 +72,20 @@ SpreadFailure failureOf(std::string spread, FailedStep step, std::string subject
 }
 
 // One page for the readers: run() loads it (file and decode), or for a booklet makes it ready
-// (see prepareBookletPage); a failure waits for the spread that needs the page.
+// (see prepareBookletPage), asking `stop` as it goes; a failure waits for the spread that needs
+// the page.
 struct PageJob {
-    PageJob(std::string name, const std::string& folder, const std::string* booklet = nullptr,
-            const std::atomic<bool>* abandon = nullptr)
-        : name(std::move(name)), folder(folder), booklet(booklet), abandon(abandon) {}
+    PageJob(std::string name, const std::string& folder, const StopQuery& stop,
+            const std::string* booklet = nullptr, const std::atomic<bool>* abandon = nullptr)
+        : name(std::move(name)), folder(folder), stop(stop), booklet(booklet), abandon(abandon) {}
 
     void run() noexcept {
         try {
+            throwIfStopped(stop, "page not read");
             if (booklet != nullptr)
-                prepared = prepareBookletPage(name, folder, *booklet, abandon);
+                prepared = prepareBookletPage(name, folder, *booklet, abandon, stop);
             else
-                page = loadPage(name, folder);
+                page = loadPage(name, folder, stop);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -96,8 +103,10 @@ struct PageJob {
 
     std::string name;
     const std::string& folder;
+    const StopQuery& stop;
     const std::string* booklet;
     const std::atomic<bool>* abandon;
+    std::uint64_t reserved = 0;  // of the run's budget, for a booklet's page
     std::optional<Bitmap> page;
     std::optional<BookletPage> prepared;
     std::exception_ptr failure;
@@ -163,6 +172,9 @@ class SpreadMaker {
           bookletPlan_(bookletPlan),
           imposition_(impositionOf(request.settings, request.pages.size())),
           spreadCount_(imposition_.spreadCount()),
+          budget_(runBudget(request.settings)),
+          costs_(request, sourceFolder),
+          reserved_(spreadCount_),
           readers_(jobs_ == 1 ? 0 : jobs_),
           writers_(jobs_) {}
 
@@ -178,7 +190,7 @@ class SpreadMaker {
                     interrupted_ = true;
                     break;
                 }
-                makeSpread(k);
+                if (!makeSpread(k)) break;
             }
             if (!failure_ && !interrupted_ && waitForRoom(1, true) && booklet_) finishBooklet();
         } catch (...) {
@@ -194,6 +206,7 @@ class SpreadMaker {
         }
 
         abandon_ = true;
+        stopReaders_ = true;
         readers_.discardAll();
         writers_.discardAll();
         if (failure_) return {JoinOutcome::Failed, std::nullopt, failure_};
@@ -223,8 +236,9 @@ class SpreadMaker {
     }
 
     // Spread k: its start, its two pages handed over in turn, the composition, and the spread
-    // taken out of the left page's bitmap for a writer.
-    void makeSpread(std::size_t k) {
+    // taken out of the left page's bitmap for a writer. False when the run stops or a spread
+    // before it failed meanwhile.
+    bool makeSpread(std::size_t k) {
         doing(FailedStep::Other);
         if (k >= request_.names.size()) {
             name_.clear();
@@ -233,34 +247,35 @@ class SpreadMaker {
         }
         name_ = request_.names[k];
         events_.spreadStarted(k, name_);
-        if (booklet_) {
-            drawSpread(k);
-            return;
-        }
+        if (booklet_) return drawSpread(k);
 
-        askPagesAhead(k);
+        if (!askPagesAhead(k)) return false;
         const SpreadPages p = imposition_.spread(k);
-        if (p.left != kBlankPage) takePage(left_, pageName(p.left));
-        if (p.right != kBlankPage) takePage(right_, pageName(p.right));
-        makeBlankHalves(p);
+        if (p.left != kBlankPage && !takePage(left_, pageName(p.left))) return false;
+        if (p.right != kBlankPage && !takePage(right_, pageName(p.right))) return false;
+        if (!makeBlankHalves(p)) return false;
         doing(FailedStep::Compose);
         composeSpread(left_, right_, settings_.gutter, p.creep);
+        releasePages(k);
         doing(FailedStep::Other);
         writers_.submit(
             std::make_unique<SpreadJob>(k, name_, takeImage(left_), request_, abandon_));
+        return true;
     }
 
     // Spread k of a booklet: its pages' images written into the file as each is taken, then
     // the page that draws them where the composition would put them. The fills follow the
     // left and right page bitmaps as a composing run has them: a PNG page with alpha turns
-    // its bitmap's fill black for good.
-    void drawSpread(std::size_t k) {
+    // its bitmap's fill black for good. False when the run stops first.
+    bool drawSpread(std::size_t k) {
         const SpreadPages p = imposition_.spread(k);
         BookletHalf left, right;
         PageSize leftSize, rightSize;
-        if (p.left != kBlankPage) leftSize = takeBookletPage(pageName(p.left), leftFill_, left);
-        if (p.right != kBlankPage)
-            rightSize = takeBookletPage(pageName(p.right), rightFill_, right);
+        if (p.left != kBlankPage && !takeBookletPage(pageName(p.left), leftFill_, left, leftSize))
+            return false;
+        if (p.right != kBlankPage &&
+            !takeBookletPage(pageName(p.right), rightFill_, right, rightSize))
+            return false;
         // A blank page has the size of the page it faces, or where both halves are blank, of
         // the last page, which its header gives.
         if (p.left == kBlankPage && p.right == kBlankPage) {
@@ -282,29 +297,43 @@ class SpreadMaker {
         booklet_->appendSpread(geometry, left, right);
         doing(FailedStep::Other);
         events_.spreadInPlace(k, name_);
+        return true;
     }
 
-    // The next page from the readers, its image written into the booklet; `fill` is the fill
-    // of the page bitmap it goes into.
-    PageSize takeBookletPage(const std::string& name, Rgb& fill, BookletHalf& half) {
+    // The next page from the readers, its image written into the booklet and its size in
+    // `size`; `fill` is the fill of the page bitmap it goes into. False when the run stops
+    // first, however far the page's decoding has gone.
+    bool takeBookletPage(const std::string& name, Rgb& fill, BookletHalf& half, PageSize& size) {
         askBookletPagesAhead();
         doing(FailedStep::ReadPage, name);
+        if (!waitForPage()) return false;
         BookletPage page;
+        std::uint64_t reserved = 0;
         try {
-            page = readers_.takeOldest()->takePrepared();
+            const std::unique_ptr<PageJob> job = readers_.takeOldest();
+            reserved = job->reserved;
+            page = job->takePrepared();
         } catch (const Failure& f) {
+            budget_.give(reserved);
+            // Only a stop gives up a read halfway while the run goes on.
+            if (f.reason() == Reason::Interrupted) {
+                interrupted_ = true;
+                return false;
+            }
             // The spool of a decoded page is the booklet's.
-            if (f.reason() == Reason::FileWrite || f.reason() == Reason::Interrupted)
-                doing(FailedStep::WriteFile, booklet_->path());
+            if (f.reason() == Reason::FileWrite) doing(FailedStep::WriteFile, booklet_->path());
             throw;
         }
+        size = page.size;
         if (page.blackensFill) fill = kBlack;
         if (page.size.width == 0 || page.size.height == 0) events_.emptyPage(name);
-        if (!page.image) return page.size;
-        doing(FailedStep::WriteFile, booklet_->path());
-        half.image = booklet_->addImage(*page.image,
-                                        [&page](const ByteSink& sink) { page.writeData(sink); });
-        return page.size;
+        if (page.image) {
+            doing(FailedStep::WriteFile, booklet_->path());
+            half.image = booklet_->addImage(
+                *page.image, [&page](const ByteSink& sink) { page.writeData(sink); });
+        }
+        budget_.give(reserved);
+        return true;
     }
 
     // Pages ahead for the booklet, in the order they are taken (a spread of two blank pages
@@ -320,8 +349,18 @@ class SpreadMaker {
             bookletLoadsListed_ = true;
         }
         while (nextLoad_ < bookletLoads_.size() && readers_.inFlight() < jobs_) {
-            readers_.submit(std::make_unique<PageJob>(pageName(bookletLoads_[nextLoad_]),
-                                                      sourceFolder_, &booklet_->path(), &abandon_));
+            // A page is read once its memory fits the budget; the one taken next always does,
+            // as nothing else is held then, unless it alone is larger than the budget.
+            const std::int32_t page = bookletLoads_[nextLoad_];
+            const std::uint64_t cost = costs_.ofPage(page);
+            if (!budget_.take(cost)) {
+                if (readers_.inFlight() > 0) break;
+                beyondBudget("page " + pageName(page) + " needs", cost);
+            }
+            auto job = std::make_unique<PageJob>(pageName(page), sourceFolder_, readerStop_,
+                                                 &booklet_->path(), &abandon_);
+            job->reserved = cost;
+            readers_.submit(std::move(job));
             ++nextLoad_;
         }
     }
@@ -347,10 +386,12 @@ class SpreadMaker {
 
     // A blank page is white, of the size and pixel format of the page it faces, or where both
     // halves are blank, of the last page. It is not read, so the drawing surface stays as it is.
-    void makeBlankHalves(const SpreadPages& p) {
+    // False when the run stops while the last page is read.
+    bool makeBlankHalves(const SpreadPages& p) {
         if (p.left == kBlankPage && p.right == kBlankPage) {
             Bitmap last;
-            takePage(last, pageName(static_cast<std::int32_t>(request_.pages.size()) - 1));
+            if (!takePage(last, pageName(static_cast<std::int32_t>(request_.pages.size()) - 1)))
+                return false;
             assignImage(left_, blankLike(last, kWhite));
             assignImage(right_, blankLike(last, kWhite));
         } else if (p.left == kBlankPage) {
@@ -358,27 +399,123 @@ class SpreadMaker {
         } else if (p.right == kBlankPage) {
             assignImage(right_, blankLike(left_, kWhite));
         }
+        return true;
     }
 
-    // The next page from the readers into `image`.
-    void takePage(Bitmap& image, const std::string& name) {
+    // The next page from the readers into `image`; false when the run stops first, however far
+    // the page's decoding has gone.
+    bool takePage(Bitmap& image, const std::string& name) {
         doing(FailedStep::ReadPage, name);
-        std::optional<Bitmap> page = readers_.takeOldest()->take();
+        if (!waitForPage()) return false;
+        std::optional<Bitmap> page;
+        try {
+            page = readers_.takeOldest()->take();
+        } catch (const Failure& f) {
+            // Only a stop gives up a read halfway.
+            if (f.reason() != Reason::Interrupted) throw;
+            interrupted_ = true;
+            return false;
+        }
         const bool empty = page && (page->width == 0 || page->height == 0);
         handOver(image, std::move(page), name);
         if (empty) events_.emptyPage(name);
+        return true;
     }
 
-    // The pages of spread k and of the next jobs - 1 (those with a name) are asked of the
-    // readers; with fewer than `jobs` spreads at the writers, the run then holds at most
-    // jobs x (two pages and one spread). A page whose load failed fails the run at its own
-    // spread.
-    void askPagesAhead(std::size_t k) {
+    // Waits for the oldest page asked of the reader threads, asking the front end meanwhile;
+    // on a stop, tells the readers, whose decoders then give up at their next question. With
+    // one job the page is read on this thread when it is taken, and its decoder asks the front
+    // end itself.
+    bool waitForPage() {
+        if (jobs_ == 1) return true;
+        while (!readers_.waitOldest(kStopPoll)) {
+            if (events_.stopRequested()) {
+                stopReaders_ = true;
+                interrupted_ = true;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Spread k is composed: its pages' memory goes back to the budget. The right page goes now
+    // (its bitmap keeps its surface state) rather than when the next right page replaces it,
+    // so that the spread alone stays of this one; only where the next right page is one that
+    // no reader reads, which leaves the bitmap as it was, is it kept, and its memory with it.
+    void releasePages(std::size_t k) {
+        std::uint64_t kept = 0;
+        if (k + 1 < spreadCount_ && keepsRightPage(imposition_.spread(k + 1)))
+            kept = std::min<std::uint64_t>(right_.byteSize(), reserved_[k].pages);
+        else
+            takeImage(right_);
+        budget_.give(reserved_[k].pages - kept + keptRight_);
+        keptRight_ = kept;
+    }
+
+    // Whether a spread leaves the right page's bitmap as it was: its right half is a page
+    // whose extension picks no reader.
+    bool keepsRightPage(const SpreadPages& p) const {
+        if (p.right == kBlankPage) return false;
+        const ImageFormat* format = formatByExtension(extensionOf(pageName(p.right)));
+        return format == nullptr || format->read == nullptr;
+    }
+
+    SpreadCost costOf(std::size_t k) {
+        const SpreadPages p = imposition_.spread(k);
+        return costs_.of(p, loadsOf(p));
+    }
+
+    // Fails the spread being made: `needs` more than the whole budget, which no waiting can give.
+    [[noreturn]] void beyondBudget(const std::string& needs, std::uint64_t cost) {
+        doing(FailedStep::Memory);
+        throw Failure(Reason::TooLarge, needs + " " + megabytes(cost) +
+                                            " at once, more than the run's memory budget of " +
+                                            megabytes(budget_.total()));
+    }
+
+    // Takes spread k's memory from the budget, waiting for the writers to give some back;
+    // false on a stop or a failure meanwhile. Throws when the spread needs more than the
+    // whole budget, which no waiting can give.
+    bool reserve(std::size_t k) {
+        const SpreadCost cost = reserved_[k] = costOf(k);
+        if (cost.total() > budget_.total())
+            beyondBudget("its pages and the spread need", cost.total());
+        for (;;) {
+            if (budget_.take(cost.total())) return true;
+            if (!putFinishedInPlace()) return false;
+            if (budget_.take(cost.total())) return true;
+            if (writers_.inFlight() == 0) {
+                // Nothing else of the run holds memory now, and the spread fits the budget.
+                budget_.takeUpTo(cost.total());
+                return true;
+            }
+            if (events_.stopRequested()) {
+                interrupted_ = true;
+                return false;
+            }
+            writers_.waitOldest(kStopPoll);
+        }
+    }
+
+    // The pages of spread k, whose memory is waited for, and of the next jobs - 1 (those with a
+    // name) while the budget has room for them, are asked of the readers; with fewer than `jobs`
+    // spreads at the writers, the run then holds at most jobs x (two pages and one spread), and
+    // never more than its budget. A page whose load failed fails the run at its own spread.
+    // False on a stop or a failure while spread k waits for memory.
+    bool askPagesAhead(std::size_t k) {
         const std::size_t until = std::min({k + jobs_, spreadCount_, request_.names.size()});
         for (; requested_ < until; ++requested_) {
+            if (requested_ == k) {
+                if (!reserve(k)) return false;
+            } else {
+                reserved_[requested_] = costOf(requested_);
+                if (!budget_.take(reserved_[requested_].total())) break;
+            }
             for (const std::int32_t page : loadsOf(imposition_.spread(requested_)))
-                readers_.submit(std::make_unique<PageJob>(pageName(page), sourceFolder_));
+                readers_.submit(
+                    std::make_unique<PageJob>(pageName(page), sourceFolder_, readerStop_));
         }
+        return true;
     }
 
     // Puts finished spreads in place, oldest first, each followed by its event; false at the
@@ -386,6 +523,7 @@ class SpreadMaker {
     bool putFinishedInPlace() {
         while (writers_.inFlight() > 0 && writers_.oldestFinished()) {
             const std::unique_ptr<SpreadJob> done = writers_.takeOldest();
+            budget_.give(reserved_[done->index].spread);
             if (done->failure) {
                 failure_ =
                     failureOf(done->name, FailedStep::WriteFile, done->target(), *done->failure);
@@ -429,8 +567,21 @@ class SpreadMaker {
     const Imposition imposition_;
     const std::size_t spreadCount_;
 
-    // Before the workers: it must outlive every job they may still be running.
+    MemoryBudget budget_;
+    SpreadCosts costs_;
+    std::vector<SpreadCost> reserved_;  // per spread, what it took of the budget
+    std::uint64_t keptRight_ = 0;       // budget held by a right page kept for the next spread
+
+    // Before the workers: they must outlive every job they may still be running.
     std::atomic<bool> abandon_{false};
+    // What the readers' decoders ask: the flag the calling thread raises when it sees a stop
+    // while it waits for them, and the front end itself for a page read on the calling thread.
+    std::atomic<bool> stopReaders_{false};
+    const std::thread::id callingThread_ = std::this_thread::get_id();
+    const StopQuery readerStop_ = [this] {
+        return stopReaders_.load(std::memory_order_relaxed) ||
+               (std::this_thread::get_id() == callingThread_ && events_.stopRequested());
+    };
     std::optional<Booklet> booklet_;  // for a format that holds the whole book
     Bitmap left_;                     // the left page, which becomes the spread
     Bitmap right_;                    // the right page

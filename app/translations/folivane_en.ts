@@ -101,10 +101,6 @@ Add %2 blank pages?</translation>
         <translation>The path is too long</translation>
     </message>
     <message>
-        <source>パスの形式がサポートされていません</source>
-        <translation>The path&apos;s form is not supported</translation>
-    </message>
-    <message>
         <source>パスに無効な文字が含まれています</source>
         <translation>The path holds characters that are not allowed</translation>
     </message>
@@ -139,6 +135,22 @@ Add %2 blank pages?</translation>
     <message>
         <source>先フォルダが元フォルダと同じです</source>
         <translation>The output folder is the source folder</translation>
+    </message>
+    <message>
+        <source>固定ファイル名に使用できない文字が含まれています</source>
+        <translation>The name prefix holds characters a file name cannot hold</translation>
+    </message>
+    <message>
+        <source>&apos;%s&apos; は0以上の整数ではありません</source>
+        <translation>&apos;%s&apos; is not an integer of 0 or more</translation>
+    </message>
+    <message>
+        <source>クリープはページの幅より小さくしてください</source>
+        <translation>The creep must be narrower than the pages</translation>
+    </message>
+    <message>
+        <source>一時ファイルに似たファイルを削除せずに残しました：%s</source>
+        <translation>Files that look like unfinished output were left as they are: %s</translation>
     </message>
     <message>
         <source>見開きが用紙に収まりません</source>

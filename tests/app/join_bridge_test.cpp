@@ -48,6 +48,25 @@ TEST(JoinBridge, TheGutterTextIsReadOnlyWhenItsBoxIsTicked) {
     }
 }
 
+// A negative gutter is refused at the conversion, with the text as typed, as the box's other
+// errors are.
+TEST(JoinBridge, ANegativeGutterIsRefusedWithItsText) {
+    JoinControls controls;
+    controls.gutterTicked = true;
+    for (const char* text : {"-1", "$FFFFFF6A", "  -0x10"}) {
+        controls.gutterText = text;
+        try {
+            requestOf(controls);
+            ADD_FAILURE() << text << " was taken";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.reason(), Reason::OutOfRange);
+            EXPECT_EQ(f.message(), "'" + std::string(text) + "' は0以上の整数ではありません");
+        }
+    }
+    controls.gutterText = "-0";
+    EXPECT_EQ(requestOf(controls).settings.gutter, 0);
+}
+
 TEST(JoinBridge, FormatAndPrefixComeFromTheirControls) {
     JoinControls controls;
     controls.formatIndex = 3;

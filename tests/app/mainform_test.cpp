@@ -857,6 +857,106 @@ class MainFormTest : public QObject {
         QCOMPARE(qGray(spread.pixel(11 + gap, 0)), 40);
     }
 
+    // On 結合, what would write outside the destination folder or overlap the pages is refused
+    // before any page is read: a negative gutter through the error display as the box's other
+    // errors, the rest in a message box. Nothing is written anywhere, the run never starts.
+    void refusalsBeforeAnyPageIsRead_data() {
+        QTest::addColumn<QString>("source");  // "src", or empty after listing it
+        QTest::addColumn<QString>("dest");    // relative to the scratch folder; "" as typed
+        QTest::addColumn<QString>("prefix");  // Edit_Name with Box_Name ticked; empty: not
+        QTest::addColumn<QString>("gutter");  // Edit_Nodo with Box_Nodo ticked; empty: not
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("errors");
+        const QString invalid = QStringLiteral("パスに無効な文字が含まれています");
+        const QString prefix = QStringLiteral("固定ファイル名に使用できない文字が含まれています");
+        QTest::newRow("negative gutter")
+            << "src"
+            << "out"
+            << ""
+            << "-1" << QStringList{}
+            << QStringList{QStringLiteral("'-1' は0以上の整数ではありません.")};
+        QTest::newRow("gutter far below 0 in hexadecimal")
+            << "src"
+            << "out"
+            << ""
+            << "$FFFFFF6A" << QStringList{}
+            << QStringList{QStringLiteral("'$FFFFFF6A' は0以上の整数ではありません.")};
+        QTest::newRow("prefix with a separator") << "src"
+                                                 << "out"
+                                                 << "x/"
+                                                 << "" << QStringList{prefix} << QStringList{};
+        QTest::newRow("prefix up and out") << "src"
+                                           << "out"
+                                           << "../src/y"
+                                           << "" << QStringList{prefix} << QStringList{};
+        QTest::newRow("empty destination") << "src"
+                                           << ""
+                                           << ""
+                                           << "" << QStringList{invalid} << QStringList{};
+        QTest::newRow("source emptied after listing")
+            << ""
+            << "out"
+            << ""
+            << "" << QStringList{invalid}
+            << QStringList{invalid + QStringLiteral(".")};  // the listing's own error
+    }
+
+    void refusalsBeforeAnyPageIsRead() {
+        QFETCH(QString, source);
+        QFETCH(QString, dest);
+        QFETCH(QString, prefix);
+        QFETCH(QString, gutter);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, errors);
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
+        writePages(dir + "/src", 4);
+        showForm();
+        form->Edit_Moto->setText(dir + "/src");
+        if (source.isEmpty()) form->Edit_Moto->clear();  // the page list stays
+        QCOMPARE(form->List_B->count(), 4);
+        form->Edit_Saki->setText(dest.isEmpty() ? QString() : dir + "/" + dest);
+        if (!prefix.isEmpty()) {
+            form->Box_Name->setChecked(true);
+            form->Edit_Name->setText(prefix);
+        }
+        if (!gutter.isEmpty()) {
+            form->Box_Nodo->setChecked(true);
+            form->Edit_Nodo->setText(gutter);
+        }
+        const QStringList rootBefore = filesIn(QStringLiteral("/"));
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(this->messages, messages);
+        QCOMPARE(this->errors, errors);
+        QCOMPARE(filesIn(dir + "/out"), QStringList{});
+        QCOMPARE(filesIn(dir + "/src").size(), 4);
+        QCOMPARE(filesIn(QStringLiteral("/")), rootBefore);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QVERIFY(form->ProgressBar1->isHidden());
+        QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("どうも"));
+    }
+
+    // Files in the destination that look like a run's unfinished files but are not ours to
+    // remove (a link to a page kept elsewhere) stay, named in a message before the run.
+    void lookAlikeLeftoversStayAndAreNamed() {
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
+        writePages(dir + "/src", 4);
+        const QString lookAlike = QStringLiteral(".1a.png.0123456789abcdef.folivane-part");
+        QVERIFY(QFile(dir + "/src/p01.png").link(dir + "/out/" + lookAlike));
+        showForm();
+        form->Edit_Moto->setText(dir + "/src");
+        form->Edit_Saki->setText(dir + "/out");
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(messages,
+                 (QStringList{QStringLiteral("一時ファイルに似たファイルを削除せずに残しました：") +
+                                  lookAlike,
+                              QStringLiteral("完了しました")}));
+        QCOMPARE(filesIn(dir + "/out"), (QStringList{lookAlike, "1a.png", "1b.png"}));
+    }
+
     // The saddle-stitch entries of Cmb_Toji nest the sheets; PDF of Cmb_Opt makes one booklet
     // file, named with the prefix.
     void saddleAndPdfFromTheLists() {

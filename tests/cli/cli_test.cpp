@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "hostile_pages.h"
 #include "image/bitmap.h"
 #include "image/bmp_reader.h"
 #include "image/jpeg_errors.h"
@@ -188,6 +189,49 @@ TEST(Cli, JoinWritesTheSpreadsOfEitherBinding) {
     }
 }
 
+// Started with standard input, output and error closed (as from cron or a daemon), the run
+// writes the same files as with them open: no progress line lands in a file it opens.
+TEST(Cli, ClosedStandardDescriptorsLeaveEveryFileIntact) {
+    const auto runClosed = [](const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {FOLIVANE_CLI};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> raw;
+        for (std::string& a : argv) raw.push_back(a.data());
+        raw.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addclose(&actions, fd);
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, FOLIVANE_CLI, &actions, nullptr, raw.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        int wait = 0;
+        return rc == 0 && waitpid(pid, &wait, 0) == pid ? exitStatus(wait) : -1;
+    };
+    for (const std::string format : {"png", "pdf"}) {
+        for (const std::string jobs : {"1", "2"}) {
+            SCOPED_TRACE(format + " --jobs " + jobs);
+            Folders f;
+            makePages(f.src, 16);
+            const std::string reference = f.dir.sub("reference");
+            std::vector<std::string> options = {"--format", format, "--jobs", jobs};
+            // Pages two pixels high make PDF pages too small at the default resolution.
+            if (format == "pdf") options.insert(options.end(), {"--dpi", "10"});
+            std::vector<std::string> args = options;
+            args.insert(args.end(), {f.src, reference});
+            ASSERT_EQ(runCli(args).status, 0);
+            args = options;
+            args.insert(args.end(), {f.src, f.dest});
+            ASSERT_EQ(runClosed(args), 0);
+            const std::vector<std::string> files = test::listDir(reference);
+            ASSERT_EQ(f.written(), files);
+            for (const std::string& name : files)
+                EXPECT_EQ(test::readFile(fs::path(f.dest) / name),
+                          test::readFile(fs::path(reference) / name))
+                    << name;
+        }
+    }
+}
+
 // Layouts and padding as the plan shows them; a blank page is "(blank)".
 TEST(Cli, PlanOfLayoutsAndPadding) {
     struct Case {
@@ -271,9 +315,9 @@ TEST(Cli, EveryOutputFormat) {
 // Every refusal before a page is read: exit 2, nothing written, the window's text on a line of
 // its own and one English line naming the operand and the cause.
 TEST(Cli, RefusalsWriteNothingAndExitWithTwo) {
-    enum class Dest { Fine, Missing, AFile, TheSource, InUse };
+    enum class Dest { Fine, Empty, TooLong, Missing, AFile, TheSource, InUse };
     struct Case {
-        int pages;  // -1: no source folder at all
+        int pages;  // -1: no source folder at all; -2: an empty source folder text
         std::vector<std::string> options;
         Dest dest;
         bool plan;  // --plan refuses it too
@@ -311,12 +355,70 @@ TEST(Cli, RefusalsWriteNothingAndExitWithTwo) {
          true,
          "'x' は整数ではありません",
          "--digits 'x': not a whole number"},
+        {8,
+         {"--gutter", "-150"},
+         Dest::Fine,
+         true,
+         "'-150' は0以上の整数ではありません",
+         "--gutter '-150': the pages would overlap"},
+        {8,
+         {"--gutter", "$FFFFFFF1"},
+         Dest::Fine,
+         true,
+         "'$FFFFFFF1' は0以上の整数ではありません",
+         "--gutter '$FFFFFFF1': the pages would overlap"},
         {-1,
          {},
          Dest::Fine,
          true,
          "指定されたパスが見つかりません",
          "source folder 'SRC': not found"},
+        {-2,
+         {},
+         Dest::Fine,
+         true,
+         "パスに無効な文字が含まれています",
+         "source folder '': empty, or holds a control character"},
+        {8,
+         {},
+         Dest::Empty,
+         false,
+         "パスに無効な文字が含まれています",
+         "destination folder '': empty, or holds a control character"},
+        {8,
+         {},
+         Dest::TooLong,
+         false,
+         "指定されたパスが長すぎます",
+         "destination folder 'DEST': path too long for the system"},
+        {8,
+         {"--prefix", "s/9"},
+         Dest::Fine,
+         false,
+         "固定ファイル名に使用できない文字が含まれています",
+         "--prefix 's/9': holds a path separator; every file is written directly in the "
+         "destination folder"},
+        {8,
+         {"--prefix", "../elsewhere/", "--format", "pdf"},
+         Dest::Fine,
+         false,
+         "固定ファイル名に使用できない文字が含まれています",
+         "--prefix '../elsewhere/': holds a path separator; every file is written directly in "
+         "the destination folder"},
+        // The inner sheet's pages (5 to 8 pixels wide) move by the whole creep.
+        {8,
+         {"--layout", "saddle", "--creep", "10000"},
+         Dest::Fine,
+         false,
+         "クリープはページの幅より小さくしてください",
+         "--creep 10000: moves a page by its whole width or more; this book takes at most "
+         "--creep 4"},
+        {8,
+         {"--layout", "saddle", "--creep", "5"},
+         Dest::Fine,
+         false,
+         "クリープはページの幅より小さくしてください",
+         "--creep 5: moves a page by its whole width or more; this book takes at most --creep 4"},
         {8,
          {},
          Dest::Missing,
@@ -364,11 +466,19 @@ TEST(Cli, RefusalsWriteNothingAndExitWithTwo) {
             SCOPED_TRACE(c.context + (plan ? " --plan" : ""));
             Folders f;
             if (c.pages >= 0) makePages(f.src, c.pages);
-            const std::string src = c.pages >= 0 ? f.src : f.src + "/missing";
+            const std::string src = c.pages >= 0    ? f.src
+                                    : c.pages == -1 ? f.src + "/missing"
+                                                    : std::string();
             std::string dest = f.dest;
             std::optional<platform::FolderLock> lock;
             switch (c.dest) {
                 case Dest::Fine:
+                    break;
+                case Dest::Empty:
+                    dest.clear();
+                    break;
+                case Dest::TooLong:
+                    dest = f.dest + "/" + std::string(300, 'n');
                     break;
                 case Dest::Missing:
                     dest = f.dest + "/missing";
@@ -523,6 +633,27 @@ TEST(Cli, WarningsOnOneLineEachAndTheRunGoesOn) {
     }
 }
 
+// Look-alikes of a run's unfinished files that no run of ours left, and a creep that cuts much
+// of a page: named on a warning line each, and the run goes on.
+TEST(Cli, KeptLookAlikesAndAWideCreepAreWarnedOf) {
+    Folders f;
+    makePages(f.src, 8, [](int) { return 40; });
+    const std::string lookAlike = ".1a.png.0123456789abcdef.folivane-part";
+    test::writeFile(fs::path(f.dir.path()) / "kept", {'k'});
+    fs::create_hard_link(fs::path(f.dir.path()) / "kept", fs::path(f.dest) / lookAlike);
+    const Result r = runCli({"--quiet", "--layout", "saddle", "--creep", "3", f.src, f.dest});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "folivane-cli: warning: 1 file(s) in the destination folder look like what a run "
+              "leaves behind, but no run of ours left them, so they stay: '" +
+                  lookAlike +
+                  "'\n"
+                  "folivane-cli: warning: the creep moves page 'p03.png' by 3 of its 40 pixels, "
+                  "more than 5 %: that much of it is cut off at the fold\n");
+    EXPECT_EQ(test::readFile(fs::path(f.dest) / lookAlike), test::Bytes{'k'});
+    EXPECT_EQ(f.written().size(), 5u);
+}
+
 TEST(Cli, UsageErrors) {
     struct Case {
         std::vector<std::string> args;
@@ -553,6 +684,10 @@ TEST(Cli, UsageErrors) {
         {{"--creep", "-1", "--layout", "saddle", "a", "b"}, "--creep"},
         {{"--creep", "3", "a", "b"}, "--creep"},  // sheets folded on their own do not creep
         {{"--dpi", "300", "a", "b"}, "--dpi"},    // PNG spreads carry no page size
+        {{"--memory", "0", "a", "b"}, "--memory"},
+        {{"--memory", "2G", "a", "b"}, "--memory"},
+        {{"--memory", "-1", "a", "b"}, "--memory"},
+        {{"--memory", "99999999999999999999", "a", "b"}, "--memory"},
         {{"--paper", "A4", "a", "b"}, "--paper"},
         {{"--fit", "a", "b"}, "--fit"},
         {{"--format", "pdf", "--fit", "a", "b"}, "--fit needs --paper"},
@@ -591,7 +726,7 @@ TEST(Cli, HelpAndVersionLongAndShort) {
 // A spread that fails ends the run with 1: the spreads before it stay, and after the window's
 // message one line names the spread, the page or file, and the cause.
 TEST(Cli, FailedSpreadEndsTheRunWithOneAndSaysWhy) {
-    enum class Fault { Missing, NotAPng, ReadOnly, AFolder, TooNarrow };
+    enum class Fault { Missing, NotAPng, ReadOnly, AFolder, BeyondTheBudget };
     struct Case {
         Fault fault;
         std::string cause;  // the line after the message; DEST and SRC stand for the folders
@@ -605,15 +740,15 @@ TEST(Cli, FailedSpreadEndsTheRunWithOneAndSaysWhy) {
         {Fault::AFolder,
          "spread 2b: could not put DEST/2b.png in place: cannot replace DEST/2b.png: Is a "
          "directory"},
-        {Fault::TooNarrow,
-         "spread 2b: could not compose the spread: spread narrower than one pixel"},
+        {Fault::BeyondTheBudget,
+         "spread 2b: its pages and the spread need 4.6 MB at once, more than the run's memory "
+         "budget of 1.0 MB (--memory sets it)"},
     };
     for (const Case& c : cases) {
         for (const std::string jobs : {"1", "3"}) {
             SCOPED_TRACE(c.cause + ", jobs " + jobs);
             Folders f;
-            // Pages 6 and 7 are narrow: a gutter of -15 leaves spread "2b" (7|6) no width.
-            makePages(f.src, 16, [](int p) { return p == 5 || p == 6 ? 5 : 20; });
+            makePages(f.src, 16, [](int) { return 20; });
             std::vector<std::string> args = {"--jobs", jobs, "--quiet"};
             const fs::path page6 = fs::path(f.src) / pageName(5),
                            target = fs::path(f.dest) / "2b.png";
@@ -632,8 +767,13 @@ TEST(Cli, FailedSpreadEndsTheRunWithOneAndSaysWhy) {
                 case Fault::AFolder:
                     fs::create_directory(target);
                     break;
-                case Fault::TooNarrow:
-                    args.insert(args.end(), {"--gutter", "-15"});
+                case Fault::BeyondTheBudget:
+                    // Spread "2b" (7|6) of large pages needs more than the budget, which a few
+                    // small spreads fit at once.
+                    for (int p : {5, 6})
+                        test::writeFile(fs::path(f.src) / pageName(p),
+                                        test::solidPng(600, 600, pageColour(p)));
+                    args.insert(args.end(), {"--memory", "1000000"});
                     break;
             }
             args.insert(args.end(), {f.src, f.dest});
@@ -890,6 +1030,44 @@ test::Bytes pngWithDpi(const test::Bytes& png, std::uint32_t dpi) {
     out.insert(out.end(), chunk.begin(), chunk.end());
     out.insert(out.end(), png.begin() + 33, png.end());
     return out;
+}
+
+// Ctrl-C while a page is being decoded ends the run long before the page would be done (a
+// small file of the largest progressive grey page the limits take: several seconds of
+// decoding on a quiet machine), with one job and with several, and leaves nothing behind.
+TEST(Cli, InterruptDuringALongDecodeEndsAtOnce) {
+    for (const std::string jobs : {"1", "2"}) {
+        SCOPED_TRACE("--jobs " + jobs);
+        Folders f;
+        makePages(f.src, 4);
+        fs::remove(fs::path(f.src) / pageName(0));
+        test::writeFile(fs::path(f.src) / "p01.jpg", test::jpegBomb(18000, 18000, 1, true));
+        int out[2], err[2];
+        ASSERT_EQ(pipe(out), 0);
+        ASSERT_EQ(pipe(err), 0);
+        const pid_t pid = spawnCli({"--jobs", jobs, f.src, f.dest}, out[1], err[1]);
+        close(out[1]);
+        close(err[1]);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // into the decode
+        kill(pid, SIGINT);
+        // A hang check, not a speed target: the whole page would take far longer.
+        int wait = 0;
+        pid_t done = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while ((done = waitpid(pid, &wait, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (done == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &wait, 0);
+            ADD_FAILURE() << "still decoding 3 s after Ctrl-C";
+        }
+        Result r;
+        drain(out[0], err[0], r);
+        EXPECT_EQ(exitStatus(wait), 130) << r.err;
+        EXPECT_TRUE(everything(f.dest).empty());
+    }
 }
 
 // One PDF of the whole booklet: every spread a page, in print order, holding exactly the

@@ -1,4 +1,5 @@
-// The format table: every way a format is named finds its row, and nothing else finds one.
+// The format table: every way a format is named finds its row, and nothing else finds one;
+// every page reader asks the run's stop throughout its decode.
 #include "image/formats.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/failure.h"
+#include "hostile_pages.h"
+#include "test_support/bitmap_maker.h"
 
 namespace fv {
 namespace {
@@ -53,6 +58,79 @@ TEST(Formats, NearNamesFindNothing) {
         EXPECT_EQ(formatByExtension(extension), nullptr) << extension;
     for (const char* word : {"jpeg", "tif", "", "png "})
         EXPECT_EQ(formatByWord(word), nullptr) << word;
+}
+
+// A file written by a format's own writer.
+test::Bytes written(const char* extension, const Bitmap& page) {
+    test::Bytes out;
+    const ByteSink sink = [&](const std::uint8_t* data, std::size_t size) {
+        out.insert(out.end(), data, data + size);
+    };
+    formatByExtension(extension)->write(page, sink, sink);
+    return out;
+}
+
+// An RLE8 BMP one pixel wide: one run and one end of line per row.
+test::Bytes rle8Column(std::uint32_t height) {
+    test::Bytes data;
+    for (std::uint32_t y = 0; y < height; ++y) data.insert(data.end(), {1, 1, 0, 0});
+    data.insert(data.end(), {0, 1});
+    test::Bytes file = {'B', 'M'};
+    const auto put32 = [&](std::uint32_t v) {
+        for (int shift = 0; shift < 32; shift += 8) file.push_back(std::uint8_t(v >> shift));
+    };
+    const std::uint32_t offset = 14 + 40 + 2 * 4;
+    put32(offset + static_cast<std::uint32_t>(data.size()));
+    put32(0);
+    put32(offset);
+    for (std::uint32_t v : {40u, 1u, height}) put32(v);
+    file.insert(file.end(), {1, 0, 8, 0});  // planes, bits per pixel
+    for (std::uint32_t v : {1u, static_cast<std::uint32_t>(data.size()), 0u, 0u, 2u, 0u}) put32(v);
+    file.insert(file.end(), {0, 0, 0, 0, 255, 255, 255, 0});  // black, white
+    file.insert(file.end(), data.begin(), data.end());
+    return file;
+}
+
+// A decoder asks the stop now and then, not only before it starts: each row gives the least
+// number of questions a whole read asks, and stopping at any of them (the first, one halfway,
+// the last) ends the read with Interrupted.
+TEST(Formats, EveryReaderAsksTheStopThroughoutItsDecode) {
+    Bitmap page = test::makeBitmap(256, 512, 24);
+    for (std::int32_t y = 0; y < page.height; ++y)
+        for (std::int32_t x = 0; x < page.width; ++x)
+            test::setRaw(page, x, y, static_cast<std::uint32_t>(x * 0x010203 ^ y * 0x030201));
+    struct Case {
+        const char* what;
+        const char* extension;
+        test::Bytes file;
+        int leastQuestions;
+    };
+    const Case cases[] = {
+        {"PNG, a window of scanlines each", ".png", written(".png", page), 3},
+        {"baseline JPEG, a row of 4:2:0 blocks each", ".jpg", written(".jpg", page), 512 / 16},
+        {"progressive JPEG, every row of blocks of every scan", ".jpg",
+         test::uniformJpeg(256, 512, 1, true), 6 * 512 / 8},
+        {"BMP, 64 rows each", ".bmp", written(".bmp", page), 512 / 64},
+        {"RLE8 BMP, 65536 codes each", ".bmp", rle8Column(40000), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PageReader read = formatByExtension(c.extension)->read;
+        int asked = 0;
+        const Bitmap whole = read(c.file, [&] { return ++asked < 0; });
+        EXPECT_GT(whole.height, 0);
+        EXPECT_GE(asked, c.leastQuestions);
+        for (const int at : {1, asked / 2, asked}) {
+            int question = 0;
+            try {
+                read(c.file, [&] { return ++question == at; });
+                ADD_FAILURE() << "read on past question " << at;
+            } catch (const Failure& f) {
+                EXPECT_EQ(f.reason(), Reason::Interrupted) << at << ": " << f.message();
+            }
+            EXPECT_EQ(question, at);
+        }
+    }
 }
 
 }  // namespace

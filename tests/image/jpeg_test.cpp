@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
+#include <atomic>
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +12,11 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "common/failure.h"
+#include "hostile_pages.h"
 #include "image/jpeg_reader.h"
 #include "image/jpeg_writer.h"
 #include "image/pixel_convert.h"
@@ -230,6 +234,26 @@ TEST(JpegRead, HostileHeadersAreBounded) {
             break;
         }
     EXPECT_EQ(readFailure(file), Reason::TooLarge);
+}
+
+// A small legal file whose page takes seconds to decode (a progressive 8000 x 8000 grey page
+// over the data of a 16 x 16 one) is given up as soon as another thread says stop.
+TEST(JpegRead, StopFromAnotherThreadEndsALongDecode) {
+    const Bytes file = test::jpegBomb(8000, 8000, 1, true);
+    std::atomic<bool> stop{false};
+    JpegReadOptions options;
+    options.stop = [&] { return stop.load(); };
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stop = true;
+    });
+    try {
+        readJpeg(file, options);
+        ADD_FAILURE() << "decoded to its end";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.reason(), Reason::Interrupted) << f.message();
+    }
+    stopper.join();
 }
 
 // Parses the marker segments up to SOS; returns {marker, payload} pairs.

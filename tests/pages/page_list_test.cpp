@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <optional>
 
@@ -92,25 +93,21 @@ TEST_F(Listing, RejectedFolderTextsAppendNothing) {
         Reason reason;
     };
     const Case cases[] = {
-        {longName, Reason::PathTooLong},
-        {longName + ":|", Reason::PathTooLong},  // length is checked first
-        {s / "a:b", Reason::PathFormat},
-        {s.path() + "/C:", Reason::PathFormat},
-        {s / "a:|", Reason::PathFormat},  // ":" before forbidden characters
+        {longName, Reason::PathTooLong},  // the system refuses the name
+        {s / std::string(256, 'a'), Reason::PathTooLong},
+        {s / (std::string(2000, 'a') + "/../" + std::string(100, 'b')), Reason::PathNotFound},
         {"", Reason::PathInvalidChars},
-        {s / "a|b", Reason::PathInvalidChars},
-        {s / "a\"b", Reason::PathInvalidChars},
-        {s / "a<b", Reason::PathInvalidChars},
-        {s / "a>b", Reason::PathInvalidChars},
+        {longName + "\t", Reason::PathInvalidChars},  // refused before the system is asked
         {s / "a\tb", Reason::PathInvalidChars},
+        {s / "a\x1f", Reason::PathInvalidChars},
         {s.path() + std::string("/a\0b", 4), Reason::PathInvalidChars},
         {s / "absent", Reason::PathNotFound},
+        {s / "vol:1", Reason::PathNotFound},     // an ordinary name that is not there
         {s / "scan.png", Reason::PathNotFound},  // a file, not a folder
         {s / "scan.png/", Reason::PathNotFound},
     };
     const std::map<Reason, std::string> messages = {
         {Reason::PathTooLong, "指定されたパスが長すぎます"},
-        {Reason::PathFormat, "パスの形式がサポートされていません"},
         {Reason::PathInvalidChars, "パスに無効な文字が含まれています"},
         {Reason::PathNotFound, "指定されたパスが見つかりません"},
     };
@@ -127,42 +124,50 @@ TEST_F(Listing, RejectedFolderTextsAppendNothing) {
     }
 }
 
+// Whatever Linux takes as a folder is listed: the characters Windows forbids, and paths far
+// beyond Windows' 260 characters.
+TEST(AppendPageFiles, FoldersLinuxTakesAreListed) {
+    ScratchFolder s;
+    std::string deep = s.path();
+    for (int level = 0; level < 12; ++level) deep += "/" + repeat("あ", 80);  // 240 bytes each
+    const std::string folders[] = {
+        s / "vol:1", s / "Zine \"Summer\"", s / "a<b>c|d", s / "C:", s / ":",
+        deep,        s / repeat("😀", 63),  // 252 bytes: a name as long as the system takes, near
+                                           // enough
+    };
+    for (const std::string& folder : folders) {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/p.png") << "x";
+        std::vector<std::string> names;
+        appendPageFiles(folder, names);
+        EXPECT_EQ(names, std::vector<std::string>{"p.png"}) << folder;
+    }
+}
+
 TEST(CheckFolderPath, FormsOfAnExpandedPath) {
     struct Case {
         std::string path;
-        std::optional<Reason> reason;  // nullopt: accepted
+        bool accepted;
     };
     const Case cases[] = {
-        // Length in UTF-16 units: "あ" is one unit in three bytes, "😀" two units in four.
-        {"/" + repeat("あ", 258), std::nullopt},
-        {"/" + repeat("あ", 259), Reason::PathTooLong},
-        {"/" + repeat("😀", 129), std::nullopt},
-        {"/a" + repeat("😀", 129), Reason::PathTooLong},
-        {"\\\\?\\C:\\" + std::string(300, 'a'), std::nullopt},
-        // ":" only as the second character after a drive letter, after any prefix.
-        {"C:\\x", std::nullopt},
-        {"z:", std::nullopt},
-        {"\\\\?\\C:\\x", std::nullopt},
-        {"1:\\x", Reason::PathFormat},
-        {"CC:", Reason::PathFormat},
-        {":", Reason::PathFormat},
-        {"C:\\a:b", Reason::PathFormat},
-        {"\\\\?\\C:\\a:b", Reason::PathFormat},
-        {"\\\\?:", Reason::PathFormat},
-        // Blank paths and forbidden characters.
-        {"   ", Reason::PathInvalidChars},
-        {std::string("\x01 \x20", 3), Reason::PathInvalidChars},
-        {"/a\x1f", Reason::PathInvalidChars},
-        {"\\\\?\\a|", Reason::PathInvalidChars},
-        {"/a\x7f*?", std::nullopt},
-        {"/ ", std::nullopt},
+        {"/" + repeat("あ", 2000), true},  // long: the system decides, not the form
+        {"/a:b/C:/\"<>|", true},
+        {"/a\x7f*?", true},
+        {"/ ", true},
+        {"", false},
+        {"   ", false},
+        {std::string("\x01 \x20", 3), false},
+        {"/a\x1f", false},
+        {"/a\n", false},
+        {std::string("/a\0", 3), false},
     };
     for (const Case& c : cases) {
         try {
             checkFolderPath(c.path);
-            EXPECT_FALSE(c.reason) << "accepted " << c.path;
+            EXPECT_TRUE(c.accepted) << "accepted " << c.path;
         } catch (const Failure& f) {
-            EXPECT_EQ(std::optional<Reason>(f.reason()), c.reason) << c.path;
+            EXPECT_FALSE(c.accepted) << c.path;
+            EXPECT_EQ(f.reason(), Reason::PathInvalidChars) << c.path;
         }
     }
 }

@@ -1,14 +1,18 @@
 // Files as the engine writes them: a new file is nameless until it is put in place, a spool
-// gives back what it took, leftovers are recognised by their names alone, and a folder lock is
-// held by one taker at a time.
+// gives back what it took, leftovers are recognised by their names and by what a run can have
+// left, and a folder lock is held by one taker at a time.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -86,12 +90,63 @@ TEST(RemoveLeftovers, TakesOnlyTheHiddenNamesOfUnfinishedFiles) {
     };
     for (const auto& name : ours) std::ofstream(s / name) << "x";
     for (const auto& name : others) std::ofstream(s / name) << "x";
-    s.folder(".folder.0123456789abcdef.folivane-part");  // not a file
-    EXPECT_EQ(removeLeftovers(s.path()), ours.size());
+    const Leftovers done = removeLeftovers(s.path());
+    EXPECT_EQ(done.removed, ours.size());
+    EXPECT_TRUE(done.kept.empty());
     std::vector<std::string> expected = others;
-    expected.push_back(".folder.0123456789abcdef.folivane-part");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(test::listDir(s.path()), expected);
+}
+
+// Of the pattern's names, only what a run can have left goes: a look-alike stays, untouched,
+// and is named.
+TEST(RemoveLeftovers, KeepsAndNamesLookAlikesNoRunOfOursLeft) {
+    ScratchFolder s;
+    const std::string kept = s.sub("kept");
+    std::ofstream(kept + "/original") << "the user's";
+    std::ofstream(kept + "/target") << "the user's";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        bool root;  // needs root to make
+    };
+    const auto file = [](const std::string& path) { std::ofstream(path) << "x"; };
+    const Case cases[] = {
+        {".a.0000000000000001.folivane-part",
+         [&](const std::string& p) { std::filesystem::create_hard_link(kept + "/original", p); },
+         false},
+        {".b.0000000000000002.folivane-part",
+         [&](const std::string& p) {
+             file(p);
+             ::chmod(p.c_str(), 0444);
+         },
+         false},
+        {".c.0000000000000003.folivane-part",
+         [&](const std::string& p) { std::filesystem::create_symlink(kept + "/target", p); },
+         false},
+        {".d.0000000000000004.folivane-part",
+         [](const std::string& p) { std::filesystem::create_directory(p); }, false},
+        {".e.0000000000000005.folivane-part",
+         [&](const std::string& p) {
+             file(p);
+             if (::chown(p.c_str(), 65534, 65534) != 0) throw std::runtime_error("chown");
+         },
+         true},
+    };
+    const std::string run = s.sub("run");
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        if (c.root && ::geteuid() != 0) continue;
+        c.make(run + "/" + c.name);
+        expected.push_back(c.name);
+    }
+    std::ofstream(run + "/.ours.0000000000000009.folivane-part") << "x";
+    const Leftovers done = removeLeftovers(run);
+    EXPECT_EQ(done.removed, 1u);
+    EXPECT_EQ(done.kept, expected);
+    EXPECT_EQ(test::listDir(run), expected);
+    EXPECT_EQ(content(kept + "/original"), "the user's");
+    EXPECT_EQ(content(kept + "/target"), "the user's");
 }
 
 TEST(FolderLock, OneTakerAtATimeUntilItIsDropped) {

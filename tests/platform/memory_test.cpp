@@ -3,6 +3,7 @@
 #include "platform/memory.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -32,6 +33,14 @@ TEST(LargeBuffer, AdoptsPlainArrays) {
     ASSERT_TRUE(mapped);
     mapped = std::move(adopted);  // frees the mapping, keeps the array
     EXPECT_EQ(mapped[15], 1);
+}
+
+TEST(AvailableMemory, SomeButNoMoreThanTheMachineHas) {
+    const std::uint64_t machine = static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) *
+                                  static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t available = availableMemory();
+    EXPECT_GT(available, 0u);
+    EXPECT_LE(available, machine);
 }
 
 }  // namespace

@@ -39,6 +39,13 @@ TEST(ExpandFullPath, NormalisesLexically) {
     for (const Case& c : cases) EXPECT_EQ(expandFullPath(c.text), c.expected) << c.text;
 }
 
+TEST(IsNamePart, NoSeparatorAndNoNul) {
+    for (const std::string text : {"", "zine_", "..", "a\\b", "vol:1 \"x\" <>|", "あ"})
+        EXPECT_TRUE(isNamePart(text)) << text;
+    const std::vector<std::string> refused = {"/", "s/9", "../", "x/", std::string("a\0b", 3)};
+    for (const std::string& text : refused) EXPECT_FALSE(isNamePart(text)) << text;
+}
+
 TEST(PathKind, FollowsLinksAndMapsErrors) {
     ScratchFolder s;
     s.file("f");
@@ -47,6 +54,8 @@ TEST(PathKind, FollowsLinksAndMapsErrors) {
     s.link(s / "f", "link-f");
     s.link(s / "absent", "dangling");
     s.link(s / "loop", "loop");
+    std::string deep;
+    while (deep.size() < 5000) deep += "/" + std::string(200, 'n');
     struct Case {
         std::string path;
         PathKind kind;
@@ -61,7 +70,10 @@ TEST(PathKind, FollowsLinksAndMapsErrors) {
         {s / "dangling", PathKind::Missing},             // ENOENT through the link
         {s / "loop", PathKind::Missing},                 // ELOOP
         {s / "f/x", PathKind::Missing},                  // ENOTDIR
-        {s / std::string(300, 'n'), PathKind::Missing},  // ENAMETOOLONG
+        {s / std::string(300, 'n'), PathKind::TooLong},  // a name beyond NAME_MAX
+        {s / std::string(256, 'n'), PathKind::TooLong},
+        {s / std::string(255, 'n'), PathKind::Missing},
+        {deep, PathKind::TooLong},  // beyond PATH_MAX, whatever is there
     };
     for (const Case& c : cases) EXPECT_EQ(pathKind(c.path), c.kind) << c.path;
 }

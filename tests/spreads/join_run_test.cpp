@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "hostile_pages.h"
 #include "image/bitmap.h"
+#include "image/formats.h"
 #include "image/pixel_convert.h"
 #include "image/png_reader.h"
 #include "image/png_writer.h"
@@ -55,6 +57,15 @@ struct Recorder : JoinEvents {
         log.push_back("in place " + std::to_string(k) + " " + name);
     }
     void emptyPage(const std::string& page) override { log.push_back("empty " + page); }
+    void leftoversKept(const std::vector<std::string>& names) override {
+        std::string line = "kept";
+        for (const std::string& name : names) line += " " + name;
+        log.push_back(line);
+    }
+    void wideCreep(const WideCreep& c) override {
+        log.push_back("wide creep " + c.page + " " + std::to_string(c.shift) + "/" +
+                      std::to_string(c.width));
+    }
     bool stopRequested() override { return stop && stop(); }
 
     std::vector<std::string> only(const std::string& prefix) const {
@@ -345,7 +356,7 @@ TEST(JoinRun, PagesReadAheadAreHandedOverAtTheirOwnSpread) {
 // binding). The three spreads before it stay, nothing of a later one is left, with one writer
 // and with several.
 TEST(JoinRun, FailureAtOneSpreadKeepsTheEarlierFilesOnly) {
-    enum class Fault { UnreadablePage, ReadOnlyTarget, TargetIsAFolder, SpreadTooNarrow };
+    enum class Fault { UnreadablePage, ReadOnlyTarget, TargetIsAFolder, BeyondTheBudget };
     struct Case {
         Fault fault;
         FailedStep step;
@@ -356,15 +367,13 @@ TEST(JoinRun, FailureAtOneSpreadKeepsTheEarlierFilesOnly) {
         {Fault::UnreadablePage, FailedStep::ReadPage, "p06.png", Reason::BadSignature},
         {Fault::ReadOnlyTarget, FailedStep::WriteFile, "2b.png", Reason::FileWrite},
         {Fault::TargetIsAFolder, FailedStep::PutInPlace, "2b.png", Reason::FileWrite},
-        {Fault::SpreadTooNarrow, FailedStep::Compose, "", Reason::OutOfRange},
+        {Fault::BeyondTheBudget, FailedStep::Memory, "", Reason::TooLarge},
     };
     for (const Case& c : cases) {
         for (int jobs : {1, 3}) {
             SCOPED_TRACE(std::string(reasonName(c.reason)) + ", jobs " + std::to_string(jobs));
             Fixture f;
-            // Pages 6 and 7 are narrow, so a gutter of -15 leaves spread 3 no width at all.
-            const auto pages =
-                makePages(f.src, 16, [](int p) { return p == 5 || p == 6 ? 5 : 20; });
+            const auto pages = makePages(f.src, 16, [](int) { return 20; });
             JoinRequest in = f.request(pages, jobs);
             const std::filesystem::path readOnly = std::filesystem::path(f.dest) / "2b.png";
             switch (c.fault) {
@@ -385,8 +394,13 @@ TEST(JoinRun, FailureAtOneSpreadKeepsTheEarlierFilesOnly) {
                     }
                     std::filesystem::create_directory(readOnly);
                     break;
-                case Fault::SpreadTooNarrow:
-                    in.settings.gutter = -15;
+                case Fault::BeyondTheBudget:
+                    // A few small spreads fit at once; spread 3's large pages never do.
+                    for (int p : {5, 6}) {
+                        test::writeFile(std::filesystem::path(f.src) / pages[p],
+                                        test::solidPng(600, 600, pageColour(p)));
+                    }
+                    in.settings.memory = 1'000'000;
                     break;
             }
             Recorder r;
@@ -411,6 +425,203 @@ TEST(JoinRun, FailureAtOneSpreadKeepsTheEarlierFilesOnly) {
             EXPECT_EQ(failed.reason, c.reason) << failed.cause;
         }
     }
+}
+
+// What would write outside the destination folder, or lose pixels, is refused before any page
+// is read: nothing is told, nothing written, the folder is not held.
+TEST(JoinRun, RequestsThatWouldWriteElsewhereOrLosePixelsAreRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(JoinRequest&)> change;
+        Refusal refusal;
+        std::int64_t value = 0;
+    };
+    const Case cases[] = {
+        {"no source folder text", [](JoinRequest& in) { in.sourceFolder.clear(); },
+         Refusal::SourceInvalid},
+        {"no destination folder text", [](JoinRequest& in) { in.destFolder.clear(); },
+         Refusal::DestInvalid},
+        {"a control character in the destination",
+         [](JoinRequest& in) { in.destFolder += "/new\x01"; }, Refusal::DestInvalid},
+        {"a prefix with a separator", [](JoinRequest& in) { in.settings.prefix = "x/"; },
+         Refusal::PrefixNotName},
+        {"a prefix up and out", [](JoinRequest& in) { in.settings.prefix = "../../z"; },
+         Refusal::PrefixNotName},
+        {"a prefix with a NUL",
+         [](JoinRequest& in) { in.settings.prefix = std::string("a\0b", 3); },
+         Refusal::PrefixNotName},
+        {"a planned name with a separator", [](JoinRequest& in) { in.names[1] = "s/9"; },
+         Refusal::PrefixNotName},
+        {"a negative gutter", [](JoinRequest& in) { in.settings.gutter = -1; },
+         Refusal::NegativeGutter, -1},
+        {"a gutter that swallows the pages", [](JoinRequest& in) { in.settings.gutter = -150; },
+         Refusal::NegativeGutter, -150},
+        // The inner sheet's pages (p03 to p06, 5 to 8 wide) move by the whole creep.
+        {"a creep as wide as the narrowest moved page",
+         [](JoinRequest& in) {
+             in.settings.layout = Layout{0};
+             in.settings.creep = 5;
+         },
+         Refusal::CreepTooWide, 4},
+        {"a creep far wider",
+         [](JoinRequest& in) {
+             in.settings.layout = Layout{0};
+             in.settings.creep = 10000;
+         },
+         Refusal::CreepTooWide, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        JoinRequest in = f.request(makePages(f.src, 8));  // page p is 3 + p wide
+        c.change(in);
+        Recorder r;
+        const JoinResult result = runJoin(in, r);
+        EXPECT_EQ(result.outcome, JoinOutcome::Refused);
+        ASSERT_TRUE(result.refusal);
+        EXPECT_EQ(result.refusal->what, c.refusal);
+        EXPECT_EQ(result.refusal->value, c.value);
+        EXPECT_TRUE(r.log.empty());
+        EXPECT_TRUE(f.written().empty());
+        EXPECT_TRUE(platform::FolderLock::tryTake(f.dest));
+    }
+}
+
+// A creep that moves a page by more than a twentieth of its width is made, with a word naming
+// the page it moves most for its width; one within that is made in silence.
+TEST(JoinRun, AWideCreepIsMadeWithAWord) {
+    struct Case {
+        std::int32_t creep;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {5, {}},
+        {6, {"wide creep p03.png 6/102"}},  // the inner sheet's narrowest page
+        {101, {"wide creep p03.png 101/102"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.creep);
+        Fixture f;
+        JoinRequest in = f.request(makePages(f.src, 8, [](int p) { return 100 + p; }));
+        in.settings.layout = Layout{0};
+        in.settings.creep = c.creep;
+        Recorder r;
+        ASSERT_EQ(outcomeOf(in, r), JoinOutcome::Completed);
+        EXPECT_EQ(r.only("wide"), c.said);
+        if (!c.said.empty()) EXPECT_EQ(r.log[1], "started 4");  // said before the start
+    }
+}
+
+// Files of the pattern of a run's unfinished files that no run of ours can have left stay,
+// and the run names them before it starts; an unfinished file of ours goes.
+TEST(JoinRun, LookAlikeLeftoversStayAndAreNamed) {
+    Fixture f;
+    const std::filesystem::path dest(f.dest);
+    const std::string ours = ".1a.png.0000000000000001.folivane-part";
+    const std::string linked = ".1b.png.0000000000000002.folivane-part";
+    const std::string readOnly = ".2a.png.0000000000000003.folivane-part";
+    test::writeFile(dest / ours, {'x'});
+    test::writeFile(std::filesystem::path(f.dir.path()) / "kept", {'k'});
+    std::filesystem::create_hard_link(std::filesystem::path(f.dir.path()) / "kept", dest / linked);
+    test::writeFile(dest / readOnly, {'r'});
+    std::filesystem::permissions(dest / readOnly, std::filesystem::perms::owner_read);
+    Recorder r;
+    ASSERT_EQ(outcomeOf(f.request(makePages(f.src, 4)), r), JoinOutcome::Completed);
+    EXPECT_EQ(r.log.front(), "kept " + linked + " " + readOnly);
+    EXPECT_EQ(r.log[1], "started 2");
+    EXPECT_EQ(f.written(), (std::vector<std::string>{linked, readOnly, "1a.png", "1b.png"}));
+}
+
+// A run whose budget holds one spread at a time makes the same files as one without a budget,
+// with several jobs too: a spread waits for memory rather than taking it.
+TEST(JoinRun, ATightBudgetMakesTheSameFiles) {
+    for (const std::size_t jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        Fixture f;
+        const auto pages = makePages(f.src, 12, [](int p) { return 200 + 10 * p; });
+        Recorder free;
+        ASSERT_EQ(outcomeOf(f.request(pages, jobs), free), JoinOutcome::Completed);
+        const std::string unbounded = f.dir.sub("unbounded");
+        for (const std::string& name : f.written())
+            std::filesystem::rename(std::filesystem::path(f.dest) / name,
+                                    std::filesystem::path(unbounded) / name);
+        JoinRequest in = f.request(pages, jobs);
+        in.settings.memory = 400'000;  // two pages of 128 KiB windows and a spread, not two
+        Recorder tight;
+        ASSERT_EQ(outcomeOf(in, tight), JoinOutcome::Completed);
+        for (const char* event : {"started", "spread", "in place"})
+            EXPECT_EQ(tight.only(event), free.only(event)) << event;
+        const auto files = test::listDir(unbounded);
+        ASSERT_EQ(f.written(), files);
+        for (const std::string& name : files)
+            EXPECT_EQ(test::readFile(std::filesystem::path(f.dest) / name),
+                      test::readFile(std::filesystem::path(unbounded) / name));
+    }
+}
+
+// A stop reaches the page being decoded (a small file of a large progressive page, seconds of
+// decoding): the decoder gives up at its next question instead of finishing the page, and the
+// run never gets to the spread's other page, which would fail it. With one job the decoder
+// asks the front end itself, as often as it decodes a row of blocks; with several, the calling
+// thread asks while it waits for the page and tells the readers.
+TEST(JoinRun, AStopReachesThePageBeingDecoded) {
+    for (const std::size_t jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        Fixture f;
+        std::vector<std::string> pages = makePages(f.src, 4);
+        std::filesystem::remove(std::filesystem::path(f.src) / pages[0]);
+        pages[0] = "p01.jpg";
+        test::writeFile(std::filesystem::path(f.src) / pages[0],
+                        test::jpegBomb(6000, 6000, 1, true));
+        test::writeFile(std::filesystem::path(f.src) / pages[3], {'n', 'o', 'p', 'e'});
+        Recorder r;
+        int asked = 0;
+        r.stop = [&] { return ++asked > 20; };
+        const JoinResult result = runJoin(f.request(pages, jobs), r);
+        EXPECT_EQ(result.outcome, JoinOutcome::Interrupted);
+        EXPECT_EQ(r.only("in place").size(), 0u);
+        EXPECT_TRUE(f.written().empty());
+        EXPECT_EQ(asked, 21);  // not asked again once it said stop
+    }
+}
+
+// A booklet's page larger than the whole budget fails its spread with the sizes as the cause;
+// the booklet is not left behind.
+TEST(JoinRun, ABookletPageBeyondTheBudgetFails) {
+    Fixture f;
+    JoinRequest in = f.request(makePages(f.src, 8));
+    in.settings.format = formatByWord("pdf");
+    in.settings.dpi = 10;       // pages two pixels high
+    in.settings.memory = 1000;  // less than any page's read
+    Recorder r;
+    const JoinResult result = runJoin(in, r);
+    ASSERT_EQ(result.outcome, JoinOutcome::Failed);
+    EXPECT_EQ(result.failure->spread, "1a");
+    EXPECT_EQ(result.failure->step, FailedStep::Memory);
+    EXPECT_EQ(result.failure->reason, Reason::TooLarge);
+    EXPECT_EQ(result.failure->cause.rfind("page p01.png needs 0.", 0), 0u) << result.failure->cause;
+    EXPECT_NE(result.failure->cause.find("more than the run's memory budget of 0.1 MB"),
+              std::string::npos)
+        << result.failure->cause;
+    EXPECT_TRUE(test::listDir(f.dest).empty());
+}
+
+// A stop that comes while a booklet's page is read ends the run as stopped, not failed, and
+// leaves no booklet.
+TEST(JoinRun, AStopWhileABookletPageIsReadEndsTheRun) {
+    Fixture f;
+    JoinRequest in = f.request(makePages(f.src, 8));
+    in.settings.format = formatByWord("pdf");
+    in.settings.dpi = 10;  // pages two pixels high
+    Recorder r;
+    int asked = 0;
+    r.stop = [&] { return ++asked > 1; };  // the run's first question, then the page's
+    const JoinResult result = runJoin(in, r);
+    EXPECT_EQ(result.outcome, JoinOutcome::Interrupted);
+    EXPECT_FALSE(result.failure);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(r.only("in place").empty());  // stopped at the first page, not after its spread
+    EXPECT_TRUE(test::listDir(f.dest).empty());
 }
 
 TEST(JoinRun, StopKeepsTheSpreadsPutInPlaceBeforeIt) {

@@ -153,6 +153,7 @@ TEST(LoadPageHeader, GivesTheSizeOfThePageAReadWouldMake) {
         const std::optional<Bitmap> page = loadPage(name, folder.path());
         EXPECT_EQ(header->width, page->width);
         EXPECT_EQ(header->height, page->height);
+        EXPECT_GE(header->bpp, page->format.bpp);
         EXPECT_GE(header->decodeBytes,
                   page->byteSize() + std::filesystem::file_size(folder / name));
     }

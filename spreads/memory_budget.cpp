@@ -1,0 +1,92 @@
+// The run's memory budget and its spreads' costs: see memory_budget.h.
+#include "spreads/memory_budget.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "common/failure.h"
+#include "common/integer.h"
+#include "image/bitmap.h"
+#include "platform/memory.h"
+#include "spreads/page_reader.h"
+
+namespace fv {
+namespace {
+
+std::uint64_t bitmapBytes(const PageHeader& h) {
+    return std::uint64_t{rowStride(h.width, h.bpp)} * static_cast<std::uint64_t>(h.height);
+}
+
+}  // namespace
+
+std::uint64_t runBudget(const JoinSettings& settings) {
+    if (settings.memory > 0) return settings.memory;
+    const std::uint64_t available = platform::availableMemory();
+    return available > 0 ? available / 2 : UINT64_MAX;
+}
+
+bool MemoryBudget::take(std::uint64_t bytes) {
+    if (bytes > free_) return false;
+    free_ -= bytes;
+    return true;
+}
+
+void MemoryBudget::takeUpTo(std::uint64_t bytes) {
+    free_ -= std::min(free_, bytes);
+}
+
+void MemoryBudget::give(std::uint64_t bytes) {
+    free_ = bytes >= total_ - free_ ? total_ : free_ + bytes;
+}
+
+SpreadCosts::SpreadCosts(const JoinRequest& request, const std::string& sourceFolder)
+    : request_(request), sourceFolder_(sourceFolder), headers_(request.pages.size()) {}
+
+const std::optional<PageHeader>& SpreadCosts::headerOf(std::int32_t page) {
+    auto& slot = headers_[static_cast<std::size_t>(page)];
+    if (!slot) {
+        slot.emplace();
+        try {
+            *slot = loadPageHeader(request_.pages[static_cast<std::size_t>(page)], sourceFolder_);
+        } catch (const Failure&) {
+        }
+    }
+    return *slot;
+}
+
+SpreadCost SpreadCosts::of(const SpreadPages& p, const std::vector<std::int32_t>& loads) {
+    SpreadCost cost;
+    for (const std::int32_t page : loads)
+        if (const auto& h = headerOf(page)) cost.pages += h->decodeBytes;
+    // The two halves as composed: a blank one is like the page it faces, or the last page.
+    const auto last = static_cast<std::int32_t>(request_.pages.size()) - 1;
+    const std::int32_t leftPage = p.left != kBlankPage ? p.left : p.right;
+    const std::int32_t rightPage = p.right != kBlankPage ? p.right : p.left;
+    const auto& L = headerOf(leftPage != kBlankPage ? leftPage : last);
+    const auto& R = headerOf(rightPage != kBlankPage ? rightPage : last);
+    if (!L || !R) return cost;
+    if (p.left == kBlankPage) cost.pages += bitmapBytes(*L);
+    if (p.right == kBlankPage) cost.pages += bitmapBytes(*R);
+    if (p.creep > 0) cost.pages += std::max(bitmapBytes(*L), bitmapBytes(*R));
+    // The spread: both pages and the gutter wide, as high as the taller, in the left page's
+    // pixel format.
+    const std::int64_t width = std::int64_t{L->width} + R->width + request_.settings.gutter;
+    if (width > 0 && width <= INT32_MAX) {
+        cost.spread = std::uint64_t{rowStride(static_cast<std::int32_t>(width), L->bpp)} *
+                      static_cast<std::uint64_t>(std::max(L->height, R->height));
+    }
+    return cost;
+}
+
+std::uint64_t SpreadCosts::ofPage(std::int32_t page) {
+    const auto& h = headerOf(page);
+    return h ? h->decodeBytes : 0;
+}
+
+std::string megabytes(std::uint64_t bytes) {
+    const std::uint64_t tenths = bytes / 100000 + (bytes % 100000 != 0);
+    return IntToStr(static_cast<std::int64_t>(tenths / 10)) + "." +
+           IntToStr(static_cast<std::int64_t>(tenths % 10)) + " MB";
+}
+
+}  // namespace fv
