@@ -60,9 +60,10 @@ int exitStatus(int wait) {
     return -1;
 }
 
-// Starts folivane-cli with `args`, standard output and standard error on pipes that the
-// caller reads.
-pid_t spawnCli(const std::vector<std::string>& args, int outFd, int errFd) {
+// Starts folivane-cli with `args` and the standard descriptors that `arrange` sets up in
+// `actions` (dup2 onto pipes, closes); returns its pid, -1 where it could not start.
+template <typename Arrange>
+pid_t spawnCliWith(const std::vector<std::string>& args, Arrange arrange) {
     std::vector<std::string> argv = {FOLIVANE_CLI};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> raw;
@@ -70,12 +71,20 @@ pid_t spawnCli(const std::vector<std::string>& args, int outFd, int errFd) {
     raw.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+    arrange(actions);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, FOLIVANE_CLI, &actions, nullptr, raw.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
+}
+
+// Starts folivane-cli with `args`, standard output and standard error on pipes that the
+// caller reads.
+pid_t spawnCli(const std::vector<std::string>& args, int outFd, int errFd) {
+    return spawnCliWith(args, [&](posix_spawn_file_actions_t& actions) {
+        posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+    });
 }
 
 // Reads both pipes to their end.
@@ -193,19 +202,11 @@ TEST(Cli, JoinWritesTheSpreadsOfEitherBinding) {
 // writes the same files as with them open: no progress line lands in a file it opens.
 TEST(Cli, ClosedStandardDescriptorsLeaveEveryFileIntact) {
     const auto runClosed = [](const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {FOLIVANE_CLI};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> raw;
-        for (std::string& a : argv) raw.push_back(a.data());
-        raw.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addclose(&actions, fd);
-        pid_t pid = -1;
-        const int rc = posix_spawn(&pid, FOLIVANE_CLI, &actions, nullptr, raw.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = spawnCliWith(args, [](posix_spawn_file_actions_t& actions) {
+            for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addclose(&actions, fd);
+        });
         int wait = 0;
-        return rc == 0 && waitpid(pid, &wait, 0) == pid ? exitStatus(wait) : -1;
+        return pid > 0 && waitpid(pid, &wait, 0) == pid ? exitStatus(wait) : -1;
     };
     for (const std::string format : {"png", "pdf"}) {
         for (const std::string jobs : {"1", "2"}) {
