@@ -5,9 +5,11 @@
 #include <qdrawutil.h>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QSizeGrip>
 #include <QStyle>
+#include <QToolTip>
 
 namespace fv::app {
 namespace {
@@ -41,6 +43,29 @@ QRect StatusPanels::panelRect(int panel) const {
     const bool last = panel + 1 == panelCount();
     const int width = last ? std::max(0, this->width() - left) : panels_.at(panel).width;
     return QRect(left, 0, width, height());
+}
+
+QString StatusPanels::clippedTextAt(QPoint pos) const {
+    for (int i = 0; i < panelCount(); ++i) {
+        const QRect r = panelRect(i);
+        if (!r.contains(pos)) continue;
+        const int room = r.width() - 2 * kTextIndent;
+        return fontMetrics().horizontalAdvance(texts_[i]) > room ? texts_[i] : QString();
+    }
+    return {};
+}
+
+bool StatusPanels::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = clippedTextAt(help->pos());
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), text, this);
+    }
+    return true;
 }
 
 void StatusPanels::paintEvent(QPaintEvent*) {

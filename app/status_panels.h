@@ -1,6 +1,7 @@
 // The window's status bar: panels of fixed width drawn by us (the last one stretches to the
 // right edge), each with or without a sunken border, texts on one line clipped at the panel's
-// edge, and a size grip. It holds child widgets (the progress bar) but lays none of them out.
+// edge (a clipped text shows whole in a tooltip), and a size grip. It holds child widgets (the
+// progress bar) but lays none of them out.
 #pragma once
 
 #include <QString>
@@ -24,8 +25,12 @@ class StatusPanels : public QWidget {
     QString panelText(int panel) const;
     void setPanelText(int panel, const QString& text);
     QRect panelRect(int panel) const;
+    // The text of the panel under `pos` where it does not fit its panel, else an empty text:
+    // what the tooltip shows.
+    QString clippedTextAt(QPoint pos) const;
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

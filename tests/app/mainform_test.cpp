@@ -488,8 +488,12 @@ class MainFormTest : public QObject {
         QCOMPARE(form->StatusBar1->panelText(0), kNotFound.chopped(1));
         QCOMPARE(form->List_B->count(), 4);
         QCOMPARE(form->List_A->count(), 2);
+        // The note is wider than its panel: the panel's tooltip shows it whole.
+        const QPoint inFirstPanel = form->StatusBar1->panelRect(0).center();
+        QCOMPARE(form->StatusBar1->clippedTextAt(inFirstPanel), kNotFound.chopped(1));
         QTest::keyClick(form->Edit_Moto, Qt::Key_Backspace);
         QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("どうも"));
+        QCOMPARE(form->StatusBar1->clippedTextAt(inFirstPanel), QString());  // it fits
         QVERIFY(errors.isEmpty());
 
         form->Edit_Moto->setText(folder);  // the same text: no change, no listing
