@@ -45,11 +45,14 @@ QRect StatusPanels::panelRect(int panel) const {
     return QRect(left, 0, width, height());
 }
 
+QRect StatusPanels::textArea(int panel) const {
+    return panelRect(panel).adjusted(kTextIndent, 0, -kTextIndent, 0);
+}
+
 QString StatusPanels::clippedTextAt(QPoint pos) const {
     for (int i = 0; i < panelCount(); ++i) {
-        const QRect r = panelRect(i);
-        if (!r.contains(pos)) continue;
-        const int room = r.width() - 2 * kTextIndent;
+        if (!panelRect(i).contains(pos)) continue;
+        const int room = textArea(i).width();
         return fontMetrics().horizontalAdvance(texts_[i]) > room ? texts_[i] : QString();
     }
     return {};
@@ -75,11 +78,10 @@ void StatusPanels::paintEvent(QPaintEvent*) {
     for (int i = 0; i < panelCount(); ++i) {
         const QRect r = panelRect(i);
         if (panels_[i].sunken) qDrawShadePanel(&painter, r, palette(), true, 1);
-        const QRect textArea = r.adjusted(kTextIndent, 0, -kTextIndent, 0);
+        const QRect area = textArea(i);
         painter.save();
-        painter.setClipRect(textArea);
-        painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         texts_[i]);
+        painter.setClipRect(area);
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, texts_[i]);
         painter.restore();
     }
 }

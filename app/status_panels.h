@@ -35,6 +35,8 @@ class StatusPanels : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    QRect textArea(int panel) const;  // where a panel's text is drawn and clipped
+
     std::vector<PanelLook> panels_;
     std::vector<QString> texts_;
     QSizeGrip* grip_;
