@@ -6,13 +6,15 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libxcb1-dev qt6-l10n-tools
-  zlib1g-dev libjpeg62-turbo-dev libicu-dev
+  zlib1g-dev libjpeg62-turbo-dev libicu-dev libtiff-dev libcups2-dev libpng-dev
+  qt6-translations-l10n
   libgtest-dev googletest
   clang clang-format libclang-rt-14-dev llvm
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth openbox
   strace
-  qpdf poppler-utils
+  qpdf poppler-utils ghostscript mupdf-tools libtiff-tools
+  cups cups-client printer-driver-cups-pdf
   help2man dpkg-dev file lintian desktop-file-utils appstream man-db groff-base bash-completion
 )
 
