@@ -169,9 +169,11 @@ void checkImage(const PdfImage& image) {
     const bool dctOk = image.encoding != PdfEncoding::Dct || (bits == 8 && image.palette.empty());
     const bool ccittOk = image.encoding != PdfEncoding::Ccitt ||
                          (bits == 1 && image.palette.empty() && image.colors == PdfColors::Gray);
+    const bool tiffRowsOk =
+        image.encoding != PdfEncoding::TiffRows || (bits == 8 && image.palette.empty());
     const bool profileOk = image.iccProfile.empty() ||
                            iccProfileComponents(image.iccProfile) == componentsOf(image.colors);
-    if (!sizeOk || !bitsOk || !paletteOk || !dctOk || !ccittOk || !profileOk)
+    if (!sizeOk || !bitsOk || !paletteOk || !dctOk || !ccittOk || !tiffRowsOk || !profileOk)
         throw Failure(Reason::Unsupported, "PDF: bad image format");
 }
 
@@ -374,6 +376,16 @@ int PdfWriter::addImage(const PdfImage& image, const PdfImageData& data) {
                  integer(static_cast<std::uint64_t>(image.height)) +
                  (c.blackIs1 ? " /BlackIs1 true" : "") +
                  (c.encodedByteAlign ? " /EncodedByteAlign true" : "") + " >>";
+    } else if (image.encoding == PdfEncoding::TiffRows) {
+        using Compression = PdfTiffRows::Compression;
+        const PdfTiffRows& t = image.tiffRows;
+        const std::string predictor = t.predictor ? " /DecodeParms << /Predictor 2 /Colors " +
+                                                        std::to_string(componentsOf(image.colors)) +
+                                                        " /BitsPerComponent " + bits +
+                                                        " /Columns " + columns + " >>"
+                                                  : "";
+        if (t.compression == Compression::Deflate) filter = "/Filter /FlateDecode" + predictor;
+        if (t.compression == Compression::Lzw) filter = "/Filter /LZWDecode" + predictor;
     } else {
         const int colours = image.palette.empty() ? componentsOf(image.colors) : 1;
         filter = "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " +
@@ -385,7 +397,7 @@ int PdfWriter::addImage(const PdfImage& image, const PdfImageData& data) {
     put("<< /Type /XObject /Subtype /Image /Width " + columns + " /Height " +
         integer(static_cast<std::uint64_t>(image.height)) + " /BitsPerComponent " + bits +
         "\n/ColorSpace " + space + (image.invertedCmyk ? "\n/Decode [1 0 1 0 1 0 1 0]" : "") +
-        "\n" + filter + "\n/Length " + ref(length) + " >>\nstream\n");
+        (filter.empty() ? "" : "\n" + filter) + "\n/Length " + ref(length) + " >>\nstream\n");
     const std::uint64_t start = written_;
     data([this](const std::uint8_t* bytes, std::size_t size) { putBytes(bytes, size); });
     const std::uint64_t dataSize = written_ - start;

@@ -372,7 +372,7 @@ TEST(TiffReader, RefusesWhatItDoesNotRead) {
     }
 }
 
-TEST(TiffProbe, PassesOneStripOfFaxDataAsItIs) {
+TEST(TiffProbe, PassesFaxAndCmykDataAsItIs) {
     struct Case {
         const char* what;
         TiffSpec spec;
@@ -380,6 +380,7 @@ TEST(TiffProbe, PassesOneStripOfFaxDataAsItIs) {
         int k = -1;
         bool blackIs1 = false;
         bool byteAlign = false;
+        PdfTiffRows rows = {};  // CMYK
     };
     const auto fax = [](std::uint16_t photometric, std::uint16_t compression, std::uint32_t options,
                         std::uint32_t rowsPerStrip = 0, std::uint32_t tile = 0,
@@ -403,6 +404,27 @@ TEST(TiffProbe, PassesOneStripOfFaxDataAsItIs) {
         {"G4 turned", fax(PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, 0, 0, 0, 3), false},
         {"1-bit LZW", withSamples(spec(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_LZW)), false},
         {"8-bit grey", withSamples(spec(PHOTOMETRIC_MINISBLACK, 8, 1, COMPRESSION_NONE)), false},
+        {"CMYK rows in strips of 5",
+         withSamples(spec(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_NONE, 5)), true},
+        {"CMYK, one strip of LZW with the predictor",
+         with(withSamples(spec(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_LZW)),
+              [](TiffSpec& s) { s.predictor = 2; }),
+         true,
+         0,
+         false,
+         false,
+         {PdfTiffRows::Compression::Lzw, true}},
+        {"CMYK, one strip of Deflate",
+         withSamples(spec(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_ADOBE_DEFLATE)),
+         true,
+         0,
+         false,
+         false,
+         {PdfTiffRows::Compression::Deflate, false}},
+        {"CMYK, LZW in strips of 5",
+         withSamples(spec(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_LZW, 5)), false},
+        {"CMYK, turned", withSamples(spec(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_NONE, 0, 0, 2)),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -410,9 +432,23 @@ TEST(TiffProbe, PassesOneStripOfFaxDataAsItIs) {
         const std::optional<PdfPassThrough> own = tiffForPdf(file, {});
         ASSERT_EQ(own.has_value(), c.passes);
         if (!own) continue;
-        EXPECT_EQ(own->image.encoding, PdfEncoding::Ccitt);
         EXPECT_EQ(own->image.width, static_cast<std::int32_t>(kWidth));
         EXPECT_EQ(own->image.height, static_cast<std::int32_t>(kHeight));
+        if (c.spec.photometric == PHOTOMETRIC_SEPARATED) {
+            EXPECT_EQ(own->image.encoding, PdfEncoding::TiffRows);
+            EXPECT_EQ(own->image.colors, PdfColors::Cmyk);
+            EXPECT_EQ(own->image.tiffRows.compression, c.rows.compression);
+            EXPECT_EQ(own->image.tiffRows.predictor, c.rows.predictor);
+            // Rows as they are: the samples themselves, every strip's in order.
+            if (c.rows.compression == PdfTiffRows::Compression::None) {
+                test::Bytes joined;
+                for (const auto piece : own->data)
+                    joined.insert(joined.end(), piece.begin(), piece.end());
+                EXPECT_EQ(joined, c.spec.rows);
+            }
+            continue;
+        }
+        EXPECT_EQ(own->image.encoding, PdfEncoding::Ccitt);
         EXPECT_EQ(own->image.ccitt.k, c.k);
         EXPECT_EQ(own->image.ccitt.blackIs1, c.blackIs1);
         EXPECT_EQ(own->image.ccitt.encodedByteAlign, c.byteAlign);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,15 +55,25 @@ TiffSpec kind(std::uint16_t photometric, std::uint16_t bits, std::uint16_t sampl
     return s;
 }
 
+// How far an engine's colours of a CMYK page may be from the spread file's (each colour the paper
+// its ink leaves times the paper black leaves): poppler takes 1 - min(1, c + k), Ghostscript
+// its default CMYK profile, so only a page of the wrong inks goes beyond it.
+constexpr int kCmykTolerance = 128;
+
 // A front end that hears nothing.
 struct Quiet : JoinEvents {};
 
-// Where `part` differs from `whole`'s pixels from column x0 on: "x,y"; empty where it does not.
-std::string firstDifference(const Bitmap& whole, std::int32_t x0, const Bitmap& part) {
+// Where `part` differs from `whole`'s pixels from column x0 on by more than `tolerance` in a
+// channel: "x,y"; empty where it does not.
+std::string firstDifference(const Bitmap& whole, std::int32_t x0, const Bitmap& part,
+                            int tolerance = 0) {
     for (std::int32_t y = 0; y < part.height; ++y)
-        for (std::int32_t x = 0; x < part.width; ++x)
-            if (!(pixelColor(whole, x0 + x, y) == pixelColor(part, x, y)))
+        for (std::int32_t x = 0; x < part.width; ++x) {
+            const Rgb a = pixelColor(whole, x0 + x, y), b = pixelColor(part, x, y);
+            if (std::abs(a.r - b.r) > tolerance || std::abs(a.g - b.g) > tolerance ||
+                std::abs(a.b - b.b) > tolerance)
                 return std::to_string(x0 + x) + "," + std::to_string(y);
+        }
     return {};
 }
 
@@ -115,8 +126,10 @@ std::vector<Bitmap> spreadsOf(const Book& book) {
     return spreads;
 }
 
-// The booklet of the book, rendered by every engine at `dpi`, equal to the spread files.
-std::string bookletOf(const Book& book, const std::vector<Bitmap>& spreads, int dpi) {
+// The booklet of the book, rendered by every engine at `dpi`, equal to the spread files (within
+// `tolerance` in every channel).
+std::string bookletOf(const Book& book, const std::vector<Bitmap>& spreads, int dpi,
+                      int tolerance = 0) {
     const std::string dest = book.dir.sub("pdf");
     Quiet events;
     const JoinResult result = runJoin(book.request(dest, "pdf"), events);
@@ -133,7 +146,7 @@ std::string bookletOf(const Book& book, const std::vector<Bitmap>& spreads, int 
             EXPECT_EQ(got.width, want.width) << k;
             EXPECT_EQ(got.height, want.height) << k;
             if (got.width == want.width && got.height == want.height)
-                EXPECT_EQ(firstDifference(got, 0, want), "") << "spread " << k;
+                EXPECT_EQ(firstDifference(got, 0, want, tolerance), "") << "spread " << k;
         }
     }
     const test::Bytes bytes = test::readFile(pdf);
@@ -172,8 +185,8 @@ TEST(TiffBook, FaxPagesAtTwelveHundredDpiPassIntoTheBookletAsTheyAre) {
     EXPECT_NEAR(h, 96 * 72.0 / 1200, 1e-5);
 }
 
-// Grey LZW, RGB Deflate and PackBits, 16-bit grey and CMYK books: spreads and booklets alike,
-// every page decoded for the PDF, drawn exactly as the spread files show them.
+// Grey LZW, RGB Deflate and PackBits, 16-bit grey and 1-bit LZW books: spreads and booklets
+// alike, every page decoded for the PDF, drawn exactly as the spread files show them.
 TEST(TiffBook, EveryOtherKindIsDecodedAndDrawnAsTheSpreadsShowIt) {
     struct Case {
         const char* what;
@@ -193,10 +206,6 @@ TEST(TiffBook, EveryOtherKindIsDecodedAndDrawnAsTheSpreadsShowIt) {
          {kind(PHOTOMETRIC_MINISBLACK, 16, 1, COMPRESSION_ADOBE_DEFLATE, 300),
           kind(PHOTOMETRIC_MINISBLACK, 16, 1, COMPRESSION_NONE, 300)},
          "/ColorSpace /DeviceGray"},
-        {"CMYK",
-         {kind(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_LZW, 300),
-          kind(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_NONE, 300)},
-         "/ColorSpace /DeviceRGB"},
         {"1-bit LZW, black is zero",
          {kind(PHOTOMETRIC_MINISBLACK, 1, 1, COMPRESSION_LZW, 300),
           kind(PHOTOMETRIC_MINISBLACK, 1, 1, COMPRESSION_PACKBITS, 300)},
@@ -213,6 +222,30 @@ TEST(TiffBook, EveryOtherKindIsDecodedAndDrawnAsTheSpreadsShowIt) {
         EXPECT_NE(pdf.find(c.image), std::string::npos);
         EXPECT_EQ(pdf.find("CCITTFaxDecode"), std::string::npos);
     }
+}
+
+// CMYK pages stay CMYK in the booklet: their rows as they are, or their one strip of LZW with
+// the predictor, as DeviceCMYK images. Each engine turns ink into its own colours, near the
+// spread files' conversion of it.
+TEST(TiffBook, CmykPagesStayCmyk) {
+    TiffSpec lzw = kind(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_LZW, 300);
+    lzw.predictor = 2;
+    TiffSpec rows = kind(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_NONE, 300);
+    rows.rowsPerStrip = 5;
+    Book book;
+    for (int p = 1; p <= 4; ++p)
+        book.add("p" + std::to_string(p) + ".tif",
+                 test::tiffBytes(page(p % 2 ? lzw : rows, p, 20 + p, 24)));
+    const std::vector<Bitmap> spreads = spreadsOf(book);
+    const std::string pdf = bookletOf(book, spreads, 300, kCmykTolerance);
+    EXPECT_EQ(pdf.find("/DeviceRGB"), std::string::npos);
+    EXPECT_NE(
+        pdf.find(
+            "/ColorSpace /DeviceCMYK\n/Filter /LZWDecode /DecodeParms << /Predictor 2 /Colors 4"),
+        std::string::npos);
+    // The rows as they are: page 2's samples, byte for byte.
+    const TiffSpec second = page(rows, 2, 22, 24);
+    EXPECT_NE(pdf.find(std::string(second.rows.begin(), second.rows.end())), std::string::npos);
 }
 
 // A page the run cannot read fails its spread naming the file and why; a booklet run leaves
