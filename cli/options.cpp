@@ -381,11 +381,12 @@ std::string usageText() {
     return "Usage: folivane-cli [OPTIONS] SOURCE DEST\n"
            "  or:  folivane-cli --plan [OPTIONS] SOURCE\n"
            "  or:  folivane-cli --help | --version\n"
-           "Join the page images of SOURCE (files ending in " +
+           "Join the page images of SOURCE, in page order, into the spreads of a folded\n"
+           "booklet, written to DEST: two spread images per sheet, or one PDF of the whole\n"
+           "booklet. With --plan, print which pages each spread holds. Page images are the\n"
+           "files ending in " +
            pageExtensions() +
-           ", in page order)\n"
-           "into the spreads of a folded booklet, written to DEST: two spread images per sheet,\n"
-           "or one PDF of the whole booklet. With --plan, print which pages each spread holds.\n"
+           ".\n"
            "\n"
            "Options:\n"
            "  --binding right|left   binding direction (default right)\n"

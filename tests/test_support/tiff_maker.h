@@ -74,6 +74,9 @@ inline Bytes tiffBytes(const TiffSpec& s) {
             TIFFSetField(t, TIFFTAG_GROUP4OPTIONS, s.faxOptions);
         if (s.photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
         if (s.compression == COMPRESSION_JPEG) TIFFSetField(t, TIFFTAG_JPEGQUALITY, 95);
+        // YCbCr JPEG data, subsampled 2 x 2, made by libjpeg from the RGB samples given.
+        if (s.photometric == PHOTOMETRIC_YCBCR)
+            TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
         if (!s.colormap.empty()) {
             const std::size_t n = s.colormap.size() / 3;
             TIFFSetField(t, TIFFTAG_COLORMAP, s.colormap.data(), s.colormap.data() + n,
