@@ -87,7 +87,7 @@ std::optional<PdfImage> cmykImage(TIFF* t, const tiff::Image& im) {
 
 std::optional<PdfPassThrough> tiffForPdf(std::span<const std::uint8_t> bytes,
                                          const StopQuery& stop) {
-    tiff::File file(bytes, kMaxPixelBytes);
+    tiff::File file(bytes, kMaxPixelBytes, tiff::Bytes::WholeFile);
     const tiff::Image im = file.image(kMaxPixelBytes);
     TIFF* t = file.get();
     std::uint16_t fillOrder = FILLORDER_MSB2LSB;
