@@ -135,7 +135,7 @@ test::Bytes rle8Column(std::uint32_t height) {
 
 // The 24 bpp page as an RGB TIFF of strips of `rows` rows, or of square tiles of `tile` pixels.
 test::Bytes tiffOf(const Bitmap& page, std::uint32_t rows, std::uint32_t tile) {
-    test::TiffSpec s;
+    test::TiffLayout s;
     s.width = static_cast<std::uint32_t>(page.width);
     s.height = static_cast<std::uint32_t>(page.height);
     s.photometric = PHOTOMETRIC_RGB;

@@ -26,11 +26,11 @@ namespace fv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TiffSpec;
+using test::TiffLayout;
 
 // Page p of a book: a w x h image of the kind, its samples a pattern of its own.
-TiffSpec page(const TiffSpec& kind, int p, std::uint32_t w, std::uint32_t h) {
-    TiffSpec s = kind;
+TiffLayout page(const TiffLayout& kind, int p, std::uint32_t w, std::uint32_t h) {
+    TiffLayout s = kind;
     s.width = w;
     s.height = h;
     s.rows.assign(s.rowBytes() * h, 0);
@@ -42,9 +42,9 @@ TiffSpec page(const TiffSpec& kind, int p, std::uint32_t w, std::uint32_t h) {
     return s;
 }
 
-TiffSpec kind(std::uint16_t photometric, std::uint16_t bits, std::uint16_t samples,
-              std::uint16_t compression, float dpi) {
-    TiffSpec s;
+TiffLayout kind(std::uint16_t photometric, std::uint16_t bits, std::uint16_t samples,
+                std::uint16_t compression, float dpi) {
+    TiffLayout s;
     s.photometric = photometric;
     s.bits = bits;
     s.samples = samples;
@@ -165,8 +165,8 @@ std::pair<double, double> firstMediaBox(const std::string& pdf) {
 TEST(TiffBook, FaxPagesAtTwelveHundredDpiPassIntoTheBookletAsTheyAre) {
     Book book;
     for (int p = 1; p <= 4; ++p) {
-        const TiffSpec s = page(kind(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4, 1200), p,
-                                64 + 8 * p, 96);
+        const TiffLayout s = page(kind(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4, 1200),
+                                  p, 64 + 8 * p, 96);
         book.add("p" + std::to_string(p) + ".tif", test::tiffBytes(s));
     }
     const std::vector<Bitmap> spreads = spreadsOf(book);
@@ -190,8 +190,8 @@ TEST(TiffBook, FaxPagesAtTwelveHundredDpiPassIntoTheBookletAsTheyAre) {
 TEST(TiffBook, EveryOtherKindIsDecodedAndDrawnAsTheSpreadsShowIt) {
     struct Case {
         const char* what;
-        TiffSpec pages[2];  // the odd pages and the even pages
-        const char* image;  // how the booklet holds the first page
+        TiffLayout pages[2];  // the odd pages and the even pages
+        const char* image;    // how the booklet holds the first page
     };
     const Case cases[] = {
         {"8-bit grey, LZW",
@@ -228,9 +228,9 @@ TEST(TiffBook, EveryOtherKindIsDecodedAndDrawnAsTheSpreadsShowIt) {
 // the predictor, as DeviceCMYK images. Each engine turns ink into its own colours, near the
 // spread files' conversion of it.
 TEST(TiffBook, CmykPagesStayCmyk) {
-    TiffSpec lzw = kind(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_LZW, 300);
+    TiffLayout lzw = kind(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_LZW, 300);
     lzw.predictor = 2;
-    TiffSpec rows = kind(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_NONE, 300);
+    TiffLayout rows = kind(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_NONE, 300);
     rows.rowsPerStrip = 5;
     Book book;
     for (int p = 1; p <= 4; ++p)
@@ -244,16 +244,16 @@ TEST(TiffBook, CmykPagesStayCmyk) {
             "/ColorSpace /DeviceCMYK\n/Filter /LZWDecode /DecodeParms << /Predictor 2 /Colors 4"),
         std::string::npos);
     // The rows as they are: page 2's samples, byte for byte.
-    const TiffSpec second = page(rows, 2, 22, 24);
+    const TiffLayout second = page(rows, 2, 22, 24);
     EXPECT_NE(pdf.find(std::string(second.rows.begin(), second.rows.end())), std::string::npos);
 }
 
 // A page the run cannot read fails its spread naming the file and why; a booklet run leaves
 // nothing, nor does a spread run whose first spread holds the page.
 TEST(TiffBook, PagesRefusedAreNamedAndNothingIsWritten) {
-    const TiffSpec g4 =
+    const TiffLayout g4 =
         page(kind(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4, 1200), 1, 80, 80);
-    TiffSpec two = g4;
+    TiffLayout two = g4;
     two.images = 2;
     test::Bytes cut = test::tiffBytes(g4);
     test::setTagValue(cut, TIFFTAG_STRIPBYTECOUNTS, 4000);  // the strip runs past the end

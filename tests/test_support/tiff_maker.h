@@ -20,7 +20,7 @@ namespace fv::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct TiffSpec {
+struct TiffLayout {
     std::uint32_t width = 1;
     std::uint32_t height = 1;
     std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
@@ -44,7 +44,7 @@ struct TiffSpec {
     std::size_t rowBytes() const { return (std::size_t{width} * samples * bits + 7) / 8; }
 };
 
-inline Bytes tiffBytes(const TiffSpec& s) {
+inline Bytes tiffBytes(const TiffLayout& s) {
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("fv-tiff-" + std::to_string(::getpid()) + "-" +
                                std::to_string(reinterpret_cast<std::uintptr_t>(&s)) + ".tif"))
