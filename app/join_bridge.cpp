@@ -14,6 +14,7 @@
 #include "common/messages.h"
 #include "image/formats.h"
 #include "spreads/join_run.h"
+#include "spreads/layout.h"
 
 namespace fv::app {
 namespace {
@@ -26,14 +27,31 @@ void setBusyCursor(bool busy) {
     }
 }
 
+// The binding item at `index`, or null for an index of no item.
+const BindingItem* bindingItemAt(const std::vector<BindingItem>& items, int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < items.size()
+               ? &items[static_cast<std::size_t>(index)]
+               : nullptr;
+}
+
 }  // namespace
 
+QStringList bindingItemTexts() {
+    QStringList texts;
+    for (const BindingItem& item : bindingItems()) texts << windowText(item.label);
+    return texts;
+}
+
 Binding bindingOfItem(int index) {
-    return index == 0 || index == 2 ? Binding::Right : Binding::Left;
+    const std::vector<BindingItem> items = bindingItems();
+    const BindingItem* item = bindingItemAt(items, index);
+    return item ? item->binding : Binding::Left;
 }
 
 Layout layoutOfItem(int index) {
-    return index == 2 || index == 3 ? Layout{0} : Layout{1};
+    const std::vector<BindingItem> items = bindingItems();
+    const BindingItem* item = bindingItemAt(items, index);
+    return item ? item->layout : kSheetsLayout;
 }
 
 const ImageFormat& formatOfItem(int index) {

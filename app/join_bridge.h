@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,10 @@ struct JoinControls {
     Padding pad = Padding::None;     // a stapled book's blank pages, as the user placed them
 };
 
-// Cmb_Toji's items: 0 "右綴じ", 1 "左綴じ", then their stapled forms, 2 "右・中綴じ" and
-// 3 "左・中綴じ", every sheet nested in one signature. Any other index binds on the left.
+// Cmb_Toji's items are the layout table's binding items (spreads/layout.h), translated: 0 "右綴じ",
+// 1 "左綴じ", then their stapled forms, 2 "右・中綴じ" and 3 "左・中綴じ", every sheet nested in
+// one signature. Any other index binds on the left, every sheet on its own.
+QStringList bindingItemTexts();
 Binding bindingOfItem(int index);
 Layout layoutOfItem(int index);
 // Cmb_Opt's items are the output formats of the format table, in its order.

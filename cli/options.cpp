@@ -12,6 +12,7 @@
 
 #include "cli/diagnostics.h"
 #include "image/formats.h"
+#include "spreads/layout.h"
 #include "spreads/paper.h"
 
 namespace fv::cli {
@@ -61,6 +62,29 @@ constexpr OptionRow kOptions[] = {
 
 // Resolutions beyond this are no print's: a page a thousandth of an inch per pixel.
 constexpr int kMaxDpi = 100000;
+
+// --help's descriptions start in this column and a line generated from a table ends by this
+// one, as the lines written out do.
+constexpr std::size_t kHelpIndent = 25;
+constexpr std::size_t kHelpWidth = 82;
+
+// `text` as lines of --help's descriptions: each indented to kHelpIndent, broken between words
+// before kHelpWidth, each ended by a newline.
+std::string helpParagraph(std::string_view text) {
+    const std::string indent(kHelpIndent, ' ');
+    std::string out, line;
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
+        if (!line.empty() && kHelpIndent + line.size() + 1 + word.size() > kHelpWidth) {
+            out += indent + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + std::string(word);
+    }
+    return line.empty() ? out : out + indent + line + "\n";
+}
 
 const OptionRow* findLong(const std::string& name) {
     for (const OptionRow& row : kOptions)
@@ -115,6 +139,32 @@ std::string paperNames(bool standards) {
             names += " (" + std::string(standard) + ")";
     }
     return names;
+}
+
+// "sheets, saddle or saddle:N": the words of every layout.
+std::string layoutChoices() {
+    const std::vector<std::string> words = layoutWords();
+    return listedWithOr(std::vector<std::string_view>(words.begin(), words.end()));
+}
+
+// "sheets|saddle|saddle:N": the words of every layout, as --help shows them.
+std::string layoutAlternatives() {
+    std::string words;
+    for (const std::string& word : layoutWords()) words += (words.empty() ? "" : "|") + word;
+    return words;
+}
+
+// --help's description of the layouts, from their rows: "every 4 pages ...; all sheets ...;
+// or signatures of N sheets each", wrapped under the option.
+std::string layoutHelp() {
+    std::string text;
+    const std::span<const LayoutRow> rows = layoutRows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        text += std::string(i == 0                 ? ""
+                            : i + 1 == rows.size() ? "; or "
+                                                   : "; ") +
+                std::string(rows[i].help);
+    return helpParagraph(text);
 }
 
 // "png, jpg, bmp or pdf": the words of every output format.
@@ -172,14 +222,10 @@ std::string apply(const OptionRow& row, const std::string& value, Options& o, bo
             o.order = PageOrder::Natural;
             break;
         case Id::Layout:
-            if (value == "sheets") {
-                in.layout = Layout{1};
-            } else if (value == "saddle") {
-                in.layout = Layout{0};
-            } else if (value.rfind("saddle:", 0) == 0 && positiveNumber(value.substr(7)) > 0) {
-                in.layout = Layout{positiveNumber(value.substr(7))};
+            if (const std::optional<Layout> layout = layoutOfWord(value)) {
+                in.layout = *layout;
             } else {
-                return "--layout takes sheets, saddle or saddle:N (N sheets from 1 up), not '" +
+                return "--layout takes " + layoutChoices() + " (N sheets from 1 up), not '" +
                        value + "'";
             }
             break;
@@ -281,7 +327,7 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
 
     o.mode = plan ? Mode::Plan : Mode::Join;
     o.settings.jobs = jobsFor(o.jobs);
-    if (o.settings.creep > 0 && o.settings.layout == Layout{1}) {
+    if (o.settings.creep > 0 && !nestsSheets(o.settings.layout)) {
         result.error =
             "--creep moves the pages of nested sheets: it needs --layout saddle or "
             "saddle:N";
@@ -331,10 +377,8 @@ std::string usageText() {
            "\n"
            "Options:\n"
            "  --binding right|left   binding direction (default right)\n"
-           "  --layout sheets|saddle|saddle:N\n"
-           "                         every 4 pages a sheet folded on its own (default); all\n"
-           "                         sheets nested in one signature, stapled through the fold;\n"
-           "                         or signatures of N sheets each\n"
+           "  --layout " +
+           layoutAlternatives() + "\n" + layoutHelp() +
            "  --pad end|before-last  blank pages to make the page count a multiple of 4, after\n"
            "                         the last page or before it (the back cover stays last)\n"
            "  --creep PIXELS         saddle layouts: the innermost sheet's pages move PIXELS\n"

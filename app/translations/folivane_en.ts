@@ -32,22 +32,6 @@
         <translation>Binding</translation>
     </message>
     <message>
-        <source>右綴じ</source>
-        <translation>Right</translation>
-    </message>
-    <message>
-        <source>左綴じ</source>
-        <translation>Left</translation>
-    </message>
-    <message>
-        <source>右・中綴じ</source>
-        <translation>Stapled (R)</translation>
-    </message>
-    <message>
-        <source>左・中綴じ</source>
-        <translation>Stapled (L)</translation>
-    </message>
-    <message>
         <source>出力形式</source>
         <translation>Format</translation>
     </message>
@@ -96,6 +80,22 @@ Add %2 blank pages?</translation>
 </context>
 <context>
     <name>fv</name>
+    <message>
+        <source>右綴じ</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>左綴じ</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>右・中綴じ</source>
+        <translation>Stapled (R)</translation>
+    </message>
+    <message>
+        <source>左・中綴じ</source>
+        <translation>Stapled (L)</translation>
+    </message>
     <message>
         <source>指定されたパスが長すぎます</source>
         <translation>The path is too long</translation>
