@@ -35,6 +35,7 @@
 #include "image/formats.h"
 #include "pages/name_plan.h"
 #include "pages/page_list.h"
+#include "spreads/book.h"
 #include "spreads/booklet.h"
 #include "spreads/join_run.h"
 
@@ -535,9 +536,8 @@ void TForm1::GetList_A(QObject*) {
     // the run asks where they go, but their number, and so the names, are known now.
     const std::size_t pages = static_cast<std::size_t>(List_B->count());
     const bool stapled = nestsSheets(layoutOfItem(Cmb_Toji->currentIndex()));
-    const auto bookPages =
-        static_cast<std::int32_t>(stapled ? pageSlots(pages, Padding::End).size() : pages);
-    const std::vector<std::string> names = planNames(bookPages, naming());
+    const std::vector<std::string> names =
+        spreadNamesOf(pages, stapled ? Padding::End : Padding::None, naming());
     if (!chosenFormat().wholeBook || names.empty()) {
         setItems(List_A, names);
         return;

@@ -22,8 +22,8 @@
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
+#include "spreads/book.h"
 #include "spreads/destination.h"
-#include "spreads/imposition.h"
 #include "spreads/join_run.h"
 
 namespace {
@@ -78,7 +78,7 @@ int refuseNumber(const fv::Failure& f, const char* option, const std::string& te
 
 // The plan of an accepted page list.
 int printPlan(const fv::JoinRequest& request) {
-    const fv::Imposition imposition = fv::impositionOf(request.settings, request.pages.size());
+    const fv::Book book(request, request.sourceFolder);
     // A page name always has an extension, so "(blank)" can never be one.
     const auto page = [&](std::int32_t index) {
         return index == fv::kBlankPage
@@ -86,10 +86,9 @@ int printPlan(const fv::JoinRequest& request) {
                    : fv::cli::escaped(request.pages[static_cast<std::size_t>(index)]);
     };
     std::string out;
-    for (std::size_t k = 0; k < request.names.size() && k < imposition.spreadCount(); ++k) {
-        const fv::SpreadPages p = imposition.spread(k);
-        out +=
-            fv::cli::escaped(request.names[k]) + "\t" + page(p.left) + "\t" + page(p.right) + "\n";
+    for (std::size_t k = 0; k < book.namedSpreadCount(); ++k) {
+        const fv::SpreadPages p = book.spread(k);
+        out += fv::cli::escaped(*book.name(k)) + "\t" + page(p.left) + "\t" + page(p.right) + "\n";
     }
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         printLine(context("the plan could not be written to standard output"));
@@ -194,9 +193,7 @@ int run(const std::vector<std::string>& args) {
     request.destFolder = o.destFolder;
     request.settings = o.settings;
     try {
-        // Blank pages count like any other: the names cover the padded book.
-        const std::size_t bookPages = fv::pageSlots(request.pages.size(), o.settings.pad).size();
-        request.names = fv::planNames(static_cast<std::int32_t>(bookPages), namingOf(o));
+        request.names = fv::spreadNamesOf(request.pages.size(), o.settings.pad, namingOf(o));
     } catch (const fv::Failure& f) {
         return refuseNumber(f, "--digits", o.digitText.value_or(""), "not a whole number");
     }

@@ -162,18 +162,17 @@ std::string folderName(const std::string& fullPath) {
 // two cores: 8.8 s against 6.1 s).
 class SpreadMaker {
   public:
-    SpreadMaker(const JoinRequest& request, const std::string& sourceFolder, JoinEvents& events,
-                const std::optional<BookletPlan>& bookletPlan)
-        : request_(request),
-          settings_(request.settings),
-          jobs_(std::clamp<std::size_t>(request.settings.jobs, 1, kMaxJobs)),
-          sourceFolder_(sourceFolder),
+    SpreadMaker(const Book& book, JoinEvents& events, const std::optional<BookletPlan>& bookletPlan)
+        : book_(book),
+          request_(book.request()),
+          settings_(book.settings()),
+          jobs_(std::clamp<std::size_t>(settings_.jobs, 1, kMaxJobs)),
+          sourceFolder_(book.sourceFolder()),
           events_(events),
           bookletPlan_(bookletPlan),
-          imposition_(impositionOf(request.settings, request.pages.size())),
-          spreadCount_(imposition_.spreadCount()),
-          budget_(runBudget(request.settings)),
-          costs_(request, sourceFolder),
+          spreadCount_(book.spreadCount()),
+          budget_(runBudget(settings_)),
+          costs_(book),
           reserved_(spreadCount_),
           readers_(jobs_ == 1 ? 0 : jobs_),
           writers_(jobs_) {}
@@ -214,20 +213,7 @@ class SpreadMaker {
     }
 
   private:
-    const std::string& pageName(std::int32_t index) const {
-        return request_.pages[static_cast<std::size_t>(index)];
-    }
-
-    // What the readers load for a spread, in order: its pages, where a half is blank only the
-    // other one, and where both are, the last page of the list for their size and format.
-    std::vector<std::int32_t> loadsOf(const SpreadPages& p) const {
-        if (p.left == kBlankPage && p.right == kBlankPage)
-            return {static_cast<std::int32_t>(request_.pages.size()) - 1};
-        std::vector<std::int32_t> loads;
-        for (const std::int32_t page : {p.left, p.right})
-            if (page != kBlankPage) loads.push_back(page);
-        return loads;
-    }
+    const std::string& pageName(std::int32_t index) const { return book_.pageName(index); }
 
     // What the calling thread is at, for the cause of its failure.
     void doing(FailedStep step, std::string subject = {}) {
@@ -240,20 +226,21 @@ class SpreadMaker {
     // before it failed meanwhile.
     bool makeSpread(std::size_t k) {
         doing(FailedStep::Other);
-        if (k >= request_.names.size()) {
+        const std::string* name = book_.name(k);
+        if (name == nullptr) {
             name_.clear();
             throw Failure(Reason::OutOfRange, "no output name for spread " +
                                                   IntToStr(static_cast<std::int64_t>(k) + 1));
         }
-        name_ = request_.names[k];
+        name_ = *name;
         events_.spreadStarted(k, name_);
         if (booklet_) return drawSpread(k);
 
         if (!askPagesAhead(k)) return false;
-        const SpreadPages p = imposition_.spread(k);
+        const SpreadPages p = book_.spread(k);
         if (p.left != kBlankPage && !takePage(left_, pageName(p.left))) return false;
         if (p.right != kBlankPage && !takePage(right_, pageName(p.right))) return false;
-        if (!makeBlankHalves(p)) return false;
+        if (!makeBlankHalves(k)) return false;
         doing(FailedStep::Compose);
         composeSpread(left_, right_, settings_.gutter, p.creep);
         releasePages(k);
@@ -268,7 +255,7 @@ class SpreadMaker {
     // left and right page bitmaps as a composing run has them: a PNG page with alpha turns
     // its bitmap's fill black for good. False when the run stops first.
     bool drawSpread(std::size_t k) {
-        const SpreadPages p = imposition_.spread(k);
+        const SpreadPages p = book_.spread(k);
         BookletHalf left, right;
         PageSize leftSize, rightSize;
         if (p.left != kBlankPage && !takeBookletPage(pageName(p.left), leftFill_, left, leftSize))
@@ -276,12 +263,12 @@ class SpreadMaker {
         if (p.right != kBlankPage &&
             !takeBookletPage(pageName(p.right), rightFill_, right, rightSize))
             return false;
-        // A blank page has the size of the page it faces, or where both halves are blank, of
-        // the last page, which its header gives.
+        // A blank half takes the size of its size source: the page it faces, taken above, or
+        // where both halves are blank, the last page, which its header gives.
+        const HalfSources from = book_.sizeSources(k);
         if (p.left == kBlankPage && p.right == kBlankPage) {
-            const std::string& last = request_.pages.back();
-            doing(FailedStep::ReadPage, last);
-            if (const std::optional<PageHeader> header = loadPageHeader(last, sourceFolder_))
+            doing(FailedStep::ReadPage, pageName(from.left));
+            if (const PageHeader* header = book_.headerOrThrow(from.left))
                 leftSize = rightSize = {header->width, header->height};
         } else if (p.left == kBlankPage) {
             leftSize = rightSize;
@@ -340,11 +327,10 @@ class SpreadMaker {
     // takes none): with the one being written, at most `jobs` page files are held at once.
     void askBookletPagesAhead() {
         if (!bookletLoadsListed_) {
-            const std::size_t spreads = std::min(spreadCount_, request_.names.size());
-            for (std::size_t k = 0; k < spreads; ++k) {
-                const SpreadPages p = imposition_.spread(k);
+            for (std::size_t k = 0; k < book_.namedSpreadCount(); ++k) {
+                const SpreadPages p = book_.spread(k);
                 if (p.left == kBlankPage && p.right == kBlankPage) continue;
-                for (const std::int32_t page : loadsOf(p)) bookletLoads_.push_back(page);
+                for (const std::int32_t page : book_.loads(k)) bookletLoads_.push_back(page);
             }
             bookletLoadsListed_ = true;
         }
@@ -384,14 +370,15 @@ class SpreadMaker {
         }
     }
 
-    // A blank page is white, of the size and pixel format of the page it faces, or where both
-    // halves are blank, of the last page. It is not read, so the drawing surface stays as it is.
-    // False when the run stops while the last page is read.
-    bool makeBlankHalves(const SpreadPages& p) {
+    // A blank page is white, of the size and pixel format of its size source: the page it faces,
+    // in its bitmap already, or where both halves are blank, the last page, read for them. It
+    // is not read into a page bitmap, so the drawing surface stays as it is. False when the run
+    // stops while the last page is read.
+    bool makeBlankHalves(std::size_t k) {
+        const SpreadPages p = book_.spread(k);
         if (p.left == kBlankPage && p.right == kBlankPage) {
             Bitmap last;
-            if (!takePage(last, pageName(static_cast<std::int32_t>(request_.pages.size()) - 1)))
-                return false;
+            if (!takePage(last, pageName(book_.sizeSources(k).left))) return false;
             assignImage(left_, blankLike(last, kWhite));
             assignImage(right_, blankLike(last, kWhite));
         } else if (p.left == kBlankPage) {
@@ -444,7 +431,7 @@ class SpreadMaker {
     // no reader reads, which leaves the bitmap as it was, is it kept, and its memory with it.
     void releasePages(std::size_t k) {
         std::uint64_t kept = 0;
-        if (k + 1 < spreadCount_ && keepsRightPage(imposition_.spread(k + 1)))
+        if (k + 1 < spreadCount_ && keepsRightPage(book_.spread(k + 1)))
             kept = std::min<std::uint64_t>(right_.byteSize(), reserved_[k].pages);
         else
             takeImage(right_);
@@ -460,10 +447,7 @@ class SpreadMaker {
         return format == nullptr || format->read == nullptr;
     }
 
-    SpreadCost costOf(std::size_t k) {
-        const SpreadPages p = imposition_.spread(k);
-        return costs_.of(p, loadsOf(p));
-    }
+    SpreadCost costOf(std::size_t k) const { return costs_.of(k); }
 
     // Fails the spread being made: `needs` more than the whole budget, which no waiting can give.
     [[noreturn]] void beyondBudget(const std::string& needs, std::uint64_t cost) {
@@ -503,7 +487,7 @@ class SpreadMaker {
     // never more than its budget. A page whose load failed fails the run at its own spread.
     // False on a stop or a failure while spread k waits for memory.
     bool askPagesAhead(std::size_t k) {
-        const std::size_t until = std::min({k + jobs_, spreadCount_, request_.names.size()});
+        const std::size_t until = std::min(k + jobs_, book_.namedSpreadCount());
         for (; requested_ < until; ++requested_) {
             if (requested_ == k) {
                 if (!reserve(k)) return false;
@@ -511,7 +495,7 @@ class SpreadMaker {
                 reserved_[requested_] = costOf(requested_);
                 if (!budget_.take(reserved_[requested_].total())) break;
             }
-            for (const std::int32_t page : loadsOf(imposition_.spread(requested_)))
+            for (const std::int32_t page : book_.loads(requested_))
                 readers_.submit(
                     std::make_unique<PageJob>(pageName(page), sourceFolder_, readerStop_));
         }
@@ -558,13 +542,13 @@ class SpreadMaker {
         }
     }
 
+    const Book& book_;
     const JoinRequest& request_;
     const JoinSettings& settings_;
     const std::size_t jobs_;
     const std::string& sourceFolder_;
     JoinEvents& events_;
     const std::optional<BookletPlan>& bookletPlan_;
-    const Imposition imposition_;
     const std::size_t spreadCount_;
 
     MemoryBudget budget_;
@@ -603,10 +587,10 @@ class SpreadMaker {
 
 }  // namespace
 
-JoinResult makeSpreads(const JoinRequest& request, const std::string& sourceFolder,
-                       JoinEvents& events, const std::optional<BookletPlan>& booklet) {
+JoinResult makeSpreads(const Book& book, JoinEvents& events,
+                       const std::optional<BookletPlan>& booklet) {
     // On the heap: the two page bitmaps and the pools are more than a stack frame should hold.
-    auto maker = std::make_unique<SpreadMaker>(request, sourceFolder, events, booklet);
+    auto maker = std::make_unique<SpreadMaker>(book, events, booklet);
     return maker->run();
 }
 

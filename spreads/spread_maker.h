@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "spreads/book.h"
 #include "spreads/booklet_plan.h"
 #include "spreads/join_events.h"
 #include "spreads/join_request.h"
@@ -15,11 +16,10 @@
 
 namespace fv {
 
-// Makes the spreads of `request`, whose pages are read from `sourceFolder` (the expanded path
-// of the request's folder text); a format that holds the whole book needs its `booklet` plan.
+// Makes the spreads of the book; a format that holds the whole book needs its `booklet` plan.
 // Completed, Failed or Interrupted. Exceptions from `events` escape; everything else that fails
 // becomes the result's SpreadFailure.
-JoinResult makeSpreads(const JoinRequest& request, const std::string& sourceFolder,
-                       JoinEvents& events, const std::optional<BookletPlan>& booklet = {});
+JoinResult makeSpreads(const Book& book, JoinEvents& events,
+                       const std::optional<BookletPlan>& booklet = {});
 
 }  // namespace fv
