@@ -12,6 +12,7 @@
 #include "pages/page_list.h"
 #include "platform/paths.h"
 #include "spreads/book.h"
+#include "spreads/booklet_maker.h"
 #include "spreads/booklet_plan.h"
 #include "spreads/destination.h"
 #include "spreads/page_reader.h"
@@ -173,7 +174,7 @@ JoinResult runJoin(const JoinRequest& request, JoinEvents& events) {
     if (!hold->keptLeftovers.empty()) events.leftoversKept(hold->keptLeftovers);
     if (creep.wide) events.wideCreep(*creep.wide);
     events.runStarted(request.names.size());
-    return makeSpreads(book, events, booklet);
+    return booklet ? makeBooklet(book, events, *booklet) : makeSpreads(book, events);
 }
 
 }  // namespace fv
