@@ -203,7 +203,53 @@ std::string marks(double left, double bottom, double right, double top, double f
     return s + "S Q\n";
 }
 
+// "r g b rg x y w h re f": an area of pixels filled with a colour.
+std::string fillOf(const PdfRect& a, Rgb colour) {
+    return real(colour.r / 255.0, 6) + " " + real(colour.g / 255.0, 6) + " " +
+           real(colour.b / 255.0, 6) + " rg " + insetRect(a.x, a.y, a.width, a.height) + " re f\n";
+}
+
 }  // namespace
+
+PdfWriter::Placement PdfWriter::placementOf(const PdfPage& page) {
+    // The page's box and the matrix from the drawing's pixels (row 0 at the top) to it.
+    const double pointsPerPixel = 72.0 / page.dpi;
+    double widthPoints = page.width * pointsPerPixel, heightPoints = page.height * pointsPerPixel;
+    if (page.sheet) {
+        widthPoints = page.sheet->width;
+        heightPoints = page.sheet->height;
+    }
+    Placement placed;
+    placed.unit = userUnit(widthPoints, heightPoints);
+    const auto u = static_cast<double>(placed.unit);
+    if (!page.sheet) {
+        const std::string w = pageUnits(page.width, page.dpi, placed.unit);
+        const std::string h = pageUnits(page.height, page.dpi, placed.unit);
+        placed.box = "[0 0 " + w + " " + h + "]";
+        placed.scale = pointsPerPixel / u;
+        // The flip's translation is the box's own height, so the page's top row is row 0
+        // exactly in any renderer's arithmetic.
+        placed.matrix =
+            real(placed.scale, 12) + " 0 0 -" + real(placed.scale, 12) + " 0 " + h + " cm\n";
+        return placed;
+    }
+    // Centred on the sheet.
+    placed.scale = pointsPerPixel * page.sheet->scale / u;
+    const double w = widthPoints / u, h = heightPoints / u;
+    placed.left = (w - page.width * placed.scale) / 2;
+    placed.bottom = (h - page.height * placed.scale) / 2;
+    placed.box = "[0 0 " + real(w, 6) + " " + real(h, 6) + "]";
+    placed.matrix = real(placed.scale, 12) + " 0 0 -" + real(placed.scale, 12) + " " +
+                    real(placed.left, 6) + " " + real(h - placed.bottom, 6) + " cm\n";
+    return placed;
+}
+
+std::string PdfWriter::marksOf(const PdfPage& page, const Placement& placed) {
+    const double left = placed.left, bottom = placed.bottom, scale = placed.scale;
+    return marks(left, bottom, left + page.width * scale, bottom + page.height * scale,
+                 left + page.sheet->marks->foldX * scale, *page.sheet->marks,
+                 static_cast<double>(placed.unit));
+}
 
 int iccProfileComponents(std::span<const std::uint8_t> profile) {
     // The header is 128 bytes: its size first, the colour space's signature at 16, 'acsp' at
@@ -378,6 +424,15 @@ int PdfWriter::addImage(const PdfImage& image, const PdfImageData& data) {
 }
 
 void PdfWriter::appendPage(const PdfPage& page) {
+    checkPage(page);
+    const Placement placed = placementOf(page);
+    std::vector<int> used;
+    std::string content = "q\n" + placed.matrix + drawingOf(page, used) + "Q\n";
+    if (page.sheet && page.sheet->marks) content += marksOf(page, placed);
+    putPage(content, used, placed);
+}
+
+void PdfWriter::checkPage(const PdfPage& page) const {
     const bool drawingOk = page.dpi >= 1 && page.width > 0 && page.height > 0;
     const bool sheetOk = !page.sheet || (page.sheet->width > 0 && page.sheet->height > 0 &&
                                          page.sheet->scale > 0 && page.sheet->scale <= 1);
@@ -387,49 +442,20 @@ void PdfWriter::appendPage(const PdfPage& page) {
             stepsOk && (step.kind == PdfStep::Kind::Fill ||
                         (step.image >= 0 && static_cast<std::size_t>(step.image) < images_.size()));
     if (!drawingOk || !sheetOk || !stepsOk) throw Failure(Reason::Unsupported, "PDF: bad page");
+}
 
-    // The page's box and the matrix from the drawing's pixels (row 0 at the top) to it.
-    const double pointsPerPixel = 72.0 / page.dpi;
-    double widthPoints = page.width * pointsPerPixel, heightPoints = page.height * pointsPerPixel;
-    if (page.sheet) {
-        widthPoints = page.sheet->width;
-        heightPoints = page.sheet->height;
-    }
-    const std::int64_t unit = userUnit(widthPoints, heightPoints);
-    const auto u = static_cast<double>(unit);
-
-    std::string box, matrix;
-    double left = 0, bottom = 0, scale = pointsPerPixel / u;
-    if (!page.sheet) {
-        const std::string w = pageUnits(page.width, page.dpi, unit);
-        const std::string h = pageUnits(page.height, page.dpi, unit);
-        box = "[0 0 " + w + " " + h + "]";
-        // The flip's translation is the box's own height, so the page's top row is row 0
-        // exactly in any renderer's arithmetic.
-        matrix = real(scale, 12) + " 0 0 -" + real(scale, 12) + " 0 " + h + " cm\n";
-    } else {
-        scale = pointsPerPixel * page.sheet->scale / u;
-        const double w = widthPoints / u, h = heightPoints / u;
-        left = (w - page.width * scale) / 2;
-        bottom = (h - page.height * scale) / 2;
-        box = "[0 0 " + real(w, 6) + " " + real(h, 6) + "]";
-        matrix = real(scale, 12) + " 0 0 -" + real(scale, 12) + " " + real(left, 6) + " " +
-                 real(h - bottom, 6) + " cm\n";
-    }
-
-    std::string content = "q\n" + matrix;
-    std::set<int> used;
+std::string PdfWriter::drawingOf(const PdfPage& page, std::vector<int>& used) const {
+    std::string content;
+    std::set<int> images;
     for (const PdfStep& step : page.steps) {
         const PdfRect& a = step.area;
         if (a.width <= 0 || a.height <= 0) continue;
         if (step.kind == PdfStep::Kind::Fill) {
-            content += real(step.colour.r / 255.0, 6) + " " + real(step.colour.g / 255.0, 6) + " " +
-                       real(step.colour.b / 255.0, 6) + " rg " +
-                       insetRect(a.x, a.y, a.width, a.height) + " re f\n";
+            content += fillOf(a, step.colour);
             continue;
         }
         const PlacedImage& image = images_[static_cast<std::size_t>(step.image)];
-        used.insert(image.object);
+        images.insert(image.object);
         content += "q ";
         // A clip only where the image reaches beyond its area.
         if (step.x < a.x || step.y < a.y ||
@@ -443,11 +469,12 @@ void PdfWriter::appendPage(const PdfPage& page) {
                    subpixels((std::int64_t{step.y} + image.height) * kSubpixels - kInset) +
                    " cm /Im" + integer(static_cast<std::uint64_t>(image.object)) + " Do Q\n";
     }
-    content += "Q\n";
-    if (page.sheet && page.sheet->marks)
-        content += marks(left, bottom, left + page.width * scale, bottom + page.height * scale,
-                         left + page.sheet->marks->foldX * scale, *page.sheet->marks, u);
+    used.assign(images.begin(), images.end());
+    return content;
+}
 
+void PdfWriter::putPage(const std::string& content, const std::vector<int>& used,
+                        const Placement& placed) {
     enter();
     const int contents = newObject(), pageObject = newObject();
     beginObject(contents);
@@ -457,25 +484,12 @@ void PdfWriter::appendPage(const PdfPage& page) {
     for (const int object : used)
         resources += " /Im" + integer(static_cast<std::uint64_t>(object)) + " " + ref(object);
     beginObject(pageObject);
-    put("<< /Type /Page /Parent " + ref(kPages) + " /MediaBox " + box +
-        (unit > 1 ? " /UserUnit " + integer(static_cast<std::uint64_t>(unit)) : "") +
+    put("<< /Type /Page /Parent " + ref(kPages) + " /MediaBox " + placed.box +
+        (placed.unit > 1 ? " /UserUnit " + integer(static_cast<std::uint64_t>(placed.unit)) : "") +
         "\n/Resources << /XObject <<" + resources + " >> >> /Contents " + ref(contents) + " >>");
     endObject();
     pages_.push_back(pageObject);
     broken_ = false;
-}
-
-void PdfWriter::appendPage(const Bitmap& image, int dpi) {
-    if (dpi < 1) throw Failure(Reason::Unsupported, "PDF: bad page");
-    const PngImageFormat format = pngImageFormat(image);
-    const int id = addImage(pdfImageOf(format),
-                            [&image](const ByteSink& sink) { writePngImageData(image, sink); });
-    PdfPage page;
-    page.width = image.width;
-    page.height = image.height;
-    page.dpi = dpi;
-    page.steps.push_back(PdfStep::draw(id, 0, 0, {0, 0, image.width, image.height}));
-    appendPage(page);
 }
 
 void PdfWriter::finish() {

@@ -141,9 +141,6 @@ class PdfWriter {
     // a page below 3 units is written as it is (its caller refuses it: see pdfPageFits).
     void appendPage(const PdfPage& page);
 
-    // A page showing the whole bitmap, compressed here (the PNG writer's image data).
-    void appendPage(const Bitmap& image, int dpi);
-
     // Writes the page tree, catalog, document information, cross-reference table and trailer.
     // Throws Failure(Unsupported) when no page was appended. Nothing may follow.
     void finish();
@@ -152,6 +149,21 @@ class PdfWriter {
     std::uint64_t bytesWritten() const { return written_; }
 
   private:
+    // Where a page's drawing lies: the page's box and user unit, the matrix from the drawing's
+    // pixels (row 0 at the top) to the page, and the drawing's corner and scale in its units.
+    struct Placement {
+        std::string box;
+        std::int64_t unit = 1;
+        std::string matrix;
+        double left = 0, bottom = 0, scale = 1;
+    };
+    static Placement placementOf(const PdfPage& page);
+    static std::string marksOf(const PdfPage& page, const Placement& placed);
+    void checkPage(const PdfPage& page) const;
+    // The page's steps as content operators; `used` gets the objects of the images it draws.
+    std::string drawingOf(const PdfPage& page, std::vector<int>& used) const;
+    void putPage(const std::string& content, const std::vector<int>& used, const Placement& placed);
+
     void put(std::string_view text);
     void putBytes(const std::uint8_t* data, std::size_t size);
     int newObject();

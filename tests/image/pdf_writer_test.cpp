@@ -85,11 +85,24 @@ std::vector<Spread> only(Bitmap bitmap) {
     return s;
 }
 
+// A page showing the whole bitmap at `dpi`, its image the PNG writer's data, as a run writes a
+// page it decoded.
+void appendBitmapPage(PdfWriter& pdf, const Bitmap& image, int dpi) {
+    const int id = pdf.addImage(pdfImageOf(pngImageFormat(image)),
+                                [&image](const ByteSink& sink) { writePngImageData(image, sink); });
+    PdfPage page;
+    page.width = image.width;
+    page.height = image.height;
+    page.dpi = dpi;
+    page.steps.push_back(PdfStep::draw(id, 0, 0, {0, 0, image.width, image.height}));
+    pdf.appendPage(page);
+}
+
 Bytes writePdf(const std::vector<Spread>& spreads, int dpi, const std::string& title = "Book") {
     Bytes out;
     PdfWriter pdf([&out](const std::uint8_t* d, std::size_t n) { out.insert(out.end(), d, d + n); },
                   {title});
-    for (const Spread& s : spreads) pdf.appendPage(s.bitmap, dpi);
+    for (const Spread& s : spreads) appendBitmapPage(pdf, s.bitmap, dpi);
     pdf.finish();
     EXPECT_EQ(pdf.bytesWritten(), out.size());
     return out;
@@ -288,8 +301,12 @@ TEST(PdfWriter, RefusesWhatWouldMakeABrokenFile) {
 
     PdfWriter empty(discard, {});
     EXPECT_EQ(reasonOf([&] { empty.finish(); }), Reason::Unsupported);
-    EXPECT_EQ(reasonOf([&] { empty.appendPage(one, 0); }), Reason::Unsupported);
-    EXPECT_EQ(reasonOf([&] { empty.appendPage(makeBitmap(0, 2, 24), 300); }), Reason::Unsupported);
+    PdfPage noDpi;
+    noDpi.width = noDpi.height = 2;
+    noDpi.dpi = 0;
+    EXPECT_EQ(reasonOf([&] { empty.appendPage(noDpi); }), Reason::Unsupported);
+    EXPECT_EQ(reasonOf([&] { appendBitmapPage(empty, makeBitmap(0, 2, 24), 300); }),
+              Reason::Unsupported);
     PdfImage shortTable = pdfImageOf(pngImageFormat(makeBitmap(2, 2, 4, {kRed})));
     shortTable.palette.pop_back();
     EXPECT_EQ(reasonOf([&] { empty.addImage(shortTable, [](const ByteSink&) {}); }),
@@ -300,9 +317,9 @@ TEST(PdfWriter, RefusesWhatWouldMakeABrokenFile) {
     EXPECT_EQ(reasonOf([&] { empty.appendPage(noSuchImage); }), Reason::Unsupported);
     EXPECT_EQ(empty.bytesWritten(), 15u);  // the header alone
     // Refusals before anything was written leave the writer usable.
-    empty.appendPage(one, 300);
+    appendBitmapPage(empty, one, 300);
     empty.finish();
-    EXPECT_EQ(reasonOf([&] { empty.appendPage(one, 300); }), Reason::Unsupported);
+    EXPECT_EQ(reasonOf([&] { appendBitmapPage(empty, one, 300); }), Reason::Unsupported);
     EXPECT_EQ(reasonOf([&] { empty.finish(); }), Reason::Unsupported);
 
     // A sink that fails half-way leaves an incomplete file: every later call is refused.
@@ -312,8 +329,8 @@ TEST(PdfWriter, RefusesWhatWouldMakeABrokenFile) {
             if (++calls == 5) throw Failure(Reason::FileWrite, "disk full");
         },
         {});
-    EXPECT_EQ(reasonOf([&] { failing.appendPage(one, 300); }), Reason::FileWrite);
-    EXPECT_EQ(reasonOf([&] { failing.appendPage(one, 300); }), Reason::FileWrite);
+    EXPECT_EQ(reasonOf([&] { appendBitmapPage(failing, one, 300); }), Reason::FileWrite);
+    EXPECT_EQ(reasonOf([&] { appendBitmapPage(failing, one, 300); }), Reason::FileWrite);
     EXPECT_EQ(reasonOf([&] { failing.finish(); }), Reason::FileWrite);
 }
 
