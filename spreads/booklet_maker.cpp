@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/integer.h"
 #include "platform/paths.h"
 #include "spreads/booklet.h"
 #include "spreads/booklet_page.h"
@@ -144,15 +143,7 @@ class BookletMaker {
     // right page bitmaps as a composing run has them: a PNG page with alpha turns its bitmap's
     // fill black for good. False when the run stops first.
     bool drawSpread(std::size_t k) {
-        track_.doing(FailedStep::Other);
-        const std::string* name = book_.name(k);
-        if (name == nullptr) {
-            track_.name.clear();
-            throw Failure(Reason::OutOfRange, "no output name for spread " +
-                                                  IntToStr(static_cast<std::int64_t>(k) + 1));
-        }
-        track_.name = *name;
-        events_.spreadStarted(k, track_.name);
+        track_.startSpread(book_, k, events_);
 
         const SpreadPages p = book_.spread(k);
         BookletHalf left, right;

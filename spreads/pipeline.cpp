@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/failure.h"
+#include "common/integer.h"
 
 namespace fv {
 
@@ -24,6 +25,18 @@ Caught caught(std::exception_ptr e) noexcept {
     } catch (...) {
         return {Reason::OutOfMemory, {}};  // the message itself could not be copied
     }
+}
+
+void RunTrack::startSpread(const Book& book, std::size_t k, JoinEvents& events) {
+    doing(FailedStep::Other);
+    const std::string* planned = book.name(k);
+    if (planned == nullptr) {
+        name.clear();
+        throw Failure(Reason::OutOfRange,
+                      "no output name for spread " + IntToStr(static_cast<std::int64_t>(k) + 1));
+    }
+    name = *planned;
+    events.spreadStarted(k, name);
 }
 
 SpreadFailure failureOf(std::string spread, FailedStep step, std::string subject, const Caught& c) {

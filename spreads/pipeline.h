@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/stop.h"
+#include "spreads/book.h"
 #include "spreads/join_events.h"
 #include "spreads/join_result.h"
 #include "spreads/ordered_work.h"
@@ -43,6 +44,9 @@ struct RunTrack {
         step = s;
         subject = std::move(about);
     }
+    // Spread k's start: its planned name, and spreadStarted. Throws Failure(OutOfRange) for a
+    // spread the request names none for.
+    void startSpread(const Book& book, std::size_t k, JoinEvents& events);
     // The failure `e` of the step the calling thread is at.
     SpreadFailure here(std::exception_ptr e) const {
         return failureOf(name, step, subject, caught(e));

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "common/checked.h"
-#include "common/integer.h"
 #include "common/stop.h"
 #include "image/bitmap.h"
 #include "image/bitmap_geometry.h"
@@ -162,15 +161,7 @@ class SpreadMaker {
     // taken out of the left page's bitmap for a writer. False when the run stops or a spread
     // before it failed meanwhile.
     bool makeSpread(std::size_t k) {
-        doing(FailedStep::Other);
-        const std::string* name = book_.name(k);
-        if (name == nullptr) {
-            track_.name.clear();
-            throw Failure(Reason::OutOfRange, "no output name for spread " +
-                                                  IntToStr(static_cast<std::int64_t>(k) + 1));
-        }
-        track_.name = *name;
-        events_.spreadStarted(k, track_.name);
+        track_.startSpread(book_, k, events_);
 
         if (!askPagesAhead(k)) return false;
         const SpreadPages p = book_.spread(k);
