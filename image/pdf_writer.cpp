@@ -165,9 +165,11 @@ void checkImage(const PdfImage& image) {
         (image.colors == PdfColors::Rgb && image.encoding == PdfEncoding::PngRows &&
          image.palette.size() == std::size_t{1} << bits);
     const bool dctOk = image.encoding != PdfEncoding::Dct || (bits == 8 && image.palette.empty());
+    const bool ccittOk = image.encoding != PdfEncoding::Ccitt ||
+                         (bits == 1 && image.palette.empty() && image.colors == PdfColors::Gray);
     const bool profileOk = image.iccProfile.empty() ||
                            iccProfileComponents(image.iccProfile) == componentsOf(image.colors);
-    if (!sizeOk || !bitsOk || !paletteOk || !dctOk || !profileOk)
+    if (!sizeOk || !bitsOk || !paletteOk || !dctOk || !ccittOk || !profileOk)
         throw Failure(Reason::Unsupported, "PDF: bad image format");
 }
 
@@ -396,6 +398,13 @@ int PdfWriter::addImage(const PdfImage& image, const PdfImageData& data) {
     if (image.encoding == PdfEncoding::Dct) {
         filter = "/Filter /DCTDecode";
         if (image.untransformedRgb) filter += " /DecodeParms << /ColorTransform 0 >>";
+    } else if (image.encoding == PdfEncoding::Ccitt) {
+        const PdfCcitt& c = image.ccitt;
+        filter = "/Filter /CCITTFaxDecode /DecodeParms << /K " + std::to_string(c.k) +
+                 " /Columns " + columns + " /Rows " +
+                 integer(static_cast<std::uint64_t>(image.height)) +
+                 (c.blackIs1 ? " /BlackIs1 true" : "") +
+                 (c.encodedByteAlign ? " /EncodedByteAlign true" : "") + " >>";
     } else {
         const int colours = image.palette.empty() ? componentsOf(image.colors) : 1;
         filter = "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " +

@@ -31,6 +31,14 @@ int componentsOf(PdfColors colors);
 enum class PdfEncoding {
     Dct,      // a JPEG file's bytes as they are
     PngRows,  // a zlib stream of rows each led by a PNG filter byte, as in IDAT
+    Ccitt,    // CCITT Group 3 or Group 4 fax data of a 1-bit grey image, as a TIFF holds it
+};
+
+// How CCITT data is coded, as the CCITTFaxDecode filter's parameters say it.
+struct PdfCcitt {
+    int k = -1;                     // -1: Group 4; 0: Group 3, 1-D; above 0: Group 3, 2-D
+    bool blackIs1 = false;          // 1 bits are black (a black-is-zero TIFF's data)
+    bool encodedByteAlign = false;  // every line (or EOL) ends on a byte boundary
 };
 
 // What an image's data holds.
@@ -44,6 +52,7 @@ struct PdfImage {
     std::vector<Rgb> palette;
     bool invertedCmyk = false;      // Adobe's CMYK JPEG: a sample of 0 is full ink
     bool untransformedRgb = false;  // a JPEG of red, green and blue components, not YCbCr
+    PdfCcitt ccitt;                 // Ccitt
     // An ICC profile of the samples' colours (of the palette's for an indexed image), with as
     // many components as `colors`; empty: the device space.
     std::vector<std::uint8_t> iccProfile;

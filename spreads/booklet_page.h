@@ -1,7 +1,7 @@
 // One page of the book made ready for the booklet, on any thread: its file read once, its own
-// data kept where the PDF can carry it (JPEG, and PNG whose samples are what the reader gives),
-// else the page decoded as for a spread file and its image compressed into a spool beside the
-// booklet. Nothing is composed: the booklet draws the pages where the composition puts them.
+// data kept where the PDF can carry it (its format's pass-through probe says where), else the
+// page decoded as for a spread file and its image compressed into a spool beside the booklet.
+// Nothing is composed: the booklet draws the pages where the composition puts them.
 #pragma once
 
 #include <atomic>

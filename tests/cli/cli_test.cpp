@@ -331,7 +331,8 @@ TEST(Cli, RefusalsWriteNothingAndExitWithTwo) {
          Dest::Fine,
          true,
          "変換元フォルダにPNGファイルが存在しません",
-         "source folder 'SRC': no page images (files ending in exactly .png, .jpg or .bmp)"},
+         "source folder 'SRC': no page images (files ending in exactly .png, .jpg, .bmp, .tif "
+         "or .tiff)"},
         {6,
          {},
          Dest::Fine,
@@ -592,7 +593,7 @@ TEST(Cli, WarningsOnOneLineEachAndTheRunGoesOn) {
         {{"p1.png", "p2.png", "p3.png", "p4.png", "w.JPG", "x.PNG", "y.jpeg", "z.Bmp"},
          {},
          "folivane-cli: warning: 4 file(s) left out for the spelling of their extension (pages "
-         "end in exactly .png, .jpg or .bmp): 'w.JPG', 'x.PNG', 'y.jpeg', ...",
+         "end in exactly .png, .jpg, .bmp, .tif or .tiff): 'w.JPG', 'x.PNG', 'y.jpeg', ...",
          "1a\tp1.png\tp4.png"},
         {{"1.png", "2.png", "10.png", "11.png"},
          {},
