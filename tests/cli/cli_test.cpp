@@ -33,6 +33,7 @@
 #include "image/png_reader.h"
 #include "platform/files.h"
 #include "test_support/page_files.h"
+#include "test_support/pdf_render.h"
 #include "test_support/png_builder.h"
 #include "test_support/scratch_folder.h"
 
@@ -1009,6 +1010,8 @@ std::optional<std::string> tool(const std::string& command) {
 bool haveTools() {
     return tool("command -v qpdf pdfinfo pdfimages pdftoppm").has_value();
 }
+constexpr const char* kToolsMissing =
+    "qpdf or poppler-utils missing (scripts/setup.sh installs them)";
 
 // Pages large enough for a PDF page at 600 dpi, whose sides are over 3 points: page p 30 + p
 // pixels wide and 30 high.
@@ -1075,7 +1078,7 @@ TEST(Cli, InterruptDuringALongDecodeEndsAtOnce) {
 // pixels of the PNG spread of the same pages, at the resolution chosen; a run that fails or
 // stops leaves no PDF.
 TEST(Cli, PdfHoldsEverySpreadInPrintOrderAtItsResolution) {
-    if (!haveTools()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+    ASSERT_TRUE(haveTools()) << kToolsMissing;
     struct Case {
         std::vector<std::string> options;
         int storedDpi;  // in the first page's file; 0: none
@@ -1130,27 +1133,24 @@ TEST(Cli, PdfHoldsEverySpreadInPrintOrderAtItsResolution) {
         std::erase(args, std::string("150"));
         args.insert(args.end(), {"--quiet", f.src, png});
         ASSERT_EQ(runCli(args).status, 0);
-        // Each page rendered at the booklet's resolution shows the spread file's pixels.
-        const std::string images = f.dir.sub("images");
+        // Each page rendered at the booklet's resolution by poppler, Ghostscript and MuPDF
+        // shows the spread file's pixels.
         const int dpi = static_cast<int>(std::lround(72.0 / c.pointsPerPixel));
-        ASSERT_TRUE(
-            tool("pdftoppm -r " + std::to_string(dpi) + " -png '" + pdf + "' '" + images + "/p'"));
         const std::string info = tool("pdfinfo -f 1 -l 4 '" + pdf + "'").value_or("");
         EXPECT_NE(info.find("Pages:           4"), std::string::npos) << info;
         const char* spreads[] = {"1a", "1b", "2a", "2b"};
+        const std::string prefix(c.booklet, std::strlen(c.booklet) - std::strlen("booklet.pdf"));
+        std::vector<test::ExpectedPage> expected;
+        for (const char* spread : spreads)
+            expected.push_back({test::rgbImageOf(readPng(test::readFile(
+                                    fs::path(png) / (prefix + std::string(spread) + ".png")))),
+                                {}});
+        for (const std::string& fault :
+             test::renderFaults(pdf, dpi, expected, f.dir.sub("rendered")))
+            ADD_FAILURE() << fault;
         for (int k = 0; k < 4; ++k) {
             SCOPED_TRACE(spreads[k]);
-            const std::string prefix(c.booklet,
-                                     std::strlen(c.booklet) - std::strlen("booklet.pdf"));
-            const Bitmap want = readPng(
-                test::readFile(fs::path(png) / (prefix + std::string(spreads[k]) + ".png")));
-            const Bitmap got =
-                readPng(test::readFile(fs::path(images) / ("p-" + std::to_string(k + 1) + ".png")));
-            ASSERT_EQ(got.width, want.width);
-            ASSERT_EQ(got.height, want.height);
-            for (std::int32_t y = 0; y < want.height; ++y)
-                for (std::int32_t x = 0; x < want.width; ++x)
-                    ASSERT_EQ(pixelColor(got, x, y), pixelColor(want, x, y)) << x << "," << y;
+            const test::RgbImage& want = expected[static_cast<std::size_t>(k)].image;
             // "Page    N size:   W x   H pts", to two decimals.
             const std::string label = "Page    " + std::to_string(k + 1) + " size:";
             const std::size_t at = info.find(label);
@@ -1219,7 +1219,7 @@ TEST(Cli, FailedOrStoppedPdfRunLeavesNoPdf) {
 // own size, or with --fit at the one factor the command line names; --marks in the margin where
 // it has room for them.
 TEST(Cli, PdfOnPaperCentresEverySpread) {
-    if (!haveTools()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+    ASSERT_TRUE(haveTools()) << kToolsMissing;
     // At 127 dpi a millimetre is 5 pixels; rendered at 50.8 dpi, 2.
     constexpr double kPixelsPerMm = 5, kRenderedPerMm = 2;
     struct Case {
@@ -1470,7 +1470,7 @@ std::vector<PageKind> pageKinds() {
 // JPEG nor colour-managed rendered at the booklet's resolution as the PNG spread shows it,
 // a JPEG page within 6 levels of libjpeg's smooth decode of it.
 TEST(Cli, PdfEmbedsEveryKindOfPageAsItCanAndDrawsTheSpreads) {
-    if (!haveTools()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+    ASSERT_TRUE(haveTools()) << kToolsMissing;
     Folders f;
     const std::vector<PageKind> kinds = pageKinds();
     for (const PageKind& k : kinds) test::writeFile(fs::path(f.src) / k.name, k.bytes);

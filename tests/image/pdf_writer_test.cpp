@@ -1,6 +1,7 @@
 // PDF writer: the file's own structure (offsets, lengths, the PNG writer's image data embedded
 // as it is), text strings, refusals; then spreads of every kind checked by outside tools (qpdf,
-// pdfinfo, pdfimages, pdftoppm), each test skipping when its tool is not installed.
+// pdfinfo, pdfimages, and the three renderers), each test failing when its tool is not
+// installed.
 #include "image/pdf_writer.h"
 
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 #include "image/png_writer.h"
 #include "test_support/bitmap_maker.h"
 #include "test_support/page_files.h"
+#include "test_support/pdf_render.h"
 #include "test_support/png_builder.h"
 #include "test_support/scratch_folder.h"
 
@@ -334,7 +336,8 @@ struct ToolRun {
     std::string out;
 };
 
-// Runs a tool from PATH in the scratch folder's files, its output gathered from a file.
+// Runs a tool from PATH in the scratch folder's files, its output gathered from a file; a tool
+// that is not installed fails the test.
 ToolRun run(const test::ScratchFolder& scratch, std::vector<std::string> argv) {
     const std::string outPath = scratch / "tool-output";
     posix_spawn_file_actions_t actions;
@@ -375,7 +378,7 @@ std::string writeBook(const test::ScratchFolder& scratch, const std::vector<Spre
 constexpr int kResolutions[] = {300, 96, 7};
 
 TEST(PdfWriterTools, QpdfFindsNoFault) {
-    if (!installed("qpdf")) GTEST_SKIP() << "qpdf" << kMissing;
+    ASSERT_TRUE(installed("qpdf")) << "qpdf" << kMissing;
     const test::ScratchFolder scratch;
     for (const int dpi : kResolutions) {
         const ToolRun r =
@@ -386,7 +389,7 @@ TEST(PdfWriterTools, QpdfFindsNoFault) {
 }
 
 TEST(PdfWriterTools, PdfinfoGivesThePagesTheirSizeInPointsAndTheTitle) {
-    if (!installed("pdfinfo")) GTEST_SKIP() << "pdfinfo" << kMissing;
+    ASSERT_TRUE(installed("pdfinfo")) << "pdfinfo" << kMissing;
     const test::ScratchFolder scratch;
     const std::vector<Spread> spreads = spreadsOfEveryKind();
     for (const int dpi : kResolutions) {
@@ -417,7 +420,7 @@ TEST(PdfWriterTools, PdfinfoGivesThePagesTheirSizeInPointsAndTheTitle) {
 }
 
 TEST(PdfWriterTools, PdfimagesListsOneImagePerPageAtTheSpreadsSizeDepthAndColourSpace) {
-    if (!installed("pdfimages")) GTEST_SKIP() << "pdfimages" << kMissing;
+    ASSERT_TRUE(installed("pdfimages")) << "pdfimages" << kMissing;
     const test::ScratchFolder scratch;
     const std::vector<Spread> spreads = spreadsOfEveryKind();
     const ToolRun r = run(scratch, {"pdfimages", "-list", writeBook(scratch, spreads, 300)});
@@ -445,7 +448,7 @@ TEST(PdfWriterTools, PdfimagesListsOneImagePerPageAtTheSpreadsSizeDepthAndColour
 }
 
 TEST(PdfWriterTools, PdfimagesGivesBackEverySpreadsPixels) {
-    if (!installed("pdfimages")) GTEST_SKIP() << "pdfimages" << kMissing;
+    ASSERT_TRUE(installed("pdfimages")) << "pdfimages" << kMissing;
     const test::ScratchFolder scratch;
     const std::vector<Spread> spreads = spreadsOfEveryKind();
     const std::string book = writeBook(scratch, spreads, 300);
@@ -480,7 +483,7 @@ TEST(PdfWriterTools, PdfimagesGivesBackEverySpreadsPixels) {
 }
 
 TEST(PdfWriterTools, PdftoppmRendersEachPageAtTheSpreadsPixelSize) {
-    if (!installed("pdftoppm")) GTEST_SKIP() << "pdftoppm" << kMissing;
+    ASSERT_TRUE(installed("pdftoppm")) << "pdftoppm" << kMissing;
     const test::ScratchFolder scratch;
     const std::vector<Spread> spreads = spreadsOfEveryKind();
     for (const int dpi : kResolutions) {
@@ -502,6 +505,24 @@ TEST(PdfWriterTools, PdftoppmRendersEachPageAtTheSpreadsPixelSize) {
             EXPECT_EQ(test::getBe32(&png[20]), static_cast<std::uint32_t>(spreads[p].bitmap.height))
                 << spreads[p].name;
         }
+    }
+}
+
+// Every page drawn by poppler, Ghostscript and MuPDF at the book's resolution is the spread's
+// pixels exactly (the transparent colours included: nothing is masked in a bitmap's page).
+TEST(PdfWriterTools, EveryEngineDrawsEachPageAsTheSpreadsPixels) {
+    const test::ScratchFolder scratch;
+    const std::vector<Spread> spreads = spreadsOfEveryKind();
+    std::vector<test::ExpectedPage> pages;
+    for (const Spread& s : spreads) pages.push_back({test::rgbImageOf(s.bitmap), {}});
+    // MuPDF draws a page below a point a side as one point square: 72 dpi keeps every spread
+    // above it.
+    for (const int dpi : {72, 7}) {
+        SCOPED_TRACE(std::to_string(dpi) + " dpi");
+        const std::string folder = scratch.sub("render-" + std::to_string(dpi));
+        for (const std::string& fault :
+             test::renderFaults(writeBook(scratch, spreads, dpi), dpi, pages, folder))
+            ADD_FAILURE() << fault;
     }
 }
 
