@@ -47,6 +47,16 @@ bool readHeader(Header* h, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
+// Whether an APP2 segment of the header is a piece of an ICC profile.
+bool holdsProfile(const jpeg_decompress_struct& cinfo) {
+    static constexpr char kIccTag[] = "ICC_PROFILE";  // with its NUL
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next)
+        if (m->marker == kApp2 && m->data_length >= sizeof kIccTag &&
+            std::memcmp(m->data, kIccTag, sizeof kIccTag) == 0)
+            return true;
+    return false;
+}
+
 // The scans of the file: its markers walked from SOI, the entropy-coded data between them
 // skipped. Stops at EOI or where the bytes end.
 int countScans(std::span<const std::uint8_t> bytes) {
@@ -146,7 +156,8 @@ std::optional<PdfPassThrough> jpegForPdf(std::span<const std::uint8_t> file) {
         if (iccProfileComponents(profile) == componentsOf(image.colors))
             image.iccProfile.assign(profile.begin(), profile.end());
     }
-    return PdfPassThrough{std::move(image), {file}};
+    const bool profileLeftOut = image.iccProfile.empty() && holdsProfile(cinfo);
+    return PdfPassThrough{std::move(image), {file}, profileLeftOut};
 }
 
 }  // namespace fv

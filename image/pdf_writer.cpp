@@ -212,12 +212,24 @@ std::string marks(double left, double bottom, double right, double top, double f
 
 int iccProfileComponents(std::span<const std::uint8_t> profile) {
     // The header is 128 bytes: its size first, the colour space's signature at 16, 'acsp' at
-    // 36.
-    if (profile.size() < 128) return 0;
+    // 36; the tag count follows it, then 12 bytes a tag (signature, offset, size).
+    constexpr std::size_t kHeader = 128, kTagEntry = 12;
+    if (profile.size() < kHeader + 4) return 0;
     const auto text = [&](std::size_t at) {
         return std::string_view(reinterpret_cast<const char*>(profile.data()) + at, 4);
     };
-    if (text(36) != "acsp") return 0;
+    const auto be32 = [&](std::size_t at) {
+        return std::uint32_t{profile[at]} << 24 | std::uint32_t{profile[at + 1]} << 16 |
+               std::uint32_t{profile[at + 2]} << 8 | profile[at + 3];
+    };
+    if (be32(0) != profile.size() || text(36) != "acsp") return 0;
+    const std::uint64_t tags = be32(kHeader);
+    if (tags == 0 || tags > (profile.size() - kHeader - 4) / kTagEntry) return 0;
+    for (std::uint64_t i = 0; i < tags; ++i) {
+        const std::size_t entry = kHeader + 4 + static_cast<std::size_t>(i) * kTagEntry;
+        const std::uint64_t offset = be32(entry + 4), size = be32(entry + 8);
+        if (offset < kHeader || offset + size > profile.size()) return 0;
+    }
     if (text(16) == "GRAY") return 1;
     if (text(16) == "RGB ") return 3;
     if (text(16) == "CMYK") return 4;
@@ -347,8 +359,11 @@ int PdfWriter::iccObject(const std::vector<std::uint8_t>& profile, PdfColors col
 int PdfWriter::addImage(const PdfImage& image, const PdfImageData& data) {
     checkImage(image);
     enter();
-    std::string space = image.iccProfile.empty() ? deviceSpace(image.colors)
-                                                 : ref(iccObject(image.iccProfile, image.colors));
+    // A profile's stream is named through an ICCBased array: a reader takes a bare stream for
+    // no colour space at all.
+    std::string space = image.iccProfile.empty()
+                            ? deviceSpace(image.colors)
+                            : "[/ICCBased " + ref(iccObject(image.iccProfile, image.colors)) + "]";
     if (!image.palette.empty()) {
         std::string table = "[/Indexed " + space + " " + integer(image.palette.size() - 1) + " <";
         for (std::size_t i = 0; i < image.palette.size(); ++i) {

@@ -55,6 +55,9 @@ struct PdfImage {
 struct PdfPassThrough {
     PdfImage image;
     std::vector<std::span<const std::uint8_t>> data;
+    // The file holds an ICC profile that the image does not carry: not sound, of another number
+    // of components, or larger than kMaxProfileBytes (see iccProfileComponents).
+    bool profileLeftOut = false;
 };
 
 // Hands an image's data to the sink it is given, in order, in pieces of any size. Throws.
@@ -188,8 +191,10 @@ inline constexpr double kPdfMaxUnits = 14400;
 // still be above 3 units (a side is written a millionth below its exact size).
 bool pdfPageFits(double widthPoints, double heightPoints);
 
-// The components of the colour space an ICC profile's header names (GRAY 1, RGB 3, CMYK 4);
-// 0 for any other, and for bytes too short to be a profile.
+// The components of the colour space a sound ICC profile's header names (GRAY 1, RGB 3,
+// CMYK 4). 0 for any other space, and for a profile that is not sound: its header's size
+// other than its length, no 'acsp' signature, no tag, or a tag table or tag reaching past its
+// end (a reader that meets such a profile may refuse the whole image).
 int iccProfileComponents(std::span<const std::uint8_t> profile);
 
 // The largest ICC profile a page carries into the PDF: print profiles stay well below it; a

@@ -62,6 +62,7 @@ std::optional<PdfPassThrough> probe(std::span<const std::uint8_t> file) {
     bool gammaIdentity = true, sawIdat = false, idatEnded = false;
     std::vector<Rgb> palette;
     std::vector<std::uint8_t> profile;
+    bool sawProfile = false;
     std::size_t idatBytes = 0, dataStart = 0;
     for (;;) {
         const png::Chunk chunk = png::nextChunk(file, pos);
@@ -95,7 +96,9 @@ std::optional<PdfPassThrough> probe(std::span<const std::uint8_t> file) {
             if (!sawIdat && length == 4 && be32(data) != 0)
                 gammaIdentity = png::gammaTable(be32(data)) == png::identityGamma();
         } else if (chunk.type == png::kICCP) {
-            if (!sawIdat) profile = inflateProfile(data, length);
+            if (sawIdat) continue;  // a profile after the image data applies to nothing
+            sawProfile = true;
+            profile = inflateProfile(data, length);
         } else if (chunk.type == png::kIHDR || !chunk.ancillary()) {
             return std::nullopt;  // what the reader refuses
         }
@@ -124,6 +127,7 @@ std::optional<PdfPassThrough> probe(std::span<const std::uint8_t> file) {
     }
     if (!profile.empty() && iccProfileComponents(profile) == componentsOf(image.colors))
         image.iccProfile = std::move(profile);
+    out.profileLeftOut = sawProfile && image.iccProfile.empty();
     return out;
 }
 

@@ -72,6 +72,7 @@ BookletPage prepareBookletPage(const std::string& listedName, const std::string&
         page.size = {own->image.width, own->image.height};
         page.image = std::move(own->image);
         page.pieces = std::move(own->data);
+        page.profileLeftOut = own->profileLeftOut;
         return page;
     }
 

@@ -24,6 +24,8 @@ struct BookletPage {
     // A PNG page with an alpha channel: read into a page bitmap, it turns that bitmap's fill
     // colour black for good (see AFAssign).
     bool blackensFill = false;
+    // The page file's ICC profile is not carried (see PdfPassThrough::profileLeftOut).
+    bool profileLeftOut = false;
     // No image for a page that reads as an empty image (a zero-length BMP).
     std::optional<PdfImage> image;
     // Where the image's data is: pieces of the page file's bytes, or the spool.

@@ -327,6 +327,7 @@ class SpreadMaker {
         size = page.size;
         if (page.blackensFill) fill = kBlack;
         if (page.size.width == 0 || page.size.height == 0) events_.emptyPage(name);
+        if (page.profileLeftOut) events_.profileLeftOut(name);
         if (page.image) {
             doing(FailedStep::WriteFile, booklet_->path());
             half.image = booklet_->addImage(

@@ -24,6 +24,7 @@
 #include "image/png_reader.h"
 #include "image/png_writer.h"
 #include "test_support/bitmap_maker.h"
+#include "test_support/icc_profile.h"
 #include "test_support/page_files.h"
 #include "test_support/pdf_render.h"
 #include "test_support/png_builder.h"
@@ -317,6 +318,88 @@ TEST(PdfWriter, RefusesWhatWouldMakeABrokenFile) {
     EXPECT_EQ(reasonOf([&] { failing.appendPage(one, 300); }), Reason::FileWrite);
     EXPECT_EQ(reasonOf([&] { failing.appendPage(one, 300); }), Reason::FileWrite);
     EXPECT_EQ(reasonOf([&] { failing.finish(); }), Reason::FileWrite);
+}
+
+// A profile is carried only when it is sound: its header's size its length, 'acsp', a tag
+// table and tags within it, a colour space of 1, 3 or 4 components.
+TEST(PdfWriter, IccProfileComponentsOnlyForASoundProfile) {
+    const auto changed = [](std::size_t at, std::uint32_t v) {
+        Bytes p = test::iccProfile();
+        for (int i = 0; i < 4; ++i) p[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+        return p;
+    };
+    const auto space = [&](const char* s) {
+        return changed(16, test::getBe32(reinterpret_cast<const std::uint8_t*>(s)));
+    };
+    const Bytes good = test::iccProfile();
+    Bytes cut = good;
+    cut.pop_back();
+    Bytes longer = good;
+    longer.push_back(0);
+    const auto size = static_cast<std::uint32_t>(good.size());
+    const struct Case {
+        const char* what;
+        Bytes profile;
+        int components;
+    } cases[] = {
+        {"sound RGB", good, 3},
+        {"GRAY", space("GRAY"), 1},
+        {"CMYK", space("CMYK"), 4},
+        {"Lab", space("Lab "), 0},
+        {"cut a byte short", cut, 0},
+        {"a byte after its size", longer, 0},
+        {"size field one more", changed(0, size + 1), 0},
+        {"no acsp", changed(36, 0x61637370 ^ 1), 0},
+        {"no tags", changed(128, 0), 0},
+        {"more tags than the bytes hold", changed(128, 0x10000000), 0},
+        {"a tag past the end", changed(132 + 8, size), 0},
+        {"a tag inside the header", changed(132 + 4, 100), 0},
+        {"the header alone", Bytes(good.begin(), good.begin() + 128), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(iccProfileComponents(c.profile), c.components) << c.what;
+}
+
+// An image's profile is an ICCBased colour space (an array naming the profile's stream, which
+// has /N and /Alternate), written once for every image that carries the same profile.
+TEST(PdfWriter, ProfilesAreIccBasedSpacesWrittenOnce) {
+    Bytes out;
+    PdfWriter pdf([&out](const std::uint8_t* d, std::size_t n) { out.insert(out.end(), d, d + n); },
+                  {});
+    PdfImage image;
+    image.width = 1;
+    image.height = 1;
+    image.iccProfile = test::iccProfile();
+    const Bytes rows = test::zlibCompress({0, 1, 2, 3});
+    const auto data = [&rows](const ByteSink& sink) { sink(rows.data(), rows.size()); };
+    const int a = pdf.addImage(image, data), b = pdf.addImage(image, data);
+    image.palette.assign(256, kRed);
+    const int c = pdf.addImage(image, data);
+    for (const int id : {a, b, c}) {
+        PdfPage page;
+        page.width = page.height = 72;
+        page.dpi = 72;
+        page.steps.push_back(PdfStep::draw(id, 0, 0, {0, 0, 72, 72}));
+        pdf.appendPage(page);
+    }
+    pdf.finish();
+    const std::map<int, std::string> objects = objectsByXref(text(out));
+    int profiles = 0;
+    for (const auto& [number, object] : objects) {
+        if (object.rfind("<< /N 3 /Alternate /DeviceRGB /Length 308 >>", 0) != 0) continue;
+        ++profiles;
+        const std::string space = "[/ICCBased " + std::to_string(number) + " 0 R]";
+        for (const auto& [other, image] : objects)
+            if (image.find("/Subtype /Image") != std::string::npos)
+                EXPECT_NE(image.find(space), std::string::npos) << image;
+    }
+    EXPECT_EQ(profiles, 1);
+    const std::string all = text(out);
+    EXPECT_NE(all.find("/ColorSpace [/Indexed [/ICCBased "), std::string::npos);
+    std::size_t named = 0;
+    for (std::size_t at = all.find("[/ICCBased "); at != std::string::npos;
+         at = all.find("[/ICCBased ", at + 1))
+        ++named;
+    EXPECT_EQ(named, 3u);
 }
 
 // ---- Outside tools ----------------------------------------------------------------------------
