@@ -169,7 +169,12 @@ void checkImage(const PdfImage& image) {
     const bool dctOk = image.encoding != PdfEncoding::Dct || (bits == 8 && image.palette.empty());
     const bool profileOk = image.iccProfile.empty() ||
                            iccProfileComponents(image.iccProfile) == componentsOf(image.colors);
-    if (!sizeOk || !bitsOk || !paletteOk || !dctOk || !profileOk)
+    const std::size_t keyValues = image.palette.empty() ? componentsOf(image.colors) : 1;
+    const bool keyOk = image.colourKey.empty() ||
+                       (image.colourKey.size() == keyValues &&
+                        std::all_of(image.colourKey.begin(), image.colourKey.end(),
+                                    [bits](std::uint16_t v) { return v < (1u << bits); }));
+    if (!sizeOk || !bitsOk || !paletteOk || !dctOk || !profileOk || !keyOk)
         throw Failure(Reason::Unsupported, "PDF: bad image format");
 }
 
@@ -282,6 +287,13 @@ PdfImage pdfImageOf(const PngImageFormat& format) {
     return image;
 }
 
+std::vector<std::uint16_t> colourKeyOf(const PngImageFormat& format) {
+    if (format.transparentColor)
+        return {format.transparentColor->r, format.transparentColor->g, format.transparentColor->b};
+    if (format.transparentIndex) return {static_cast<std::uint16_t>(*format.transparentIndex)};
+    return {};
+}
+
 std::string pdfTextString(std::string_view utf8) {
     bool printable = true;
     for (const char c : utf8) printable = printable && c >= 0x20 && c <= 0x7E;
@@ -388,10 +400,14 @@ int PdfWriter::addImage(const PdfImage& image, const PdfImageData& data) {
     }
     const int xobject = newObject(), length = newObject();
     beginObject(xobject);
+    std::string mask;
+    for (const std::uint16_t v : image.colourKey)
+        mask += (mask.empty() ? "" : " ") + integer(v) + " " + integer(v);
+    if (!mask.empty()) mask = "\n/Mask [" + mask + "]";
     put("<< /Type /XObject /Subtype /Image /Width " + columns + " /Height " +
         integer(static_cast<std::uint64_t>(image.height)) + " /BitsPerComponent " + bits +
         "\n/ColorSpace " + space + (image.invertedCmyk ? "\n/Decode [1 0 1 0 1 0 1 0]" : "") +
-        "\n" + filter + "\n/Length " + ref(length) + " >>\nstream\n");
+        mask + "\n" + filter + "\n/Length " + ref(length) + " >>\nstream\n");
     const std::uint64_t start = written_;
     data([this](const std::uint8_t* bytes, std::size_t size) { putBytes(bytes, size); });
     const std::uint64_t dataSize = written_ - start;

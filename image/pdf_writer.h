@@ -47,6 +47,10 @@ struct PdfImage {
     // An ICC profile of the samples' colours (of the palette's for an indexed image), with as
     // many components as `colors`; empty: the device space.
     std::vector<std::uint8_t> iccProfile;
+    // A colour-key mask: samples equal to these (one value a component; one index for an
+    // indexed image) are not painted, so the paper shows, as where a PNG's tRNS colour makes
+    // pixels transparent. Empty: every sample is painted.
+    std::vector<std::uint16_t> colourKey;
 };
 
 // A page file's own encoded data that a PDF carries as it is: the image it holds and the
@@ -205,8 +209,14 @@ inline constexpr std::size_t kMaxProfileBytes = std::size_t{4} << 20;
 double paperPoints(std::int64_t micrometres);
 
 // The PDF image of PNG image data as writePngImageData makes it: truecolour as RGB, a palette
-// as an indexed space, a palette that is the grey ramp of its bit depth as grey.
+// as an indexed space, a palette that is the grey ramp of its bit depth as grey. The format's
+// transparent colour or index is not made a mask (see PdfImage::colourKey and
+// colourKeyOf).
 PdfImage pdfImageOf(const PngImageFormat& format);
+
+// The colour key of PNG image data as writePngImageData makes it: its transparent colour's
+// red, green and blue, or its transparent index; empty when it has neither.
+std::vector<std::uint16_t> colourKeyOf(const PngImageFormat& format);
 
 // `utf8` as a PDF text string token: printable ASCII as a literal string "(...)" with "\",
 // "(" and ")" escaped; anything else as UTF-16BE with a byte order mark, in a hex string

@@ -56,6 +56,8 @@ std::optional<Bitmap> greyChannelOf(const Bitmap& page) {
         if (colour != 0) return std::nullopt;
         std::fill(out + page.width, out + grey.stride, std::uint8_t{0});
     }
+    grey.format.transparent = page.format.transparent;
+    grey.format.transparentColor = page.format.transparentColor;
     return grey;
 }
 
@@ -90,6 +92,7 @@ BookletPage prepareBookletPage(const std::string& listedName, const std::string&
             page.spool->put(data, size);
         });
     page.image = pdfImageOf(written);
+    page.colourKey = colourKeyOf(written);
     return page;
 }
 

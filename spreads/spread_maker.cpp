@@ -271,10 +271,13 @@ class SpreadMaker {
         const SpreadPages p = imposition_.spread(k);
         BookletHalf left, right;
         PageSize leftSize, rightSize;
-        if (p.left != kBlankPage && !takeBookletPage(pageName(p.left), leftFill_, left, leftSize))
+        // The spread is composed in the left page's bitmap, or with a blank left page, in one
+        // like the right page's: that page's transparent mark is the spread file's.
+        if (p.left != kBlankPage &&
+            !takeBookletPage(pageName(p.left), leftFill_, left, leftSize, true))
             return false;
         if (p.right != kBlankPage &&
-            !takeBookletPage(pageName(p.right), rightFill_, right, rightSize))
+            !takeBookletPage(pageName(p.right), rightFill_, right, rightSize, p.left == kBlankPage))
             return false;
         // A blank page has the size of the page it faces, or where both halves are blank, of
         // the last page, which its header gives.
@@ -301,9 +304,11 @@ class SpreadMaker {
     }
 
     // The next page from the readers, its image written into the booklet and its size in
-    // `size`; `fill` is the fill of the page bitmap it goes into. False when the run stops
-    // first, however far the page's decoding has gone.
-    bool takeBookletPage(const std::string& name, Rgb& fill, BookletHalf& half, PageSize& size) {
+    // `size`; `fill` is the fill of the page bitmap it goes into; `keyed`: its transparent
+    // colour is the spread's, and masks its image. False when the run stops first, however far
+    // the page's decoding has gone.
+    bool takeBookletPage(const std::string& name, Rgb& fill, BookletHalf& half, PageSize& size,
+                         bool keyed) {
         askBookletPagesAhead();
         doing(FailedStep::ReadPage, name);
         if (!waitForPage()) return false;
@@ -329,6 +334,7 @@ class SpreadMaker {
         if (page.size.width == 0 || page.size.height == 0) events_.emptyPage(name);
         if (page.profileLeftOut) events_.profileLeftOut(name);
         if (page.image) {
+            if (keyed) page.image->colourKey = page.colourKey;
             doing(FailedStep::WriteFile, booklet_->path());
             half.image = booklet_->addImage(
                 *page.image, [&page](const ByteSink& sink) { page.writeData(sink); });

@@ -1347,15 +1347,26 @@ test::Bytes jpegOf(int w, int h, J_COLOR_SPACE space, int components, bool progr
     return bytes;
 }
 
-// A PNG of `h` rows of pseudo-random samples of the header's depth and colour type.
+// A PNG of `h` rows of pseudo-random samples of the header's depth and colour type. `keyed`
+// (8-bit grey or RGB): every third pixel the colour of the first, which a tRNS chunk before
+// the image data makes transparent.
 test::Bytes pngOf(const test::PngHeader& h, std::vector<std::pair<std::string, test::Bytes>> extra,
-                  unsigned seed) {
+                  unsigned seed, bool keyed = false) {
     std::vector<test::Bytes> rows;
+    const std::size_t pixel = static_cast<std::size_t>(h.bitsPerPixel() / 8);
     for (std::uint32_t y = 0; y < h.height; ++y) {
         test::Bytes row(h.rowBytes());
         for (std::size_t i = 0; i < row.size(); ++i)
             row[i] = static_cast<std::uint8_t>((i * 37 + y * 91 + seed * 53) * 2654435761u >> 24);
+        if (keyed && y > 0)
+            for (std::size_t x = 0; x < h.width; ++x)
+                if ((x + y) % 3 == 0) std::copy_n(rows[0].begin(), pixel, row.begin() + x * pixel);
         rows.push_back(row);
+    }
+    if (keyed) {
+        test::Bytes trns;
+        for (std::size_t i = 0; i < pixel; ++i) trns.insert(trns.end(), {0, rows[0][i]});
+        extra.emplace_back("tRNS", trns);
     }
     return test::makePng(h, rows, extra);
 }
@@ -1429,10 +1440,9 @@ std::vector<PageKind> pageKinds() {
     k.push_back({"a4.png", pngOf(png(0, 8), {{"gAMA", gamaIdentity}}, 4), "image gray 1 8", 0});
     k.push_back({"a5.png", pngOf(png(2, 8), {}, 5), "image rgb 3 8", 0});
     k.push_back({"a6.png", pngOf(png(3, 4), {{"PLTE", palette}}, 6), "image index 1 4", 0});
-    k.push_back(
-        {"a7.png", pngOf(png(2, 8), {{"tRNS", {0, 1, 0, 2, 0, 3}}}, 7), "image rgb 3 8", 0});
+    k.push_back({"a7.png", pngOf(png(2, 8), {}, 7, true), "image rgb 3 8", 0});
     k.push_back({"a8.png", pngOf(png(2, 8), {{"gAMA", gama100000}}, 8), "image rgb 3 8", 0});
-    k.push_back({"b1.png", pngOf(png(0, 8, 1), {}, 9), "image gray 1 8", 0});
+    k.push_back({"b1.png", pngOf(png(0, 8, 1), {}, 9, true), "image gray 1 8", 0});
     k.push_back({"b2.png", pngOf(png(2, 16), {}, 10), "image rgb 3 8", 0});
     k.push_back({"b3.png", pngOf(png(4, 8), {}, 11), "image gray 1 8", 0});
     k.push_back(
@@ -1469,6 +1479,14 @@ std::vector<test::ExpectedPage> expectedBooklet(const std::vector<PageKind>& kin
         const PageKind& right = kinds[s / 2 * 4 + (s % 2 == 0 ? 3 : 1)];
         const Bitmap spread = readPng(test::readFile(fs::path(spreads) / spreadFiles[s]));
         test::ExpectedPage page{test::rgbImageOf(spread), {}};
+        // Where the spread file's transparent colour makes pixels transparent, the paper shows.
+        if (spread.format.transparent)
+            for (std::int32_t y = 0; y < spread.height; ++y)
+                for (std::int32_t x = 0; x < spread.width; ++x)
+                    if (pixelColor(spread, x, y) == spread.format.transparentColor)
+                        std::fill_n(
+                            &page.image.rgb[(static_cast<std::size_t>(y) * spread.width + x) * 3],
+                            3, std::uint8_t{255});
         const auto decoded = [](const PageKind& k) {
             return k.name.ends_with(".png") ? readPng(k.bytes) : readJpeg(k.bytes);
         };

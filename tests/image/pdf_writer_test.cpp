@@ -297,6 +297,15 @@ TEST(PdfWriter, RefusesWhatWouldMakeABrokenFile) {
     shortTable.palette.pop_back();
     EXPECT_EQ(reasonOf([&] { empty.addImage(shortTable, [](const ByteSink&) {}); }),
               Reason::Unsupported);
+    // A colour key of one value a component (an index for an indexed image), within the bits.
+    for (const auto& [bpp, key] : std::vector<std::pair<int, std::vector<std::uint16_t>>>{
+             {24, {1, 2}}, {24, {1, 2, 256}}, {4, {16}}, {4, {1, 1, 1}}}) {
+        PdfImage keyed = pdfImageOf(pngImageFormat(makeBitmap(2, 2, bpp, {kRed})));
+        keyed.colourKey = key;
+        EXPECT_EQ(reasonOf([&] { empty.addImage(keyed, [](const ByteSink&) {}); }),
+                  Reason::Unsupported)
+            << bpp << " bpp, " << key.size() << " values";
+    }
     PdfPage noSuchImage;
     noSuchImage.width = noSuchImage.height = 2;
     noSuchImage.steps.push_back(PdfStep::draw(7, 0, 0, {0, 0, 2, 2}));
