@@ -18,9 +18,9 @@ namespace fv {
 namespace {
 
 std::optional<PdfPassThrough> asItIs(std::string_view extension,
-                                     std::span<const std::uint8_t> bytes) {
-    if (extension == ".jpg") return jpegForPdf(bytes);
-    if (extension == ".png") return pngForPdf(bytes);
+                                     std::span<const std::uint8_t> bytes, const StopQuery& stop) {
+    if (extension == ".jpg") return jpegForPdf(bytes, stop);
+    if (extension == ".png") return pngForPdf(bytes, stop);
     return std::nullopt;
 }
 
@@ -70,7 +70,7 @@ BookletPage prepareBookletPage(const std::string& listedName, const std::string&
     if (format == nullptr || format->read == nullptr) return page;
     page.file = platform::readWholeFile(pagePath(sourceFolder, listedName), kMaxPixelBytes);
 
-    if (std::optional<PdfPassThrough> own = asItIs(extension, page.file.bytes())) {
+    if (std::optional<PdfPassThrough> own = asItIs(extension, page.file.bytes(), stop)) {
         page.size = {own->image.width, own->image.height};
         page.image = std::move(own->image);
         page.pieces = std::move(own->data);

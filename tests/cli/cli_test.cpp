@@ -33,6 +33,7 @@
 #include "image/png_reader.h"
 #include "platform/files.h"
 #include "test_support/icc_profile.h"
+#include "test_support/jpeg_builder.h"
 #include "test_support/page_files.h"
 #include "test_support/pdf_render.h"
 #include "test_support/png_builder.h"
@@ -1310,43 +1311,6 @@ namespace {
 
 // ---- The booklet of every kind of page ----------------------------------------------------
 
-// A JPEG of a picture with edges and gradients, made by libjpeg (errors fail the test).
-test::Bytes jpegOf(int w, int h, J_COLOR_SPACE space, int components, bool progressive,
-                   const test::Bytes& icc = {}, J_COLOR_SPACE written = JCS_UNKNOWN) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = components;
-    c.in_color_space = space;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    if (written != JCS_UNKNOWN) jpeg_set_colorspace(&c, written);
-    if (progressive) jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    if (!icc.empty()) jpeg_write_icc_profile(&c, icc.data(), static_cast<unsigned>(icc.size()));
-    test::Bytes row(static_cast<std::size_t>(w) * components);
-    while (c.next_scanline < c.image_height) {
-        const int y = static_cast<int>(c.next_scanline);
-        for (int x = 0; x < w; ++x)
-            for (int k = 0; k < components; ++k)
-                row[x * components + k] = static_cast<std::uint8_t>(
-                    (x * (k + 3) * 9 + y * (5 - k) * 7 + ((x / 3 + y / 2) % 2) * 90) & 255);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    test::Bytes bytes(out, out + size);
-    jpeg_destroy_compress(&c);
-    std::free(out);
-    return bytes;
-}
-
 // A PNG of `h` rows of pseudo-random samples of the header's depth and colour type. `keyed`
 // (8-bit grey or RGB): every third pixel the colour of the first, which a tRNS chunk before
 // the image data makes transparent.
@@ -1448,22 +1412,28 @@ std::vector<PageKind> pageKinds() {
     k.push_back(
         {"b4.png", pngOf(png(2, 8), {{"iCCP", iccpChunk(srgb)}}, 12), "image icc 3 8", kJpeg});
     // Sheets 3 and 4: JPEG.
-    k.push_back({"c1.jpg", jpegOf(16, kKindRows, JCS_GRAYSCALE, 1, false), "jpeg gray 1 8", kJpeg});
-    k.push_back({"c2.jpg", jpegOf(15, kKindRows, JCS_RGB, 3, false), "jpeg rgb 3 8", kJpeg});
-    k.push_back({"c3.jpg", jpegOf(14, kKindRows, JCS_CMYK, 4, false), "jpeg cmyk 4 8", kCmyk});
-    k.push_back({"c4.jpg", jpegOf(13, kKindRows, JCS_GRAYSCALE, 1, true), "jpeg gray 1 8", kJpeg});
-    k.push_back({"d1.jpg", jpegOf(12, kKindRows, JCS_RGB, 3, true), "jpeg rgb 3 8", kJpeg});
-    k.push_back({"d2.jpg", jpegOf(11, kKindRows, JCS_CMYK, 4, true), "jpeg cmyk 4 8", kCmyk});
-    k.push_back({"d3.jpg", jpegOf(10, kKindRows, JCS_RGB, 3, false, srgb), "jpeg icc 3 8", kJpeg});
-    k.push_back({"d4.jpg", jpegOf(10, kKindRows, JCS_RGB, 3, false, srgb), "jpeg icc 3 8", kJpeg});
+    k.push_back(
+        {"c1.jpg", test::jpegOf(16, kKindRows, JCS_GRAYSCALE, 1, false), "jpeg gray 1 8", kJpeg});
+    k.push_back({"c2.jpg", test::jpegOf(15, kKindRows, JCS_RGB, 3, false), "jpeg rgb 3 8", kJpeg});
+    k.push_back(
+        {"c3.jpg", test::jpegOf(14, kKindRows, JCS_CMYK, 4, false), "jpeg cmyk 4 8", kCmyk});
+    k.push_back(
+        {"c4.jpg", test::jpegOf(13, kKindRows, JCS_GRAYSCALE, 1, true), "jpeg gray 1 8", kJpeg});
+    k.push_back({"d1.jpg", test::jpegOf(12, kKindRows, JCS_RGB, 3, true), "jpeg rgb 3 8", kJpeg});
+    k.push_back({"d2.jpg", test::jpegOf(11, kKindRows, JCS_CMYK, 4, true), "jpeg cmyk 4 8", kCmyk});
+    k.push_back(
+        {"d3.jpg", test::jpegOf(10, kKindRows, JCS_RGB, 3, false, srgb), "jpeg icc 3 8", kJpeg});
+    k.push_back(
+        {"d4.jpg", test::jpegOf(10, kKindRows, JCS_RGB, 3, false, srgb), "jpeg icc 3 8", kJpeg});
     // Sheet 5: grey and CMYK profiles, YCCK.
     k.push_back(
         {"e1.png", pngOf(png(0, 8), {{"iCCP", iccpChunk(sgray)}}, 13), "image icc 1 8", kJpeg});
+    k.push_back({"e2.jpg", test::jpegOf(9, kKindRows, JCS_GRAYSCALE, 1, false, sgray),
+                 "jpeg icc 1 8", kJpeg});
     k.push_back(
-        {"e2.jpg", jpegOf(9, kKindRows, JCS_GRAYSCALE, 1, false, sgray), "jpeg icc 1 8", kJpeg});
-    k.push_back({"e3.jpg", jpegOf(14, kKindRows, JCS_CMYK, 4, false, cmyk), "jpeg icc 4 8", kCmyk});
-    k.push_back(
-        {"e4.jpg", jpegOf(15, kKindRows, JCS_CMYK, 4, true, {}, JCS_YCCK), "jpeg cmyk 4 8", kCmyk});
+        {"e3.jpg", test::jpegOf(14, kKindRows, JCS_CMYK, 4, false, cmyk), "jpeg icc 4 8", kCmyk});
+    k.push_back({"e4.jpg", test::jpegOf(15, kKindRows, JCS_CMYK, 4, true, {}, JCS_YCCK),
+                 "jpeg cmyk 4 8", kCmyk});
     return k;
 }
 
@@ -1600,9 +1570,9 @@ TEST(Cli, PdfLeavesOutProfilesThatAreNotSoundWithAWarning) {
     rgb.colorType = 2;
     const std::vector<PageKind> kinds = {
         {"p1.png", pngOf(rgb, {{"iCCP", iccpChunk(cut)}}, 1), "", 0},
-        {"p2.jpg", jpegOf(14, kKindRows, JCS_RGB, 3, false, noSignature), "", kJpegTolerance},
+        {"p2.jpg", test::jpegOf(14, kKindRows, JCS_RGB, 3, false, noSignature), "", kJpegTolerance},
         {"p3.png", pngOf(grey, {{"iCCP", iccpChunk(test::iccProfile())}}, 2), "", 0},
-        {"p4.jpg", jpegOf(15, kKindRows, JCS_RGB, 3, false, tagPastEnd), "", kJpegTolerance},
+        {"p4.jpg", test::jpegOf(15, kKindRows, JCS_RGB, 3, false, tagPastEnd), "", kJpegTolerance},
     };
     Folders f;
     for (const PageKind& k : kinds) test::writeFile(fs::path(f.src) / k.name, k.bytes);
