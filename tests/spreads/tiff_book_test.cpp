@@ -122,20 +122,10 @@ std::string bookletOf(const Book& book, const std::vector<Bitmap>& spreads, int 
     const JoinResult result = runJoin(book.request(dest, "pdf"), events);
     EXPECT_EQ(result.outcome, JoinOutcome::Completed);
     const std::string pdf = dest + "/booklet.pdf";
-    for (const test::PdfEngine engine :
-         {test::PdfEngine::Poppler, test::PdfEngine::Ghostscript, test::PdfEngine::MuPdf}) {
-        SCOPED_TRACE(test::engineName(engine));
-        const auto rendered = test::renderPdf(engine, pdf, dpi, book.dir.sub("rendered"));
-        EXPECT_EQ(rendered.size(), spreads.size());
-        for (std::size_t k = 0; k < std::min(rendered.size(), spreads.size()); ++k) {
-            const Bitmap got = readPng(test::readFile(rendered[k]));
-            const Bitmap& want = spreads[k];
-            EXPECT_EQ(got.width, want.width) << k;
-            EXPECT_EQ(got.height, want.height) << k;
-            if (got.width == want.width && got.height == want.height)
-                EXPECT_EQ(firstDifference(got, 0, want), "") << "spread " << k;
-        }
-    }
+    std::vector<test::ExpectedPage> pages;
+    for (const Bitmap& spread : spreads) pages.push_back({test::rgbImageOf(spread), {}});
+    EXPECT_EQ(test::renderFaults(pdf, dpi, pages, book.dir.sub("rendered")),
+              std::vector<std::string>{});
     const test::Bytes bytes = test::readFile(pdf);
     return std::string(bytes.begin(), bytes.end());
 }
