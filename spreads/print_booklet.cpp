@@ -1,0 +1,138 @@
+// Printing a booklet PDF: see print_booklet.h.
+#include "spreads/print_booklet.h"
+
+#include <chrono>
+#include <thread>
+
+#include "common/failure.h"
+#include "platform/files.h"
+
+namespace fv {
+namespace {
+
+// A booklet is read whole to find its pages; beyond this it is refused rather than held in
+// memory for a look at its page tree.
+constexpr std::uint64_t kMaxBookletBytes = std::uint64_t{2} << 30;
+
+// How often a sent job is asked after: often enough that a quick job is not waited on for long.
+constexpr auto kJobPoll = std::chrono::milliseconds(200);
+
+PrintRefusal refusal(PrintRefusal::Kind kind, const std::string& destination,
+                     std::string detail = {}) {
+    PrintRefusal r{kind, destination};
+    r.detail = std::move(detail);
+    return r;
+}
+
+// The destination as it can take a job at all: known, running, accepting.
+std::variant<platform::PrintDestination, PrintRefusal> usableDestination(const std::string& name) {
+    std::optional<platform::PrintDestination> dest = platform::printDestination(name);
+    if (!dest)
+        return refusal(
+            name.empty() ? PrintRefusal::Kind::NoDefault : PrintRefusal::Kind::UnknownDestination,
+            name);
+    // The queue's message says why, where it says anything; its reasons otherwise.
+    const std::string why = !dest->stateMessage.empty() ? dest->stateMessage : dest->stateReasons;
+    if (dest->stopped) return refusal(PrintRefusal::Kind::Stopped, dest->name, why);
+    if (!dest->accepting) return refusal(PrintRefusal::Kind::NotAccepting, dest->name, why);
+    return *dest;
+}
+
+std::variant<std::string, PrintRefusal> mediaFor(const platform::PrintDestination& dest,
+                                                 std::int64_t width, std::int64_t height) {
+    if (const Medium* medium = mediumFor(width, height, dest.media)) return medium->name;
+    PrintRefusal r{PrintRefusal::Kind::PaperNotListed, dest.name};
+    r.width = width;
+    r.height = height;
+    r.listed = dest.media;
+    return r;
+}
+
+}  // namespace
+
+std::variant<platform::PrintDestination, PrintRefusal> checkDestination(const std::string& name,
+                                                                        std::int64_t width,
+                                                                        std::int64_t height) {
+    auto dest = usableDestination(name);
+    if (auto* r = std::get_if<PrintRefusal>(&dest)) return *r;
+    auto media = mediaFor(std::get<platform::PrintDestination>(dest), width, height);
+    if (auto* r = std::get_if<PrintRefusal>(&media)) return *r;
+    return dest;
+}
+
+std::variant<PrintCheck, PrintRefusal> checkPrint(const PrintRequest& request) {
+    auto usable = usableDestination(request.destination);
+    if (auto* r = std::get_if<PrintRefusal>(&usable)) return *r;
+    PrintCheck check;
+    check.destination = std::move(std::get<platform::PrintDestination>(usable));
+    const std::string& name = check.destination.name;
+
+    std::optional<BookletPages> pages;
+    try {
+        const platform::FileBytes file = platform::readWholeFile(request.file, kMaxBookletBytes);
+        pages = bookletPagesOf(file.bytes());
+        if (!pages)
+            return refusal(PrintRefusal::Kind::UnreadableBooklet, name,
+                           "no page tree of a booklet in it");
+    } catch (const Failure& f) {
+        return refusal(PrintRefusal::Kind::UnreadableBooklet, name, f.message());
+    }
+    if (!pages->sameSize) return refusal(PrintRefusal::Kind::MixedSizes, name);
+    auto media = mediaFor(check.destination, pages->width, pages->height);
+    if (auto* r = std::get_if<PrintRefusal>(&media)) return *r;
+    check.media = std::get<std::string>(media);
+    check.pageCount = pages->count;
+    check.duplex =
+        request.duplex.value_or(check.destination.twoSided ? Duplex::Automatic : Duplex::Manual);
+    if (check.duplex == Duplex::Manual && check.pageCount % 2 != 0) {
+        PrintRefusal r = refusal(PrintRefusal::Kind::OddPageCount, name);
+        r.pageCount = check.pageCount;
+        return r;
+    }
+    return check;
+}
+
+PrintResult printBooklet(const PrintRequest& request, const PrintCheck& check,
+                         PrintEvents& events) {
+    PrintResult result;
+    const std::vector<PrintPass> passes =
+        printPasses(check.pageCount, check.duplex, request.stacking);
+    const JobSettings settings{check.media, request.copies};
+    for (std::size_t k = 0; k < passes.size(); ++k) {
+        if (k > 0 && !events.turnStack()) {
+            result.outcome = PrintOutcome::Cancelled;
+            return result;
+        }
+        int job = 0;
+        try {
+            job = platform::sendPrintJob(check.destination, request.file, request.title,
+                                         jobOptions(settings, passes[k]));
+        } catch (const Failure& f) {
+            result.outcome = PrintOutcome::Failed;
+            result.error = f.message();
+            return result;
+        }
+        result.jobs.push_back(job);
+        events.jobSent(k, passes.size(), passes[k], job);
+        for (;;) {
+            const platform::PrintJobStatus status =
+                platform::printJobStatus(check.destination, job);
+            const JobVerdict verdict = judgeJob(status.state, status.reasons);
+            if (verdict == JobVerdict::Taken) break;
+            if (verdict == JobVerdict::Failed) {
+                result.outcome = PrintOutcome::Failed;
+                result.status = status;
+                return result;
+            }
+            if (events.stopRequested()) {
+                result.outcome = PrintOutcome::Interrupted;
+                return result;
+            }
+            std::this_thread::sleep_for(kJobPoll);
+        }
+        events.jobTaken(k, job);
+    }
+    return result;
+}
+
+}  // namespace fv
