@@ -50,12 +50,12 @@ std::variant<std::string, PrintRefusal> mediaFor(const platform::PrintDestinatio
 
 }  // namespace
 
-std::variant<platform::PrintDestination, PrintRefusal> checkDestination(const std::string& name,
-                                                                        std::int64_t width,
-                                                                        std::int64_t height) {
+std::variant<platform::PrintDestination, PrintRefusal> checkDestination(
+    const std::string& name, const std::optional<Paper>& paper) {
     auto dest = usableDestination(name);
     if (auto* r = std::get_if<PrintRefusal>(&dest)) return *r;
-    auto media = mediaFor(std::get<platform::PrintDestination>(dest), width, height);
+    if (!paper) return dest;
+    auto media = mediaFor(std::get<platform::PrintDestination>(dest), paper->width, paper->height);
     if (auto* r = std::get_if<PrintRefusal>(&media)) return *r;
     return dest;
 }

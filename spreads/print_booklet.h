@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/printing.h"
+#include "spreads/paper.h"
 #include "spreads/print_plan.h"
 
 namespace fv {
@@ -58,12 +59,11 @@ struct PrintCheck {
     Duplex duplex = Duplex::Automatic;
 };
 
-// The destination of `name` (empty: the default) as it can take a booklet of width x height
-// micrometres: known, its queue running and accepting, the paper listed. Throws Failure
+// The destination of `name` (empty: the default) as it can take a booklet on `paper`: known,
+// its queue running and accepting, the paper listed (when one is given). Throws Failure
 // (Reason::PrintSystem) where the print system cannot be asked.
-std::variant<platform::PrintDestination, PrintRefusal> checkDestination(const std::string& name,
-                                                                        std::int64_t width,
-                                                                        std::int64_t height);
+std::variant<platform::PrintDestination, PrintRefusal> checkDestination(
+    const std::string& name, const std::optional<Paper>& paper);
 
 // Every check of a request before anything is sent: the destination and the booklet file.
 std::variant<PrintCheck, PrintRefusal> checkPrint(const PrintRequest& request);

@@ -92,13 +92,18 @@ std::vector<PrintOption> jobOptions(const JobSettings& settings, const PrintPass
 }
 
 const Medium* mediumFor(std::int64_t width, std::int64_t height, std::span<const Medium> listed) {
+    const Medium* borderless = nullptr;
     for (const Medium& medium : listed) {
         if (medium.name.rfind("custom_", 0) == 0) continue;
-        if ((within(width, medium.width) && within(height, medium.height)) ||
-            (within(width, medium.height) && within(height, medium.width)))
-            return &medium;
+        if (!(within(width, medium.width) && within(height, medium.height)) &&
+            !(within(width, medium.height) && within(height, medium.width)))
+            continue;
+        // A borderless size asks the printer for more than the booklet needs: taken only where
+        // the destination lists the paper no other way.
+        if (medium.name.find("borderless") == std::string::npos) return &medium;
+        if (borderless == nullptr) borderless = &medium;
     }
-    return nullptr;
+    return borderless;
 }
 
 std::optional<BookletPages> bookletPagesOf(std::span<const std::uint8_t> pdf) {

@@ -63,8 +63,8 @@ std::vector<PrintOption> jobOptions(const JobSettings& settings, const PrintPass
 // whole pixels at the booklet's resolution.
 inline constexpr std::int64_t kMediumTolerance = 1000;  // micrometres
 
-// The listed size that a page of width x height micrometres is, either way round; null when
-// none is. Custom size ranges are not sizes.
+// The listed size that a page of width x height micrometres is, either way round, a bordered
+// one before a borderless one; null when none is. Custom size ranges are not sizes.
 const Medium* mediumFor(std::int64_t width, std::int64_t height, std::span<const Medium> listed);
 
 // A booklet PDF as the printing needs it: its page count and its pages' size.

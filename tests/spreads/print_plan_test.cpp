@@ -168,10 +168,9 @@ TEST(PrintPlan, JobOptionsOfEachPass) {
 
 TEST(PrintPlan, PaperCheckAgainstListedSizes) {
     const std::vector<Medium> listed = {
-        {"custom_min_25.4x25.4mm", 25400, 25400},
-        {"na_letter_8.5x11in", 215900, 279400},
-        {"iso_a4_210x297mm", 210000, 297000},
-        {"iso_a5_148x210mm", 148000, 210000},
+        {"custom_min_25.4x25.4mm", 25400, 25400}, {"na_letter_8.5x11in_borderless", 215900, 279400},
+        {"na_letter_8.5x11in", 215900, 279400},   {"iso_a3_297x420mm_borderless", 297000, 420000},
+        {"iso_a4_210x297mm", 210000, 297000},     {"iso_a5_148x210mm", 148000, 210000},
     };
     struct Case {
         std::int64_t width, height;
@@ -183,8 +182,9 @@ TEST(PrintPlan, PaperCheckAgainstListedSizes) {
         {296999 + 1000, 209001, "iso_a4_210x297mm"},  // a spread's pixels, within a millimetre
         {297000, 211001, nullptr},
         {279400, 215900, "na_letter_8.5x11in"},
-        {257000, 364000, nullptr},  // B4
-        {25400, 25400, nullptr},    // a custom range is no size
+        {257000, 364000, nullptr},                        // B4
+        {25400, 25400, nullptr},                          // a custom range is no size
+        {420000, 297000, "iso_a3_297x420mm_borderless"},  // listed borderless only
     };
     for (const Case& c : cases) {
         const Medium* found = mediumFor(c.width, c.height, listed);
