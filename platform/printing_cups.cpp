@@ -46,6 +46,23 @@ Dests allDests(int& count) {
     return owned;
 }
 
+// What the queue says of its state: the destination list leaves it out.
+std::string stateMessageOf(const std::string& queue) {
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                     "/printers/%s", queue.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-state-message");
+    const Ipp response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+    ipp_attribute_t* message =
+        response ? ippFindAttribute(response.get(), "printer-state-message", IPP_TAG_TEXT)
+                 : nullptr;
+    const char* text = message ? ippGetString(message, 0, nullptr) : nullptr;
+    return text != nullptr ? text : "";
+}
+
 PrintDestination destinationOf(cups_dest_t& dest) {
     PrintDestination out;
     out.name = dest.instance != nullptr ? std::string(dest.name) + "/" + dest.instance : dest.name;
@@ -53,7 +70,7 @@ PrintDestination destinationOf(cups_dest_t& dest) {
     out.isDefault = dest.is_default != 0;
     out.stopped = option(dest, "printer-state") == "5";
     out.accepting = option(dest, "printer-is-accepting-jobs") != "false";
-    out.stateMessage = option(dest, "printer-state-message");
+    out.stateMessage = stateMessageOf(out.name.substr(0, out.name.find('/')));
     out.stateReasons = option(dest, "printer-state-reasons");
     if (out.stateReasons == "none") out.stateReasons.clear();
 
