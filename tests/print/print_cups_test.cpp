@@ -421,5 +421,33 @@ TEST(PrintCups, RefusalsSendNothing) {
     EXPECT_TRUE(cupsd.jobs().empty());
 }
 
+TEST(PrintOptions, UsageErrors) {
+    ScratchFolder scratch;
+    struct Case {
+        std::vector<std::string> args;
+        const char* names;  // what the message must name
+    };
+    const Case cases[] = {
+        {{"--print", "a", "b"}, "--format pdf"},  // spread files are no booklet
+        {{"--copies", "2", "a", "b"}, "--copies goes with --print"},
+        {{"--manual-duplex", "a", "b"}, "--manual-duplex goes with --print"},
+        {{"--face-up", "a", "b"}, "--face-up goes with --print"},
+        {{"--print-only", "b"}, "--print-only goes with --print"},
+        {{"--format", "pdf", "--print", "--copies", "0", "a", "b"}, "--copies"},
+        {{"--format", "pdf", "--print", "--copies", "10000", "a", "b"}, "--copies"},
+        {{"--format", "pdf", "--print", "--plan", "a"}, "--plan"},
+        {{"--print", "--print-only", "a", "b"}, "--print-only takes one folder"},
+        {{"--print-only=x", "--print", "b"}, "--print-only"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = runCli(c.args, scratch);
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        EXPECT_EQ(r.status, 2) << shown;
+        EXPECT_NE(r.err.find(c.names), std::string::npos) << shown << r.err;
+        EXPECT_NE(r.err.find("Try 'folivane-cli --help'."), std::string::npos) << shown;
+    }
+}
+
 }  // namespace
 }  // namespace fv
