@@ -60,36 +60,52 @@ std::variant<platform::PrintDestination, PrintRefusal> checkDestination(
     return dest;
 }
 
-std::variant<PrintCheck, PrintRefusal> checkPrint(const PrintRequest& request) {
-    auto usable = usableDestination(request.destination);
-    if (auto* r = std::get_if<PrintRefusal>(&usable)) return *r;
-    PrintCheck check;
-    check.destination = std::move(std::get<platform::PrintDestination>(usable));
-    const std::string& name = check.destination.name;
-
-    std::optional<BookletPages> pages;
+std::variant<BookletPages, PrintRefusal> readBooklet(const std::string& path) {
     try {
-        const platform::FileBytes file = platform::readWholeFile(request.file, kMaxBookletBytes);
-        pages = bookletPagesOf(file.bytes());
-        if (!pages)
-            return refusal(PrintRefusal::Kind::UnreadableBooklet, name,
-                           "no page tree of a booklet in it");
+        const platform::FileBytes file = platform::readWholeFile(path, kMaxBookletBytes);
+        if (const std::optional<BookletPages> pages = bookletPagesOf(file.bytes())) return *pages;
+        return refusal(PrintRefusal::Kind::UnreadableBooklet, "",
+                       "no page tree of a booklet in it");
     } catch (const Failure& f) {
-        return refusal(PrintRefusal::Kind::UnreadableBooklet, name, f.message());
+        return refusal(PrintRefusal::Kind::UnreadableBooklet, "", f.message());
     }
-    if (!pages->sameSize) return refusal(PrintRefusal::Kind::MixedSizes, name);
-    auto media = mediaFor(check.destination, pages->width, pages->height);
+}
+
+std::variant<PrintCheck, PrintRefusal> checkPrintOn(const platform::PrintDestination& destination,
+                                                    const BookletPages& pages,
+                                                    const PrintRequest& request) {
+    const std::string& name = destination.name;
+    const std::string why =
+        !destination.stateMessage.empty() ? destination.stateMessage : destination.stateReasons;
+    if (destination.stopped) return refusal(PrintRefusal::Kind::Stopped, name, why);
+    if (!destination.accepting) return refusal(PrintRefusal::Kind::NotAccepting, name, why);
+    if (!pages.sameSize) return refusal(PrintRefusal::Kind::MixedSizes, name);
+    auto media = mediaFor(destination, pages.width, pages.height);
     if (auto* r = std::get_if<PrintRefusal>(&media)) return *r;
+    PrintCheck check;
+    check.destination = destination;
     check.media = std::get<std::string>(media);
-    check.pageCount = pages->count;
+    check.pageCount = pages.count;
     check.duplex =
-        request.duplex.value_or(check.destination.twoSided ? Duplex::Automatic : Duplex::Manual);
+        request.duplex.value_or(destination.twoSided ? Duplex::Automatic : Duplex::Manual);
     if (check.duplex == Duplex::Manual && check.pageCount % 2 != 0) {
         PrintRefusal r = refusal(PrintRefusal::Kind::OddPageCount, name);
         r.pageCount = check.pageCount;
         return r;
     }
     return check;
+}
+
+std::variant<PrintCheck, PrintRefusal> checkPrint(const PrintRequest& request) {
+    auto usable = usableDestination(request.destination);
+    if (auto* r = std::get_if<PrintRefusal>(&usable)) return *r;
+    const auto& destination = std::get<platform::PrintDestination>(usable);
+    auto pages = readBooklet(request.file);
+    if (auto* r = std::get_if<PrintRefusal>(&pages)) {
+        r->destination = destination.name;
+        return *r;
+    }
+    return checkPrintOn(destination, std::get<BookletPages>(pages), request);
 }
 
 PrintResult printBooklet(const PrintRequest& request, const PrintCheck& check,

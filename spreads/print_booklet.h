@@ -68,6 +68,14 @@ std::variant<platform::PrintDestination, PrintRefusal> checkDestination(
 // Every check of a request before anything is sent: the destination and the booklet file.
 std::variant<PrintCheck, PrintRefusal> checkPrint(const PrintRequest& request);
 
+// The pages of the booklet file at `path`, or why it cannot be printed (UnreadableBooklet).
+std::variant<BookletPages, PrintRefusal> readBooklet(const std::string& path);
+
+// The checks of checkPrint for a destination already found and a booklet already read.
+std::variant<PrintCheck, PrintRefusal> checkPrintOn(const platform::PrintDestination& destination,
+                                                    const BookletPages& pages,
+                                                    const PrintRequest& request);
+
 // What a face shows and answers while a booklet prints.
 class PrintEvents {
   public:
