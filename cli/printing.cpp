@@ -37,15 +37,6 @@ std::string millimetres(std::int64_t micrometres) {
     return text;
 }
 
-// The paper of ours that a size is, as the paper check matches sizes; null when none is.
-const NamedPaper* namedPaperNear(std::int64_t width, std::int64_t height) {
-    for (const NamedPaper& paper : namedPapers()) {
-        const Medium medium{std::string(paper.name), paper.size.width, paper.size.height};
-        if (mediumFor(width, height, std::span(&medium, 1)) != nullptr) return &paper;
-    }
-    return nullptr;
-}
-
 // "A4 (210 x 297 mm)", or the size alone where no paper of ours has it.
 std::string paperText(std::int64_t width, std::int64_t height) {
     const std::string size = millimetres(width) + " x " + millimetres(height) + " mm";

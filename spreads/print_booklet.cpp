@@ -50,6 +50,14 @@ std::variant<std::string, PrintRefusal> mediaFor(const platform::PrintDestinatio
 
 }  // namespace
 
+const NamedPaper* namedPaperNear(std::int64_t width, std::int64_t height) {
+    for (const NamedPaper& paper : namedPapers()) {
+        const Medium medium{std::string(paper.name), paper.size.width, paper.size.height};
+        if (mediumFor(width, height, std::span(&medium, 1)) != nullptr) return &paper;
+    }
+    return nullptr;
+}
+
 std::variant<platform::PrintDestination, PrintRefusal> checkDestination(
     const std::string& name, const std::optional<Paper>& paper) {
     auto dest = usableDestination(name);

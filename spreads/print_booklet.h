@@ -51,6 +51,10 @@ struct PrintRefusal {
     std::int32_t pageCount = 0;  // OddPageCount
 };
 
+// The paper of ours that a size is, matched as the paper check matches sizes (either way
+// round, within kMediumTolerance); null when none is.
+const NamedPaper* namedPaperNear(std::int64_t width, std::int64_t height);
+
 // Everything the passes need, checked.
 struct PrintCheck {
     platform::PrintDestination destination;

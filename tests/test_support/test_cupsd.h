@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cups/cups.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,7 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -180,7 +183,8 @@ class TestCupsd {
                   "\nLogLevel debug\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
                   "PreserveJobHistory Yes\nMaxJobs 0\n"
                   "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                  "<Policy default>\n  JobPrivateValues none\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                  "<Policy default>\n  JobPrivateValues none\n  <Limit All>\n    Order "
+                  "deny,allow\n  </Limit>\n"
                   "</Policy>\n");
         // FileDevice lets a queue write to a file: here, only to this folder's out/.
         write(root_ / "etc/cups-files.conf",
