@@ -92,7 +92,7 @@ class PrintDialogTest : public QObject {
         const QString a4 = makeBooklet(QString::fromStdString(scratch.path()) + "/a4", "A4");
         const std::string booklet = a4.toStdString();
         PrintDialog dialog(booklet, fv::platform::printDestinations(), fv::readBooklet(booklet));
-        QCOMPARE(dialog.destination->count(), 3);
+        QCOMPARE(dialog.destination->count(), 4);
         QCOMPARE(dialog.destination->itemText(0), QStringLiteral("test（既定）"));
         QVERIFY(dialog.automatic->isChecked() && dialog.automatic->isEnabled());
         QVERIFY(!dialog.faceDown->isEnabled());

@@ -204,8 +204,8 @@ std::vector<int> jobIdsIn(const std::string& text) {
 }
 
 TEST(PrintCups, AutomaticDuplexSendsTheBookletUnscaledOnItsPaper) {
-    needTool(kPdftoppm);
-    needTool(kPdfinfo);
+    ASSERT_NO_FATAL_FAILURE(needTool(kPdftoppm));
+    ASSERT_NO_FATAL_FAILURE(needTool(kPdfinfo));
     TestCupsd cupsd;
     ScratchFolder scratch;
     const std::string source = makeSource(scratch), out = scratch.path() + "/out";
@@ -305,7 +305,7 @@ class TerminalRun {
 };
 
 TEST(PrintCups, ManualDuplexPrintsSideAAsksThenSideBInTheStackingsOrder) {
-    needTool(kPdftoppm);
+    ASSERT_NO_FATAL_FAILURE(needTool(kPdftoppm));
     TestCupsd cupsd;
     struct Case {
         std::vector<std::string> options;
@@ -359,8 +359,23 @@ TEST(PrintCups, ManualDuplexPrintsSideAAsksThenSideBInTheStackingsOrder) {
     }
 }
 
+TEST(PrintCups, AHeldJobIsAFailureWithTheReasonOfCups) {
+    TestCupsd cupsd;
+    ScratchFolder scratch;
+    const std::string source = makeSource(scratch), out = scratch.path() + "/out";
+    fs::create_directory(out);
+    const CliRun run = runCli(
+        {"--format", "pdf", "--paper", "A4", "--fit", "--dpi", "20", "--print=held", source, out},
+        scratch);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("on destination 'held' is held: job-hold-until-specified"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::exists(out + "/booklet.pdf"));
+}
+
 TEST(PrintCups, PrintOnlyPrintsTheBookletAsItIsOnTheDefaultDestination) {
-    needTool(kPdftoppm);
+    ASSERT_NO_FATAL_FAILURE(needTool(kPdftoppm));
     TestCupsd cupsd;
     ScratchFolder scratch;
     const std::string source = makeSource(scratch), out = scratch.path() + "/out";
@@ -406,7 +421,7 @@ TEST(PrintCups, RefusalsSendNothing) {
     const Case cases[] = {
         {with({"--print=test"}, "B4"),
          {"B4 (257 x 364 mm)", "destination 'test'", "A4", "Letter", "--paper"}},
-        {with({"--print=nowhere"}), {"no destination 'nowhere'", "'test'", "'simplex'"}},
+        {with({"--print=nowhere"}), {"no destination 'nowhere'", "'test'", "'simplex'", "'held'"}},
         {with({"--print=stopped"}), {"'stopped' is stopped", "Paused by the test"}},
         {with({"--print=test", "--manual-duplex"}), {"--manual-duplex", "no terminal"}},
         {with({"--print=simplex"}), {"'simplex' prints one side only", "no terminal"}},

@@ -195,6 +195,7 @@ class TestCupsd {
         write(root_ / "etc/ppd/test.ppd", ppd("Folivane two-sided test queue", true, true));
         write(root_ / "etc/ppd/simplex.ppd", ppd("Folivane one-sided test queue", false, false));
         write(root_ / "etc/ppd/stopped.ppd", ppd("Folivane stopped test queue", true, true));
+        write(root_ / "etc/ppd/held.ppd", ppd("Folivane holding test queue", true, true));
         const auto queue = [&](const std::string& name, bool isDefault, const std::string& state) {
             const std::string tag = isDefault ? "DefaultPrinter" : "Printer";
             return "<" + tag + " " + name + ">\nInfo Folivane " + name + "\nDeviceURI file://" +
@@ -204,7 +205,9 @@ class TestCupsd {
         write(root_ / "etc/printers.conf",
               queue("test", true, "State Idle\n") + queue("simplex", false, "State Idle\n") +
                   queue("stopped", false,
-                        "State Stopped\nStateMessage Paused by the test\nReason paused\n"));
+                        "State Stopped\nStateMessage Paused by the test\nReason paused\n") +
+                  // Every job held until someone releases it.
+                  queue("held", false, "State Idle\nOption job-hold-until indefinite\n"));
     }
 
     void start() {
