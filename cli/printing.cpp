@@ -218,7 +218,7 @@ int printBookletFile(const PrintChoice& choice, const std::string& path, bool qu
                 return kExitPrinted;
             case PrintOutcome::Cancelled:
                 line("side b was not printed: the sheets hold side a only");
-                return kExitPrintFailed;
+                return platform::stopSignalled() ? kExitInterrupted : kExitPrintFailed;
             case PrintOutcome::Interrupted:
                 line("stopped watching job " + std::to_string(result.jobs.back()) +
                      ": it stays with the print system");

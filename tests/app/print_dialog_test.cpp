@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -228,6 +229,45 @@ class PrintDialogTest : public QObject {
         QCOMPARE(QString::fromStdString(job.at("sides")), QStringLiteral("two-sided-short-edge"));
         QCOMPARE(QString::fromStdString(job.at("copies")), QStringLiteral("2"));
         QCOMPARE(QString::fromStdString(job.at("job-name")), QStringLiteral("booklet.pdf"));
+    }
+
+    // The window's own run of a PDF ends in the closing box that offers printing: the booklet
+    // it made goes to the default printer. Pages of 561 x 794 pixels at the 96 dpi their files
+    // store make spreads of A4.
+    void windowRunOffersPrinting() {
+        fv::test::ScratchFolder scratch;
+        const QString dir = QString::fromStdString(scratch.path());
+        QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
+        for (int page = 1; page <= 4; ++page) {
+            QImage image(QSize(561, 794), QImage::Format_RGB32);
+            image.fill(QColor(50 * page, 40, 40));
+            QVERIFY(image.save(QStringLiteral("%1/src/p%2.png").arg(dir).arg(page)));
+        }
+        TForm1 form;
+        QStringList messages, closing;
+        QString paperCheck;
+        form.messageBox = [&](const QString& message) { messages << message; };
+        form.printBoxes.closingBox = [&](const QString& text) {
+            closing << text;
+            return true;
+        };
+        form.printBoxes.dialog = [&](PrintDialog& dialog) {
+            paperCheck = dialog.paperCheck->text();
+            return true;
+        };
+        form.Cmb_Opt->setCurrentIndex(3);
+        QCOMPARE(form.Cmb_Opt->currentText(), QStringLiteral("PDF"));
+        form.Edit_Moto->setText(dir + "/src");
+        form.Edit_Saki->setText(dir + "/out");
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QCOMPARE(closing, QStringList{QStringLiteral("完了しました")});
+        QVERIFY2(paperCheck.startsWith(QStringLiteral("A4 (")), qPrintable(paperCheck));
+        QCOMPARE(messages, QStringList{QStringLiteral("プリンター「test」に送りました。")});
+        const std::vector<int> jobs = cupsd->jobs();
+        QCOMPARE(jobs.size(), std::size_t{1});
+        const auto job = cupsd->jobAttributes(jobs[0]);
+        QCOMPARE(QString::fromStdString(job.at("sides")), QStringLiteral("two-sided-short-edge"));
+        QCOMPARE(QString::fromStdString(job.at("media")), QStringLiteral("iso_a4_210x297mm"));
     }
 
   private:
