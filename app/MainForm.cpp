@@ -35,6 +35,7 @@
 #include "image/formats.h"
 #include "pages/name_plan.h"
 #include "pages/page_list.h"
+#include "spreads/book.h"
 #include "spreads/booklet.h"
 #include "spreads/join_run.h"
 
@@ -239,10 +240,9 @@ void TForm1::build() {
     place(Label7, "Label7", fitText(Label7, {273, 248, 33, 19}), kLeftTop);
     Label1 = makeLabel(this, tr("綴じ方向"));
     place(Label1, "Label1", fitText(Label1, {80, 281, 60, 19}), kLeftTop);
-    // The saddle-stitch entries follow the two plain ones: the run takes indexes 2 and 3 so.
-    // Their names are shortened from 右綴じ（中綴じ） and 左綴じ（中綴じ）, and the list widened
-    // toward Image2, so that the closed list shows every name whole.
-    Cmb_Toji = makeDropDown(this, {tr("右綴じ"), tr("左綴じ"), tr("右・中綴じ"), tr("左・中綴じ")});
+    // The layout table's binding items (right, left, then their saddle-stitched forms); the list
+    // is widened toward Image2, so that the closed list shows every name whole.
+    Cmb_Toji = makeDropDown(this, bindingItemTexts());
     place(Cmb_Toji, "Cmb_Toji", {225, 278, kBindingListWidth, 27}, kLeftTop);
     Label8 = makeLabel(this, tr("出力形式"));
     place(Label8, "Label8", fitText(Label8, {80, 316, 64, 19}), kLeftTop);
@@ -535,10 +535,9 @@ void TForm1::GetList_A(QObject*) {
     // A stapled book is planned with the blank pages that make its count a multiple of four:
     // the run asks where they go, but their number, and so the names, are known now.
     const std::size_t pages = static_cast<std::size_t>(List_B->count());
-    const bool stapled = layoutOfItem(Cmb_Toji->currentIndex()).sheetsPerSignature == 0;
-    const auto bookPages =
-        static_cast<std::int32_t>(stapled ? pageSlots(pages, Padding::End).size() : pages);
-    const std::vector<std::string> names = planNames(bookPages, naming());
+    const bool stapled = nestsSheets(layoutOfItem(Cmb_Toji->currentIndex()));
+    const std::vector<std::string> names =
+        spreadNamesOf(pages, stapled ? Padding::End : Padding::None, naming());
     if (!chosenFormat().wholeBook || names.empty()) {
         setItems(List_A, names);
         return;
@@ -598,7 +597,7 @@ void TForm1::Button3Click(QObject*) {
 
     // A page count that is not a multiple of four is refused; a stapled book asks where its
     // blank pages go instead (the per-sheet bindings still refuse it).
-    if (layoutOfItem(controls.bindingIndex).sheetsPerSignature == 0) {
+    if (nestsSheets(layoutOfItem(controls.bindingIndex))) {
         const std::optional<Padding> pad = askPadding(controls.pages.size());
         if (!pad) return;
         controls.pad = *pad;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/MainForm.h"
+#include "app/print_dialog.h"
 #include "app/translation.h"
 #include "app/ui_thread.h"
 #include "common/failure.h"
@@ -14,6 +15,7 @@
 #include "common/messages.h"
 #include "image/formats.h"
 #include "spreads/join_run.h"
+#include "spreads/layout.h"
 
 namespace fv::app {
 namespace {
@@ -26,14 +28,31 @@ void setBusyCursor(bool busy) {
     }
 }
 
+// The binding item at `index`, or null for an index of no item.
+const BindingItem* bindingItemAt(const std::vector<BindingItem>& items, int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < items.size()
+               ? &items[static_cast<std::size_t>(index)]
+               : nullptr;
+}
+
 }  // namespace
 
+QStringList bindingItemTexts() {
+    QStringList texts;
+    for (const BindingItem& item : bindingItems()) texts << windowText(item.label);
+    return texts;
+}
+
 Binding bindingOfItem(int index) {
-    return index == 0 || index == 2 ? Binding::Right : Binding::Left;
+    const std::vector<BindingItem> items = bindingItems();
+    const BindingItem* item = bindingItemAt(items, index);
+    return item ? item->binding : Binding::Left;
 }
 
 Layout layoutOfItem(int index) {
-    return index == 2 || index == 3 ? Layout{0} : Layout{1};
+    const std::vector<BindingItem> items = bindingItems();
+    const BindingItem* item = bindingItemAt(items, index);
+    return item ? item->layout : kSheetsLayout;
 }
 
 const ImageFormat& formatOfItem(int index) {
@@ -109,6 +128,18 @@ bool WindowJoin::stopRequested() {
     return form_.closing();
 }
 
+void WindowJoin::bookletStarted(const BookletStart& booklet) {
+    booklet_ = booklet.path;
+}
+
+// "完了しました", with "印刷..." beside OK once the booklet is made.
+void WindowJoin::closingMessage(const JoinResult& result) {
+    if (result.outcome == JoinOutcome::Completed && !booklet_.empty() && !form_.closing())
+        closeOfferingPrint(form_, windowText(Message::Done), booklet_);
+    else
+        showMessage(windowText(Message::Done));
+}
+
 void WindowJoin::showMessage(const QString& text) {
     if (!form_.closing()) form_.ShowMessage(text);
 }
@@ -130,7 +161,7 @@ void WindowJoin::finish(const JoinResult& result) {
     form_.StatusBar1->setPanelText(1, QString());
     form_.StatusBar1->repaint();
     setBusyCursor(false);
-    showMessage(windowText(Message::Done));
+    closingMessage(result);
     form_.ProgressBar1->setVisible(false);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,10 @@ struct JoinControls {
     Padding pad = Padding::None;     // a stapled book's blank pages, as the user placed them
 };
 
-// Cmb_Toji's items: 0 "右綴じ", 1 "左綴じ", then their stapled forms, 2 "右・中綴じ" and
-// 3 "左・中綴じ", every sheet nested in one signature. Any other index binds on the left.
+// Cmb_Toji's items are the layout table's binding items (spreads/layout.h), translated: 0 "右綴じ",
+// 1 "左綴じ", then their stapled forms, 2 "右・中綴じ" and 3 "左・中綴じ", every sheet nested in
+// one signature. Any other index binds on the left, every sheet on its own.
+QStringList bindingItemTexts();
 Binding bindingOfItem(int index);
 Layout layoutOfItem(int index);
 // Cmb_Opt's items are the output formats of the format table, in its order.
@@ -61,6 +64,8 @@ class WindowJoin : public JoinEvents {
     void spreadInPlace(std::size_t k, const std::string& name) override;
     // The window is being closed.
     bool stopRequested() override;
+    // The booklet the run makes, which the closing box offers to print.
+    void bookletStarted(const BookletStart& booklet) override;
 
     // The run's end: its refusal or failure message, then the closing steps ("処理完了！", the
     // default cursor, "完了しました" over the bar as the run left it, full when every spread is
@@ -70,8 +75,10 @@ class WindowJoin : public JoinEvents {
 
   private:
     void showMessage(const QString& text);
+    void closingMessage(const JoinResult& result);
 
     TForm1& form_;
+    std::string booklet_;
 };
 
 }  // namespace fv::app

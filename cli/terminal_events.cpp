@@ -7,7 +7,6 @@
 #include "cli/diagnostics.h"
 #include "cli/escape.h"
 #include "common/integer.h"
-#include "image/pdf_writer.h"
 #include "platform/signals.h"
 
 namespace fv::cli {
@@ -42,6 +41,12 @@ void TerminalEvents::emptyPage(const std::string& page) {
                       " is an empty image: its spread holds the other page alone");
 }
 
+void TerminalEvents::profileLeftOut(const std::string& page) {
+    progress_.message("folivane-cli: warning: page " + quoted(page) +
+                      " holds an ICC profile that is damaged or not for its colours: the PDF "
+                      "draws the page without it, as its spread file shows it");
+}
+
 void TerminalEvents::bookletStarted(const BookletStart& b) {
     booklet_ = b.path;
     const std::string why = b.from == DpiSource::Setting ? "--dpi"
@@ -60,7 +65,7 @@ void TerminalEvents::bookletStarted(const BookletStart& b) {
         progress_.message(
             "folivane-cli: warning: --marks: the paper leaves " + std::string(margin) +
             " mm beside the largest spread and the marks need " +
-            IntToStr(static_cast<std::int64_t>(kPdfMarksReachMm)) + " mm: no marks are drawn");
+            IntToStr(static_cast<std::int64_t>(b.marksReachMm)) + " mm: no marks are drawn");
     }
 }
 

@@ -38,12 +38,6 @@ void writeCopied(const Bitmap& spread, const ByteSink& copied, const ByteSink&) 
     Write(spread, copied);
 }
 
-// The PNG and JPEG probes read no pixels and say nothing of a page they leave to the reader.
-template <std::optional<PdfPassThrough> (*Probe)(std::span<const std::uint8_t>)>
-std::optional<PdfPassThrough> probeOnly(std::span<const std::uint8_t> file, const StopQuery&) {
-    return Probe(file);
-}
-
 constexpr std::array<ImageFormat, 5> kFormats{{
     {
         .word = "png",
@@ -53,7 +47,7 @@ constexpr std::array<ImageFormat, 5> kFormats{{
         .read = readPage<PngReadOptions, readPng>,
         .readHeader = readPngHeader,
         .storedDpi = pngStoredDpi,
-        .pdfPassThrough = probeOnly<pngForPdf>,
+        .pdfPassThrough = pngForPdf,
         .write = writeCopied<writePng>,
         .paintsSurface = true,
     },
@@ -66,7 +60,7 @@ constexpr std::array<ImageFormat, 5> kFormats{{
         .read = readPage<JpegReadOptions, readJpeg>,
         .readHeader = readJpegHeader,
         .storedDpi = jpegStoredDpi,
-        .pdfPassThrough = probeOnly<jpegForPdf>,
+        .pdfPassThrough = jpegForPdf,
         .write = writeCopied<writeJpeg>,
     },
     {

@@ -66,6 +66,10 @@ struct PdfImage {
     // An ICC profile of the samples' colours (of the palette's for an indexed image), with as
     // many components as `colors`; empty: the device space.
     std::vector<std::uint8_t> iccProfile;
+    // A colour-key mask: samples equal to these (one value a component; one index for an
+    // indexed image) are not painted, so the paper shows, as where a PNG's tRNS colour makes
+    // pixels transparent. Empty: every sample is painted.
+    std::vector<std::uint16_t> colourKey;
 };
 
 // A page file's own encoded data that a PDF carries as it is: the image it holds and the
@@ -74,6 +78,9 @@ struct PdfImage {
 struct PdfPassThrough {
     PdfImage image;
     std::vector<std::span<const std::uint8_t>> data;
+    // The file holds an ICC profile that the image does not carry: not sound, of another number
+    // of components, or larger than kMaxProfileBytes (see iccProfileComponents).
+    bool profileLeftOut = false;
 };
 
 // Hands an image's data to the sink it is given, in order, in pieces of any size. Throws.
@@ -103,34 +110,30 @@ struct PdfStep {
     }
 };
 
-// A paper size in micrometres, as its name gives it (A4: 210000 x 297000).
-struct PdfPaper {
-    std::int64_t width = 0;
-    std::int64_t height = 0;
+// The paper a page is centred on, worked out by its caller: its size in points, already turned
+// to the drawing, and the factor the drawing is scaled by.
+struct PdfSheet {
+    double width = 0;
+    double height = 0;
+    double scale = 1;  // 0 < scale <= 1
+    // Crop marks at the drawing's corners and fold marks above and below column `foldX`, `gap`
+    // points away from the drawing and `length` points long.
+    struct Marks {
+        double gap = 0;
+        double length = 0;
+        double foldX = 0;
+    };
+    std::optional<Marks> marks;
 };
 
-// The paper turned to a drawing of width x height pixels: landscape for a wider drawing,
-// portrait for a taller or square one; a square paper as it is.
-PdfPaper paperTurnedTo(PdfPaper paper, std::int32_t width, std::int32_t height);
-
-// Crop and fold marks lie this far from the drawing and are this long, in millimetres: a paper
-// needs kPdfMarksReachMm of margin on every side of the drawing to hold them.
-inline constexpr double kPdfMarkGapMm = 3;
-inline constexpr double kPdfMarkLengthMm = 5;
-inline constexpr double kPdfMarksReachMm = kPdfMarkGapMm + kPdfMarkLengthMm;
-
 // A page: a drawing of width x height pixels at `dpi`, either the page itself (its size the
-// drawing's, to the pixel) or centred on a paper turned to the drawing's orientation, scaled
-// by `scale`, optionally with crop marks at its corners and fold marks at column `foldX`.
+// drawing's, to the pixel) or centred on a sheet.
 struct PdfPage {
     std::int32_t width = 0;
     std::int32_t height = 0;
     int dpi = 300;
     std::vector<PdfStep> steps;
-    std::optional<PdfPaper> paper;
-    double scale = 1;  // with a paper: 0 < scale <= 1
-    bool marks = false;
-    double foldX = 0;
+    std::optional<PdfSheet> sheet;
 };
 
 // Writes a PDF 1.7 file to a sink as images and pages are appended:
@@ -159,13 +162,10 @@ class PdfWriter {
     int addImage(const PdfImage& image, const PdfImageData& data);
 
     // Appends one page. Throws Failure(Unsupported) for a dpi below 1, an empty drawing, an
-    // image number addImage did not give, a paper without a positive size or a scale outside
+    // image number addImage did not give, a sheet without a positive size or a scale outside
     // (0, 1]. A page larger than 14,400 units a side gets a /UserUnit that brings it within;
     // a page below 3 units is written as it is (its caller refuses it: see pdfPageFits).
     void appendPage(const PdfPage& page);
-
-    // A page showing the whole bitmap, compressed here (the PNG writer's image data).
-    void appendPage(const Bitmap& image, int dpi);
 
     // Writes the page tree, catalog, document information, cross-reference table and trailer.
     // Throws Failure(Unsupported) when no page was appended. Nothing may follow.
@@ -175,6 +175,21 @@ class PdfWriter {
     std::uint64_t bytesWritten() const { return written_; }
 
   private:
+    // Where a page's drawing lies: the page's box and user unit, the matrix from the drawing's
+    // pixels (row 0 at the top) to the page, and the drawing's corner and scale in its units.
+    struct Placement {
+        std::string box;
+        std::int64_t unit = 1;
+        std::string matrix;
+        double left = 0, bottom = 0, scale = 1;
+    };
+    static Placement placementOf(const PdfPage& page);
+    static std::string marksOf(const PdfPage& page, const Placement& placed);
+    void checkPage(const PdfPage& page) const;
+    // The page's steps as content operators; `used` gets the objects of the images it draws.
+    std::string drawingOf(const PdfPage& page, std::vector<int>& used) const;
+    void putPage(const std::string& content, const std::vector<int>& used, const Placement& placed);
+
     void put(std::string_view text);
     void putBytes(const std::uint8_t* data, std::size_t size);
     int newObject();
@@ -207,20 +222,25 @@ inline constexpr double kPdfMaxUnits = 14400;
 // still be above 3 units (a side is written a millionth below its exact size).
 bool pdfPageFits(double widthPoints, double heightPoints);
 
-// The components of the colour space an ICC profile's header names (GRAY 1, RGB 3, CMYK 4);
-// 0 for any other, and for bytes too short to be a profile.
+// The components of the colour space a sound ICC profile's header names (GRAY 1, RGB 3,
+// CMYK 4). 0 for any other space, and for a profile that is not sound: its header's size
+// other than its length, no 'acsp' signature, no tag, or a tag table or tag reaching past its
+// end (a reader that meets such a profile may refuse the whole image).
 int iccProfileComponents(std::span<const std::uint8_t> profile);
 
 // The largest ICC profile a page carries into the PDF: print profiles stay well below it; a
 // larger one is left out (the page keeps its device colours) rather than held in memory.
 inline constexpr std::size_t kMaxProfileBytes = std::size_t{4} << 20;
 
-// The points of a paper's side.
-double paperPoints(std::int64_t micrometres);
-
 // The PDF image of PNG image data as writePngImageData makes it: truecolour as RGB, a palette
-// as an indexed space, a palette that is the grey ramp of its bit depth as grey.
+// as an indexed space, a palette that is the grey ramp of its bit depth as grey. The format's
+// transparent colour or index is not made a mask (see PdfImage::colourKey and
+// colourKeyOf).
 PdfImage pdfImageOf(const PngImageFormat& format);
+
+// The colour key of PNG image data as writePngImageData makes it: its transparent colour's
+// red, green and blue, or its transparent index; empty when it has neither.
+std::vector<std::uint16_t> colourKeyOf(const PngImageFormat& format);
 
 // `utf8` as a PDF text string token: printable ASCII as a literal string "(...)" with "\",
 // "(" and ")" escaped; anything else as UTF-16BE with a byte order mark, in a hex string

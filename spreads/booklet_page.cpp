@@ -43,6 +43,8 @@ std::optional<Bitmap> greyChannelOf(const Bitmap& page) {
         if (colour != 0) return std::nullopt;
         std::fill(out + page.width, out + grey.stride, std::uint8_t{0});
     }
+    grey.format.transparent = page.format.transparent;
+    grey.format.transparentColor = page.format.transparentColor;
     return grey;
 }
 
@@ -60,6 +62,7 @@ BookletPage prepareBookletPage(const std::string& listedName, const std::string&
         page.size = {own->image.width, own->image.height};
         page.image = std::move(own->image);
         page.pieces = std::move(own->data);
+        page.profileLeftOut = own->profileLeftOut;
         return page;
     }
 
@@ -77,6 +80,7 @@ BookletPage prepareBookletPage(const std::string& listedName, const std::string&
             page.spool->put(data, size);
         });
     page.image = pdfImageOf(written);
+    page.colourKey = colourKeyOf(written);
     return page;
 }
 

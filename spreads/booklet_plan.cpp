@@ -13,12 +13,11 @@
 #include "platform/files.h"
 #include "spreads/compose.h"
 #include "spreads/page_reader.h"
+#include "spreads/paper.h"
 
 namespace fv {
 namespace {
 
-constexpr double kPointsPerInch = 72;
-constexpr double kMmPerInch = 25.4;
 // Sizes here are worked out in floating point: a spread that fills the paper exactly, or a
 // margin exactly as wide as the marks need, must not fail by a rounding error.
 constexpr double kSlack = 1e-9;
@@ -29,10 +28,6 @@ struct SpreadSize {
     std::int32_t width = 0;
     std::int32_t height = 0;
 };
-
-double pointsOf(std::int32_t pixels, std::int32_t dpi) {
-    return pixels * kPointsPerInch / dpi;
-}
 
 // The booklet's resolution: the setting's, or the one stored in the first page's file (the
 // whole file, as the readers take it), or the default.
@@ -56,44 +51,16 @@ BookletStart resolutionOf(const JoinRequest& request, const std::string& sourceF
     return start;
 }
 
-// The size of every spread whose pages' headers can be read, in output order: a blank page
-// has the size of the page it faces, or where both halves are blank, of the last page.
-std::vector<SpreadSize> spreadSizes(const JoinRequest& request, const std::string& sourceFolder) {
-    const JoinSettings& settings = request.settings;
-    const Imposition imposition = impositionOf(settings, request.pages.size());
-    std::vector<std::optional<PageSize>> sizes(request.pages.size());
-    std::vector<bool> asked(request.pages.size(), false);
-    const auto sizeOf = [&](std::int32_t page) -> std::optional<PageSize> {
-        const auto i = static_cast<std::size_t>(page);
-        if (!asked[i]) {
-            asked[i] = true;
-            try {
-                if (const auto header = loadPageHeader(request.pages[i], sourceFolder))
-                    sizes[i] = PageSize{header->width, header->height};
-            } catch (const Failure&) {
-                // Left for its spread to fail on.
-            }
-        }
-        return sizes[i];
-    };
-
+// The size of every named spread whose halves' headers can be read, in output order; the
+// others are left for their spreads to fail on.
+std::vector<SpreadSize> spreadSizes(const Book& book) {
     std::vector<SpreadSize> spreads;
-    const std::size_t count = std::min(imposition.spreadCount(), request.names.size());
-    const auto last = static_cast<std::int32_t>(request.pages.size()) - 1;
-    for (std::size_t k = 0; k < count; ++k) {
-        const SpreadPages p = imposition.spread(k);
-        std::optional<PageSize> left, right;
-        if (p.left == kBlankPage && p.right == kBlankPage) {
-            left = right = sizeOf(last);
-        } else {
-            if (p.left != kBlankPage) left = sizeOf(p.left);
-            if (p.right != kBlankPage) right = sizeOf(p.right);
-            if (p.left == kBlankPage) left = right;
-            if (p.right == kBlankPage) right = left;
-        }
-        if (!left || !right) continue;
+    for (std::size_t k = 0; k < book.namedSpreadCount(); ++k) {
+        const auto halves = book.halfSizes(k);
+        if (!halves) continue;
         try {
-            const SpreadGeometry g = spreadGeometry(*left, *right, settings.gutter, p.creep);
+            const SpreadGeometry g = spreadGeometry(halves->first, halves->second,
+                                                    book.settings().gutter, book.spread(k).creep);
             if (g.width > 0 && g.height > 0) spreads.push_back({k, g.width, g.height});
         } catch (const Failure&) {
             // The spread fails when it is made.
@@ -102,27 +69,14 @@ std::vector<SpreadSize> spreadSizes(const JoinRequest& request, const std::strin
     return spreads;
 }
 
-// The paper, turned to the spread, in points.
-struct PaperPoints {
-    double width = 0;
-    double height = 0;
-};
-
-PaperPoints paperFor(const PdfPaper& paper, const SpreadSize& s) {
-    const PdfPaper turned = paperTurnedTo(paper, s.width, s.height);
-    return {paperPoints(turned.width), paperPoints(turned.height)};
-}
-
 // The largest factor at which the spread and `reach` points around it fit on the paper.
-double fitFactor(const SpreadSize& s, const PdfPaper& paper, std::int32_t dpi, double reach) {
-    const PaperPoints p = paperFor(paper, s);
-    return std::min((p.width - 2 * reach) / pointsOf(s.width, dpi),
-                    (p.height - 2 * reach) / pointsOf(s.height, dpi));
+double fitFactor(const SpreadSize& s, Paper paper, std::int32_t dpi, double reach) {
+    return scaleToFit(paper, s.width, s.height, dpi, reach);
 }
 
 // The spread with the smallest such factor: the largest one for the paper.
-const SpreadSize* largest(const std::vector<SpreadSize>& spreads, const PdfPaper& paper,
-                          std::int32_t dpi, double reach) {
+const SpreadSize* largest(const std::vector<SpreadSize>& spreads, Paper paper, std::int32_t dpi,
+                          double reach) {
     const SpreadSize* found = nullptr;
     for (const SpreadSize& s : spreads)
         if (found == nullptr ||
@@ -132,13 +86,13 @@ const SpreadSize* largest(const std::vector<SpreadSize>& spreads, const PdfPaper
 }
 
 // The narrowest margin the paper leaves beside a spread drawn at `scale`, in points.
-double narrowestMargin(const std::vector<SpreadSize>& spreads, const PdfPaper& paper,
-                       std::int32_t dpi, double scale) {
+double narrowestMargin(const std::vector<SpreadSize>& spreads, Paper paper, std::int32_t dpi,
+                       double scale) {
     double margin = std::numeric_limits<double>::infinity();
     for (const SpreadSize& s : spreads) {
-        const PaperPoints p = paperFor(paper, s);
-        margin = std::min({margin, (p.width - pointsOf(s.width, dpi) * scale) / 2,
-                           (p.height - pointsOf(s.height, dpi) * scale) / 2});
+        const PaperPoints p = paperPointsFor(paper, s.width, s.height);
+        margin = std::min({margin, (p.width - pixelPoints(s.width, dpi) * scale) / 2,
+                           (p.height - pixelPoints(s.height, dpi) * scale) / 2});
     }
     return margin;
 }
@@ -152,7 +106,7 @@ std::int32_t highestDpi(const std::vector<SpreadSize>& spreads) {
     if (dpi < 1) return 0;
     const auto d = static_cast<std::int32_t>(dpi);
     for (const SpreadSize& s : spreads)
-        if (!pdfPageFits(pointsOf(s.width, d), pointsOf(s.height, d))) return 0;
+        if (!pdfPageFits(pixelPoints(s.width, d), pixelPoints(s.height, d))) return 0;
     return d;
 }
 
@@ -160,7 +114,7 @@ JoinRefusal refusal(Refusal what, const JoinRequest& request, const SpreadSize& 
                     std::int32_t dpi) {
     RefusedSpread spread{request.names[s.k], s.width, s.height, dpi};
     if (request.settings.paper) {
-        const PdfPaper turned = paperTurnedTo(request.settings.paper->size, s.width, s.height);
+        const Paper turned = paperTurnedTo(request.settings.paper->size, s.width, s.height);
         spread.paperWidth = turned.width;
         spread.paperHeight = turned.height;
     }
@@ -169,19 +123,19 @@ JoinRefusal refusal(Refusal what, const JoinRequest& request, const SpreadSize& 
 
 }  // namespace
 
-std::variant<BookletPlan, JoinRefusal> planBooklet(const JoinRequest& request,
-                                                   const std::string& sourceFolder) {
+std::variant<BookletPlan, JoinRefusal> planBooklet(const Book& book) {
+    const JoinRequest& request = book.request();
     const JoinSettings& settings = request.settings;
     BookletPlan plan;
-    plan.start = resolutionOf(request, sourceFolder);
+    plan.start = resolutionOf(request, book.sourceFolder());
     plan.start.path = bookletPath(request.destFolder, settings.prefix);
     const std::int32_t dpi = plan.start.dpi;
     plan.layout.dpi = dpi;
-    const std::vector<SpreadSize> spreads = spreadSizes(request, sourceFolder);
+    const std::vector<SpreadSize> spreads = spreadSizes(book);
 
     if (!settings.paper) {
         for (const SpreadSize& s : spreads) {
-            if (pdfPageFits(pointsOf(s.width, dpi), pointsOf(s.height, dpi))) continue;
+            if (pdfPageFits(pixelPoints(s.width, dpi), pixelPoints(s.height, dpi))) continue;
             JoinRefusal refused = refusal(Refusal::PdfPageTooSmall, request, s, dpi);
             refused.spread->highestDpi = highestDpi(spreads);
             return refused;
@@ -196,7 +150,7 @@ std::variant<BookletPlan, JoinRefusal> planBooklet(const JoinRequest& request,
     if (factor < 1 - kSlack && !paper.fit)
         return refusal(Refusal::SpreadLargerThanPaper, request, *tightest, dpi);
 
-    const double reach = kPdfMarksReachMm * kPointsPerInch / kMmPerInch;
+    const double reach = mmPoints(kMarksReachMm);
     bool marks = paper.marks;
     double scale = 1;
     if (paper.fit) {
@@ -211,7 +165,8 @@ std::variant<BookletPlan, JoinRefusal> planBooklet(const JoinRequest& request,
         const double margin = narrowestMargin(spreads, paper.size, dpi, scale);
         if (margin < reach * (1 - kSlack)) {
             marks = false;
-            plan.start.marksLeftOut = std::max(margin, 0.0) * kMmPerInch / kPointsPerInch;
+            plan.start.marksLeftOut = pointsMm(std::max(margin, 0.0));
+            plan.start.marksReachMm = kMarksReachMm;
         }
     }
     plan.layout.scale = scale;

@@ -25,9 +25,11 @@ struct BookletStart {
     // With a paper and fit: the one factor every spread is drawn at (1 where all fit as they
     // are).
     std::optional<double> fitScale;
-    // Marks were asked for, but the paper leaves too narrow a margin around a spread for them
-    // (kPdfMarksReachMm): none are drawn. The narrowest margin, in millimetres.
+    // Marks were asked for, but the paper leaves too narrow a margin around a spread for them:
+    // none are drawn. The narrowest margin, and the margin the marks need (kMarksReachMm), in
+    // millimetres.
     std::optional<double> marksLeftOut;
+    double marksReachMm = 0;
 };
 
 // A page that the creep moves toward the fold by more than kQuietCreepPart of its width: the
@@ -60,6 +62,10 @@ class JoinEvents {
     virtual void spreadInPlace(std::size_t k, const std::string& name) {}
     // A page read as an empty image (a zero-length BMP): its half of the spread is missing.
     virtual void emptyPage(const std::string& page) {}
+    // A booklet's page file holds an ICC profile that the PDF does not carry (not sound, or
+    // not of the page's colours): the page is drawn in its device colours, as its spread file
+    // shows it.
+    virtual void profileLeftOut(const std::string& page) {}
     // For a format that holds the whole book: its file and resolution, before the first spread.
     virtual void bookletStarted(const BookletStart& booklet) {}
     // Asked between spreads and while the run waits for its workers: true ends the run,

@@ -15,8 +15,8 @@
 namespace fv {
 namespace {
 
-constexpr PdfPaper kA4{210000, 297000};
-constexpr PdfPaper kA3{297000, 420000};
+constexpr Paper kA4{210000, 297000};
+constexpr Paper kA3{297000, 420000};
 // At 127 dpi a millimetre is 5 pixels: B5 (182 x 257 mm) and A5 (148 x 210 mm) pages.
 constexpr int kFivePerMm = 127;
 
@@ -103,7 +103,8 @@ TEST(BookletPlan, RefusalsFitAndMarksFromThePagesHeaders) {
         request.settings.dpi = c.pages.dpi;
         request.settings.paper = c.paper;
 
-        const std::variant<BookletPlan, JoinRefusal> planned = planBooklet(request, src);
+        const Book book(request, src);
+        const std::variant<BookletPlan, JoinRefusal> planned = planBooklet(book);
         const Planned& want = c.want;
         if (want.refusal) {
             const auto* refused = std::get_if<JoinRefusal>(&planned);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -63,17 +62,12 @@ constexpr int kCmykTolerance = 128;
 // A front end that hears nothing.
 struct Quiet : JoinEvents {};
 
-// Where `part` differs from `whole`'s pixels from column x0 on by more than `tolerance` in a
-// channel: "x,y"; empty where it does not.
-std::string firstDifference(const Bitmap& whole, std::int32_t x0, const Bitmap& part,
-                            int tolerance = 0) {
+// Where `part` differs from `whole`'s pixels from column x0 on: "x,y"; empty where it does not.
+std::string firstDifference(const Bitmap& whole, std::int32_t x0, const Bitmap& part) {
     for (std::int32_t y = 0; y < part.height; ++y)
-        for (std::int32_t x = 0; x < part.width; ++x) {
-            const Rgb a = pixelColor(whole, x0 + x, y), b = pixelColor(part, x, y);
-            if (std::abs(a.r - b.r) > tolerance || std::abs(a.g - b.g) > tolerance ||
-                std::abs(a.b - b.b) > tolerance)
+        for (std::int32_t x = 0; x < part.width; ++x)
+            if (!(pixelColor(whole, x0 + x, y) == pixelColor(part, x, y)))
                 return std::to_string(x0 + x) + "," + std::to_string(y);
-        }
     return {};
 }
 
@@ -135,20 +129,14 @@ std::string bookletOf(const Book& book, const std::vector<Bitmap>& spreads, int 
     const JoinResult result = runJoin(book.request(dest, "pdf"), events);
     EXPECT_EQ(result.outcome, JoinOutcome::Completed);
     const std::string pdf = dest + "/booklet.pdf";
-    for (const test::PdfEngine engine :
-         {test::PdfEngine::Poppler, test::PdfEngine::Ghostscript, test::PdfEngine::MuPdf}) {
-        SCOPED_TRACE(test::engineName(engine));
-        const auto rendered = test::renderPdf(engine, pdf, dpi, book.dir.sub("rendered"));
-        EXPECT_EQ(rendered.size(), spreads.size());
-        for (std::size_t k = 0; k < std::min(rendered.size(), spreads.size()); ++k) {
-            const Bitmap got = readPng(test::readFile(rendered[k]));
-            const Bitmap& want = spreads[k];
-            EXPECT_EQ(got.width, want.width) << k;
-            EXPECT_EQ(got.height, want.height) << k;
-            if (got.width == want.width && got.height == want.height)
-                EXPECT_EQ(firstDifference(got, 0, want, tolerance), "") << "spread " << k;
-        }
+    std::vector<test::ExpectedPage> pages;
+    for (const Bitmap& spread : spreads) {
+        test::ExpectedPage page{test::rgbImageOf(spread), {}};
+        if (tolerance > 0) page.areas.push_back({0, 0, spread.width, spread.height, tolerance});
+        pages.push_back(std::move(page));
     }
+    EXPECT_EQ(test::renderFaults(pdf, dpi, pages, book.dir.sub("rendered")),
+              std::vector<std::string>{});
     const test::Bytes bytes = test::readFile(pdf);
     return std::string(bytes.begin(), bytes.end());
 }
