@@ -15,7 +15,6 @@
 #include "spreads/booklet_maker.h"
 #include "spreads/booklet_plan.h"
 #include "spreads/destination.h"
-#include "spreads/page_reader.h"
 #include "spreads/spread_maker.h"
 
 namespace fv {
