@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/frame_fit.h"
+#include "app/print_dialog.h"
 #include "app/status_panels.h"
 #include "image/formats.h"
 #include "pages/name_plan.h"
@@ -76,6 +77,8 @@ class TForm1 : public QWidget {
     // A box that asks a question with several answers: the index of the button chosen, or -1
     // when it was closed without one.
     std::function<int(const QString& text, const QStringList& buttons)> choiceBox;
+    // The boxes of printing a booklet (print_dialog.h).
+    PrintBoxes printBoxes;
 
     // Handlers.
     void FormCreate(QObject* Sender);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/MainForm.h"
+#include "app/print_dialog.h"
 #include "app/translation.h"
 #include "app/ui_thread.h"
 #include "common/failure.h"
@@ -127,6 +128,18 @@ bool WindowJoin::stopRequested() {
     return form_.closing();
 }
 
+void WindowJoin::bookletStarted(const BookletStart& booklet) {
+    booklet_ = booklet.path;
+}
+
+// "完了しました", with "印刷..." beside OK once the booklet is made.
+void WindowJoin::closingMessage(const JoinResult& result) {
+    if (result.outcome == JoinOutcome::Completed && !booklet_.empty() && !form_.closing())
+        closeOfferingPrint(form_, windowText(Message::Done), booklet_);
+    else
+        showMessage(windowText(Message::Done));
+}
+
 void WindowJoin::showMessage(const QString& text) {
     if (!form_.closing()) form_.ShowMessage(text);
 }
@@ -147,7 +160,7 @@ void WindowJoin::finish(const JoinResult& result) {
     form_.StatusBar1->setPanelText(1, QString());
     form_.StatusBar1->repaint();
     setBusyCursor(false);
-    showMessage(windowText(Message::Done));
+    closingMessage(result);
     form_.ProgressBar1->setVisible(false);
 }
 

@@ -64,6 +64,8 @@ class WindowJoin : public JoinEvents {
     void spreadInPlace(std::size_t k, const std::string& name) override;
     // The window is being closed.
     bool stopRequested() override;
+    // The booklet the run makes, which the closing box offers to print.
+    void bookletStarted(const BookletStart& booklet) override;
 
     // The run's end: its refusal or failure message, then the closing steps ("処理完了！", the
     // default cursor, "完了しました" over the bar as the run left it, full when every spread is
@@ -73,8 +75,10 @@ class WindowJoin : public JoinEvents {
 
   private:
     void showMessage(const QString& text);
+    void closingMessage(const JoinResult& result);
 
     TForm1& form_;
+    std::string booklet_;
 };
 
 }  // namespace fv::app

@@ -11,6 +11,7 @@
 #include "cli/diagnostics.h"
 #include "cli/escape.h"
 #include "cli/options.h"
+#include "cli/printing.h"
 #include "cli/progress.h"
 #include "cli/terminal_events.h"
 #include "common/failure.h"
@@ -23,6 +24,7 @@
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "spreads/book.h"
+#include "spreads/booklet.h"
 #include "spreads/destination.h"
 #include "spreads/join_run.h"
 
@@ -97,7 +99,24 @@ int printPlan(const fv::JoinRequest& request) {
     return kExitDone;
 }
 
-int join(const fv::JoinRequest& request, const fv::cli::RefusalContext& about, bool quiet) {
+// The booklet just made, printed: a refusal now comes after files were written, so it counts as
+// printing that failed.
+int printMadeBooklet(const fv::cli::PrintChoice& print, const std::string& path, bool quiet) {
+    const int status = fv::cli::printBookletFile(print, path, quiet);
+    return status == kExitRefused ? kExitSpreadFailed : status;
+}
+
+// --print-only: DEST's booklet as it is.
+int printOnly(const fv::cli::Options& o) {
+    fv::platform::watchStopSignals();
+    const std::string refusal = fv::cli::printRefusalBeforeRun(*o.print, std::nullopt);
+    if (!refusal.empty()) return refuse("", refusal);
+    return fv::cli::printBookletFile(*o.print, fv::bookletPath(o.destFolder, o.settings.prefix),
+                                     o.quiet);
+}
+
+int join(const fv::JoinRequest& request, const fv::cli::RefusalContext& about, bool quiet,
+         const std::optional<fv::cli::PrintChoice>& print) {
     // Progress sent to a reader that went away must not end the run halfway through a file.
     fv::platform::ignoreBrokenPipe();
     fv::cli::Progress progress(request.names,
@@ -121,7 +140,7 @@ int join(const fv::JoinRequest& request, const fv::cli::RefusalContext& about, b
         progress.finishedBooklet(events.booklet(), result.outcome == fv::JoinOutcome::Completed);
     switch (result.outcome) {
         case fv::JoinOutcome::Completed:
-            return kExitDone;
+            return print ? printMadeBooklet(*print, events.booklet(), quiet) : kExitDone;
         case fv::JoinOutcome::Failed:
             return kExitSpreadFailed;
         default:
@@ -176,6 +195,7 @@ int run(const std::vector<std::string>& args) {
         std::fputs("folivane-cli " FOLIVANE_VERSION "\n", stdout);
         return kExitDone;
     }
+    if (o.mode == fv::cli::Mode::PrintOnly) return printOnly(o);
 
     fv::platform::watchStopSignals();
     fv::PageListing listing;
@@ -213,11 +233,17 @@ int run(const std::vector<std::string>& args) {
                       "--gutter " + quoted(*o.gutterText) + ": the pages would overlap");
     }
     if (o.mode == fv::cli::Mode::Plan) return printPlan(request);
+    if (o.print) {
+        const std::optional<fv::Paper> paper =
+            o.settings.paper ? std::optional(o.settings.paper->size) : std::nullopt;
+        const std::string refusal = fv::cli::printRefusalBeforeRun(*o.print, paper);
+        if (!refusal.empty()) return refuse("", refusal);
+    }
 
     try {
         if (const auto refusal = fv::destinationRefusal(request)) return refuse(*refusal, about);
         if (fv::platform::stopSignalled()) return kExitInterrupted;
-        return join(request, about, o.quiet);
+        return join(request, about, o.quiet, o.print);
     } catch (const fv::Failure& f) {
         // What escapes the run comes before its first page: the source folder that cannot be
         // made absolute.

@@ -159,9 +159,16 @@ void checkImage(const PdfImage& image) {
         (image.colors == PdfColors::Rgb && image.encoding == PdfEncoding::PngRows &&
          image.palette.size() == std::size_t{1} << bits);
     const bool dctOk = image.encoding != PdfEncoding::Dct || (bits == 8 && image.palette.empty());
+    const bool ccittOk = image.encoding != PdfEncoding::Ccitt ||
+                         (bits == 1 && image.palette.empty() && image.colors == PdfColors::Gray);
     const bool profileOk = image.iccProfile.empty() ||
                            iccProfileComponents(image.iccProfile) == componentsOf(image.colors);
-    if (!sizeOk || !bitsOk || !paletteOk || !dctOk || !profileOk)
+    const std::size_t keyValues = image.palette.empty() ? componentsOf(image.colors) : 1;
+    const bool keyOk = image.colourKey.empty() ||
+                       (image.colourKey.size() == keyValues &&
+                        std::all_of(image.colourKey.begin(), image.colourKey.end(),
+                                    [bits](std::uint16_t v) { return v < (1u << bits); }));
+    if (!sizeOk || !bitsOk || !paletteOk || !dctOk || !ccittOk || !profileOk || !keyOk)
         throw Failure(Reason::Unsupported, "PDF: bad image format");
 }
 
@@ -247,12 +254,24 @@ std::string PdfWriter::marksOf(const PdfPage& page, const Placement& placed) {
 
 int iccProfileComponents(std::span<const std::uint8_t> profile) {
     // The header is 128 bytes: its size first, the colour space's signature at 16, 'acsp' at
-    // 36.
-    if (profile.size() < 128) return 0;
+    // 36; the tag count follows it, then 12 bytes a tag (signature, offset, size).
+    constexpr std::size_t kHeader = 128, kTagEntry = 12;
+    if (profile.size() < kHeader + 4) return 0;
     const auto text = [&](std::size_t at) {
         return std::string_view(reinterpret_cast<const char*>(profile.data()) + at, 4);
     };
-    if (text(36) != "acsp") return 0;
+    const auto be32 = [&](std::size_t at) {
+        return std::uint32_t{profile[at]} << 24 | std::uint32_t{profile[at + 1]} << 16 |
+               std::uint32_t{profile[at + 2]} << 8 | profile[at + 3];
+    };
+    if (be32(0) != profile.size() || text(36) != "acsp") return 0;
+    const std::uint64_t tags = be32(kHeader);
+    if (tags == 0 || tags > (profile.size() - kHeader - 4) / kTagEntry) return 0;
+    for (std::uint64_t i = 0; i < tags; ++i) {
+        const std::size_t entry = kHeader + 4 + static_cast<std::size_t>(i) * kTagEntry;
+        const std::uint64_t offset = be32(entry + 4), size = be32(entry + 8);
+        if (offset < kHeader || offset + size > profile.size()) return 0;
+    }
     if (text(16) == "GRAY") return 1;
     if (text(16) == "RGB ") return 3;
     if (text(16) == "CMYK") return 4;
@@ -293,6 +312,13 @@ PdfImage pdfImageOf(const PngImageFormat& format) {
     image.colors = ramp ? PdfColors::Gray : PdfColors::Rgb;
     if (!ramp) image.palette = format.colors;
     return image;
+}
+
+std::vector<std::uint16_t> colourKeyOf(const PngImageFormat& format) {
+    if (format.transparentColor)
+        return {format.transparentColor->r, format.transparentColor->g, format.transparentColor->b};
+    if (format.transparentIndex) return {static_cast<std::uint16_t>(*format.transparentIndex)};
+    return {};
 }
 
 std::string pdfTextString(std::string_view utf8) {
@@ -372,8 +398,11 @@ int PdfWriter::iccObject(const std::vector<std::uint8_t>& profile, PdfColors col
 int PdfWriter::addImage(const PdfImage& image, const PdfImageData& data) {
     checkImage(image);
     enter();
-    std::string space = image.iccProfile.empty() ? deviceSpace(image.colors)
-                                                 : ref(iccObject(image.iccProfile, image.colors));
+    // A profile's stream is named through an ICCBased array: a reader takes a bare stream for
+    // no colour space at all.
+    std::string space = image.iccProfile.empty()
+                            ? deviceSpace(image.colors)
+                            : "[/ICCBased " + ref(iccObject(image.iccProfile, image.colors)) + "]";
     if (!image.palette.empty()) {
         std::string table = "[/Indexed " + space + " " + integer(image.palette.size() - 1) + " <";
         for (std::size_t i = 0; i < image.palette.size(); ++i) {
@@ -390,6 +419,13 @@ int PdfWriter::addImage(const PdfImage& image, const PdfImageData& data) {
     if (image.encoding == PdfEncoding::Dct) {
         filter = "/Filter /DCTDecode";
         if (image.untransformedRgb) filter += " /DecodeParms << /ColorTransform 0 >>";
+    } else if (image.encoding == PdfEncoding::Ccitt) {
+        const PdfCcitt& c = image.ccitt;
+        filter = "/Filter /CCITTFaxDecode /DecodeParms << /K " + std::to_string(c.k) +
+                 " /Columns " + columns + " /Rows " +
+                 integer(static_cast<std::uint64_t>(image.height)) +
+                 (c.blackIs1 ? " /BlackIs1 true" : "") +
+                 (c.encodedByteAlign ? " /EncodedByteAlign true" : "") + " >>";
     } else {
         const int colours = image.palette.empty() ? componentsOf(image.colors) : 1;
         filter = "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " +
@@ -398,10 +434,14 @@ int PdfWriter::addImage(const PdfImage& image, const PdfImageData& data) {
     }
     const int xobject = newObject(), length = newObject();
     beginObject(xobject);
+    std::string mask;
+    for (const std::uint16_t v : image.colourKey)
+        mask += (mask.empty() ? "" : " ") + integer(v) + " " + integer(v);
+    if (!mask.empty()) mask = "\n/Mask [" + mask + "]";
     put("<< /Type /XObject /Subtype /Image /Width " + columns + " /Height " +
         integer(static_cast<std::uint64_t>(image.height)) + " /BitsPerComponent " + bits +
         "\n/ColorSpace " + space + (image.invertedCmyk ? "\n/Decode [1 0 1 0 1 0 1 0]" : "") +
-        "\n" + filter + "\n/Length " + ref(length) + " >>\nstream\n");
+        mask + "\n" + filter + "\n/Length " + ref(length) + " >>\nstream\n");
     const std::uint64_t start = written_;
     data([this](const std::uint8_t* bytes, std::size_t size) { putBytes(bytes, size); });
     const std::uint64_t dataSize = written_ - start;

@@ -148,10 +148,13 @@ class BookletMaker {
         const SpreadPages p = book_.spread(k);
         BookletHalf left, right;
         PageSize leftSize, rightSize;
-        if (p.left != kBlankPage && !takePage(book_.pageName(p.left), leftFill_, left, leftSize))
+        // The spread is composed in the left page's bitmap, or with a blank left page, in one
+        // like the right page's: that page's transparent mark is the spread file's.
+        if (p.left != kBlankPage &&
+            !takePage(book_.pageName(p.left), leftFill_, left, leftSize, true))
             return false;
         if (p.right != kBlankPage &&
-            !takePage(book_.pageName(p.right), rightFill_, right, rightSize))
+            !takePage(book_.pageName(p.right), rightFill_, right, rightSize, p.left == kBlankPage))
             return false;
         // A blank half takes the size of its size source: the page it faces, taken above, or
         // where both halves are blank, the last page, which its header gives.
@@ -178,9 +181,11 @@ class BookletMaker {
     }
 
     // The next page from the readers, its image written into the booklet and its size in
-    // `size`; `fill` is the fill of the page bitmap it goes into. False when the run stops
-    // first, however far the page's reading has gone.
-    bool takePage(const std::string& name, Rgb& fill, BookletHalf& half, PageSize& size) {
+    // `size`; `fill` is the fill of the page bitmap it goes into; `keyed`: its transparent
+    // colour is the spread's, and masks its image. False when the run stops first, however far
+    // the page's reading has gone.
+    bool takePage(const std::string& name, Rgb& fill, BookletHalf& half, PageSize& size,
+                  bool keyed) {
         askPagesAhead();
         track_.doing(FailedStep::ReadPage, name);
         if (!waitForPage(readers_, jobs_, events_, stop_, track_)) return false;
@@ -205,7 +210,9 @@ class BookletMaker {
         size = page.size;
         if (page.blackensFill) fill = kBlack;
         if (page.size.width == 0 || page.size.height == 0) events_.emptyPage(name);
+        if (page.profileLeftOut) events_.profileLeftOut(name);
         if (page.image) {
+            if (keyed) page.image->colourKey = page.colourKey;
             track_.doing(FailedStep::WriteFile, booklet_->path());
             half.image = booklet_->addImage(
                 *page.image, [&page](const ByteSink& sink) { page.writeData(sink); });

@@ -8,7 +8,8 @@
 
 #include "common/checked.h"
 #include "common/failure.h"
-#include "image/resolution.h"
+#include "image/formats.h"
+#include "pages/page_list.h"
 #include "platform/files.h"
 #include "spreads/compose.h"
 #include "spreads/page_reader.h"
@@ -35,10 +36,12 @@ BookletStart resolutionOf(const JoinRequest& request, const std::string& sourceF
     if (start.dpi > 0) return start;
     start.from = DpiSource::Default;
     start.dpi = kDefaultDpi;
+    const ImageFormat* format = formatByExtension(extensionOf(request.pages.front()));
+    if (format == nullptr || format->storedDpi == nullptr) return start;
     try {
         const platform::FileBytes first =
             platform::readWholeFile(pagePath(sourceFolder, request.pages.front()), kMaxPixelBytes);
-        if (const std::optional<int> stored = storedDpi(first.bytes())) {
+        if (const std::optional<int> stored = format->storedDpi(first.bytes())) {
             start.dpi = *stored;
             start.from = DpiSource::PageFile;
         }

@@ -2,6 +2,121 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>PrintDialog</name>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>印刷...</source>
+        <translation>Print...</translation>
+    </message>
+    <message>
+        <source>印刷された用紙の束を短辺で裏返し、トレイに戻してください。</source>
+        <translation>Turn the printed stack over on its short edge and put it back in the tray.</translation>
+    </message>
+    <message>
+        <source>戻したら「続けて印刷」を押してください。各用紙の裏面を印刷します。</source>
+        <translation>Once it is back, press “Print side b” to print the other side of every sheet.</translation>
+    </message>
+    <message>
+        <source>続けて印刷</source>
+        <translation>Print side b</translation>
+    </message>
+    <message>
+        <source>中止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>プリンター「%1」に送りました。</source>
+        <translation>Sent to the printer “%1”.</translation>
+    </message>
+    <message>
+        <source>印刷できませんでした: %1</source>
+        <translation>Printing failed: %1</translation>
+    </message>
+    <message>
+        <source>プリンターがありません。</source>
+        <translation>There is no printer.</translation>
+    </message>
+    <message>
+        <source>プリンター「%1」は停止しています: %2</source>
+        <translation>The printer “%1” is stopped: %2</translation>
+    </message>
+    <message>
+        <source>プリンター「%1」は印刷を受け付けていません: %2</source>
+        <translation>The printer “%1” does not accept jobs: %2</translation>
+    </message>
+    <message>
+        <source>ブックレットを印刷できません: %1</source>
+        <translation>The booklet cannot be printed: %1</translation>
+    </message>
+    <message>
+        <source>ブックレットのページ数（%1）が奇数なので、手動の両面印刷はできません。</source>
+        <translation>The booklet has an odd number of pages (%1): a manual duplex prints both sides of every sheet.</translation>
+    </message>
+    <message>
+        <source>ブックレットのページの大きさがそろっていません。用紙を指定して作り直してください。</source>
+        <translation>The booklet’s pages differ in size: make it again on one paper.</translation>
+    </message>
+    <message>
+        <source>用紙 %1 はプリンター「%2」の用紙（%3）にありません。このプリンターの用紙を指定して作り直してください。</source>
+        <translation>The paper %1 is not one of the printer “%2” (%3): make the booklet again on one of its papers.</translation>
+    </message>
+    <message>
+        <source>印刷</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>（既定）</source>
+        <translation> (default)</translation>
+    </message>
+    <message>
+        <source>プリンター:</source>
+        <translation>Printer:</translation>
+    </message>
+    <message>
+        <source>部数:</source>
+        <translation>Copies:</translation>
+    </message>
+    <message>
+        <source>自動（プリンターが両面に印刷）</source>
+        <translation>Automatic (the printer prints both sides)</translation>
+    </message>
+    <message>
+        <source>手動（片面ずつ印刷し、間で束を裏返す）</source>
+        <translation>Manual (one side at a time, the stack turned over between)</translation>
+    </message>
+    <message>
+        <source>両面印刷:</source>
+        <translation>Two-sided:</translation>
+    </message>
+    <message>
+        <source>表を下にして重なる（多くのプリンター）</source>
+        <translation>Face down (most printers)</translation>
+    </message>
+    <message>
+        <source>表を上にして重なる</source>
+        <translation>Face up</translation>
+    </message>
+    <message>
+        <source>排紙:</source>
+        <translation>Output:</translation>
+    </message>
+    <message>
+        <source>用紙:</source>
+        <translation>Paper:</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>%1。このプリンターの用紙にあり、拡大も縮小もせずに印刷します。</source>
+        <translation>%1: a paper of this printer, printed without scaling.</translation>
+    </message>
+</context>
+<context>
     <name>TForm1</name>
     <message>
         <source>元フォルダ</source>

@@ -156,6 +156,11 @@ class MainFormTest : public QObject {
         pickerAnswer.reset();
         form = std::make_unique<TForm1>();
         form->messageBox = [this](const QString& text) { messages << text; };
+        // A booklet run's closing box, which offers printing: its text, and OK.
+        form->printBoxes.closingBox = [this](const QString& text) {
+            messages << text;
+            return false;
+        };
         form->errorBox = [this](const QString& text) { errors << text; };
         form->folderPicker = [this](const QString& instruction) {
             pickerInstructions << instruction;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "common/failure.h"
 #include "hostile_pages.h"
 #include "test_support/bitmap_maker.h"
+#include "test_support/tiff_maker.h"
 
 namespace fv {
 namespace {
@@ -39,6 +42,7 @@ TEST(Formats, EachRowIsFoundByItsNamesAndWritesWhatItsReaderReads) {
     for (const ImageFormat& row : imageFormats()) {
         SCOPED_TRACE(std::string(row.label));
         EXPECT_EQ(formatByExtension(row.extension), &row);
+        if (!row.alsoExtension.empty()) EXPECT_EQ(formatByExtension(row.alsoExtension), &row);
         EXPECT_EQ(formatByWord(row.word), &row);
         EXPECT_EQ(formatByWord(upper(row.word)), &row);
         if (row.write == nullptr) continue;
@@ -72,6 +76,7 @@ TEST(Formats, TheListingAndTheOutputWordsAreWhatTheRowsCanDo) {
         EXPECT_TRUE(row.otherSpelling.empty() || formatByExtension(row.otherSpelling) == nullptr)
             << row.label;
         if (readsPages(row)) readable.push_back(row.extension);
+        if (readsPages(row) && !row.alsoExtension.empty()) readable.push_back(row.alsoExtension);
         if (isOutput(row)) writable.push_back(row.word);
     }
     EXPECT_EQ(pageExtensions(), readable);
@@ -81,10 +86,49 @@ TEST(Formats, TheListingAndTheOutputWordsAreWhatTheRowsCanDo) {
 
 TEST(Formats, NearNamesFindNothing) {
     // Extensions are exact: the listing's rule.
-    for (const char* extension : {".PNG", ".Jpg", ".jpeg", "png", ".tif", ""})
+    for (const char* extension : {".PNG", ".Jpg", ".jpeg", "png", ".TIF", ".Tiff", "tif", ""})
         EXPECT_EQ(formatByExtension(extension), nullptr) << extension;
-    for (const char* word : {"jpeg", "tif", "", "png "})
+    for (const char* word : {"jpeg", "tiff", "", "png "})
         EXPECT_EQ(formatByWord(word), nullptr) << word;
+}
+
+// "a, b or c", as the texts for people list things.
+std::string listedWithOr(const std::vector<std::string_view>& items, const char* quote = "") {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += i + 1 == items.size() ? " or " : ", ";
+        out += quote + std::string(items[i]) + quote;
+    }
+    return out;
+}
+
+// A source file's text with every run of white space made one space, so that a list may wrap.
+std::string flowingText(const char* path) {
+    std::ifstream in(std::string(FOLIVANE_SOURCE_DIR) + "/" + path);
+    EXPECT_TRUE(in) << path;
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string flowing;
+    for (const char c : text.str()) {
+        const bool space = c == ' ' || c == '\n' || c == '\t';
+        if (!space)
+            flowing += c;
+        else if (!flowing.empty() && flowing.back() != ' ')
+            flowing += ' ';
+    }
+    return flowing;
+}
+
+// The texts written by hand that list the page formats list the table's: a new row fails here
+// until they name it.
+TEST(Formats, TheHandWrittenListsNameEveryPageFormat) {
+    const std::string names = "(" + listedWithOr(pageFormatNames());
+    const std::string extensions = listedWithOr(pageExtensions(), "\"");
+    for (const char* path : {"README.md", "packaging/Folivane.1.in", "packaging/folivane-cli.h2m",
+                             "packaging/CMakeLists.txt"})
+        EXPECT_NE(flowingText(path).find(names), std::string::npos) << path << ": " << names;
+    EXPECT_NE(flowingText("packaging/folivane-cli.h2m").find(extensions), std::string::npos)
+        << extensions;
 }
 
 // A file written by a format's own writer.
@@ -118,6 +162,24 @@ test::Bytes rle8Column(std::uint32_t height) {
     return file;
 }
 
+// The 24 bpp page as an RGB TIFF of strips of `rows` rows, or of square tiles of `tile` pixels.
+test::Bytes tiffOf(const Bitmap& page, std::uint32_t rows, std::uint32_t tile) {
+    test::TiffSpec s;
+    s.width = static_cast<std::uint32_t>(page.width);
+    s.height = static_cast<std::uint32_t>(page.height);
+    s.photometric = PHOTOMETRIC_RGB;
+    s.samples = 3;
+    s.compression = COMPRESSION_LZW;
+    s.rowsPerStrip = rows;
+    s.tile = tile;
+    for (std::int32_t y = 0; y < page.height; ++y)
+        for (std::int32_t x = 0; x < page.width; ++x) {
+            const std::uint8_t* p = page.row(y) + 3 * x;
+            s.rows.insert(s.rows.end(), {p[2], p[1], p[0]});
+        }
+    return test::tiffBytes(s);
+}
+
 // A decoder asks the stop now and then, not only before it starts: each row gives the least
 // number of questions a whole read asks, and stopping at any of them (the first, one halfway,
 // the last) ends the read with Interrupted.
@@ -139,6 +201,8 @@ TEST(Formats, EveryReaderAsksTheStopThroughoutItsDecode) {
          test::uniformJpeg(256, 512, 1, true), 6 * 512 / 8},
         {"BMP, 64 rows each", ".bmp", written(".bmp", page), 512 / 64},
         {"RLE8 BMP, 65536 codes each", ".bmp", rle8Column(40000), 2},
+        {"TIFF, a strip each", ".tif", tiffOf(page, 64, 0), 512 / 64},
+        {"TIFF, a tile each", ".tif", tiffOf(page, 0, 128), 2 * 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
