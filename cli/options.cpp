@@ -482,11 +482,8 @@ std::string usageText() {
            "                         every spread as a page of one file, booklet.pdf\n"
            "  --dpi N                the PDF's resolution (default: the one stored in the\n"
            "                         first page's file, else 300)\n"
-           "  --paper SIZE           every PDF page SIZE, the spread centred on it, not scaled:\n"
-           "                         " +
-           paperNames(true) +
-           ", or\n"
-           "                         WIDTHxHEIGHT in mm or in (210x297mm, 8.5x11in)\n"
+           "  --paper SIZE           every PDF page SIZE, the spread centred on it, not scaled:\n" +
+           helpParagraph(paperNames(true) + ", or WIDTHxHEIGHT in mm or in (210x297mm, 8.5x11in)") +
            "  --fit                  with --paper: spreads scaled down by one factor so that\n"
            "                         the largest fits (a larger spread is refused without it)\n"
            "  --marks                with --paper: crop marks at the spread's corners and fold\n"

@@ -13,6 +13,7 @@
 #include <set>
 #include <utility>
 
+#include "common/decimal.h"
 #include "common/failure.h"
 #include "common/utf.h"
 
@@ -80,14 +81,7 @@ std::string pageUnits(std::int32_t pixels, int dpi, std::int64_t unit) {
 
 // A real number in fixed notation (PDF has no exponents), at most `decimals` decimals.
 std::string real(double v, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, v);
-    std::string s(text);
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    return s == "-0" ? "0" : s;
+    return decimalText(v, decimals);
 }
 
 // v / 256 exactly: at most eight decimals.
