@@ -105,6 +105,19 @@ void WindowJoin::spreadInPlace(std::size_t, const std::string& name) {
     });
 }
 
+void WindowJoin::damagedPage(const std::string& spread, const std::string& file,
+                             const std::string& what) {
+    const std::string line = file + " (" + spread + "): " + what;
+    onUiThread(&form_, [&] { damaged_.push_back(line); });
+}
+
+QString WindowJoin::withDamagedPages(const QString& text) const {
+    if (damaged_.empty()) return text;
+    QString lines = text + "\n";
+    for (const std::string& line : damaged_) lines += "\n" + QString::fromStdString(line);
+    return lines;
+}
+
 bool WindowJoin::stopRequested() {
     return form_.closing();
 }
@@ -130,7 +143,7 @@ void WindowJoin::finish(const JoinResult& result) {
     form_.StatusBar1->setPanelText(1, QString());
     form_.StatusBar1->repaint();
     setBusyCursor(false);
-    showMessage(windowText(Message::Done));
+    showMessage(withDamagedPages(windowText(Message::Done)));
     form_.ProgressBar1->setVisible(false);
 }
 

@@ -18,17 +18,19 @@ namespace {
 // padding of unclean rows pass through the block, which can then come from the heap (64 KiB).
 constexpr std::size_t kSmallWriteBlock = kWriteBlock / 16;
 
-Bitmap readPngPage(std::span<const std::uint8_t> bytes, const StopQuery& stop) {
+Bitmap readPngPage(std::span<const std::uint8_t> bytes, const StopQuery& stop, PageDamage*) {
     PngReadOptions options;
     options.stop = stop;
     return readPng(bytes, options);
 }
-Bitmap readJpegPage(std::span<const std::uint8_t> bytes, const StopQuery& stop) {
+Bitmap readJpegPage(std::span<const std::uint8_t> bytes, const StopQuery& stop,
+                    PageDamage* damage) {
     JpegReadOptions options;
     options.stop = stop;
+    options.damage = damage;
     return readJpeg(bytes, options);
 }
-Bitmap readBmpPage(std::span<const std::uint8_t> bytes, const StopQuery& stop) {
+Bitmap readBmpPage(std::span<const std::uint8_t> bytes, const StopQuery& stop, PageDamage*) {
     BmpReadOptions options;
     options.stop = stop;
     return readBmp(bytes, options);

@@ -22,8 +22,10 @@ namespace fv {
 inline constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 
 // Reads a whole file's bytes with the reader's default options and `stop` as the question it
-// asks now and then. Throws Failure.
-using PageReader = Bitmap (*)(std::span<const std::uint8_t> bytes, const StopQuery& stop);
+// asks now and then; `damage`, when not null, is told what was wrong with a file it still made
+// a page of. Throws Failure.
+using PageReader = Bitmap (*)(std::span<const std::uint8_t> bytes, const StopQuery& stop,
+                              PageDamage* damage);
 // Writes a spread: pieces that are the bitmap's own rows may go to `kept` (valid as long as the
 // bitmap), everything else to `copied`, in file order across both. Throws Failure.
 using SpreadWriter = void (*)(const Bitmap& spread, const ByteSink& copied, const ByteSink& kept);

@@ -143,10 +143,9 @@ bool decodeSmall(Decoder* d, long maxMemory) {
     return true;
 }
 
-JpegDamage damageOf(const JpegErrors& errors) {
-    if (errors.damage == 0) return {};
-    return {errors.damage == JWRN_JPEG_EOF ? JpegDamage::Kind::EndsEarly
-                                           : JpegDamage::Kind::Corrupt};
+PageDamage damageOf(const JpegErrors& errors) {
+    if (errors.damage == 0) return PageDamage::None;
+    return errors.damage == JWRN_JPEG_EOF ? PageDamage::EndsEarly : PageDamage::Corrupt;
 }
 
 [[noreturn]] void failFrom(const Decoder& d, std::size_t limit) {
@@ -315,7 +314,7 @@ Bitmap readJpeg(std::span<const std::uint8_t> bytes, const JpegReadOptions& opti
     return bitmap;
 }
 
-JpegDamage checkJpegData(std::span<const std::uint8_t> bytes, const JpegReadOptions& options) {
+PageDamage checkJpegData(std::span<const std::uint8_t> bytes, const JpegReadOptions& options) {
     Decoder d{};
     DecoderGuard guard{d};
     start(d, bytes, options);

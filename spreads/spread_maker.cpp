@@ -85,7 +85,7 @@ struct PageJob {
             if (booklet != nullptr)
                 prepared = prepareBookletPage(name, folder, *booklet, abandon, stop);
             else
-                page = loadPage(name, folder, stop);
+                page = loadPage(name, folder, stop, &damage);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -108,6 +108,7 @@ struct PageJob {
     const std::atomic<bool>* abandon;
     std::uint64_t reserved = 0;  // of the run's budget, for a booklet's page
     std::optional<Bitmap> page;
+    PageDamage damage = PageDamage::None;  // of `page`; a prepared page holds its own
     std::optional<BookletPage> prepared;
     std::exception_ptr failure;
 };
@@ -333,6 +334,8 @@ class SpreadMaker {
         if (page.blackensFill) fill = kBlack;
         if (page.size.width == 0 || page.size.height == 0) events_.emptyPage(name);
         if (page.profileLeftOut) events_.profileLeftOut(name);
+        if (page.damage != PageDamage::None)
+            events_.damagedPage(name_, name, pageDamageWords(page.damage));
         if (page.image) {
             if (keyed) page.image->colourKey = page.colourKey;
             doing(FailedStep::WriteFile, booklet_->path());
@@ -415,8 +418,11 @@ class SpreadMaker {
         doing(FailedStep::ReadPage, name);
         if (!waitForPage()) return false;
         std::optional<Bitmap> page;
+        PageDamage damage = PageDamage::None;
         try {
-            page = readers_.takeOldest()->take();
+            const std::unique_ptr<PageJob> job = readers_.takeOldest();
+            page = job->take();
+            damage = job->damage;
         } catch (const Failure& f) {
             // Only a stop gives up a read halfway.
             if (f.reason() != Reason::Interrupted) throw;
@@ -426,6 +432,7 @@ class SpreadMaker {
         const bool empty = page && (page->width == 0 || page->height == 0);
         handOver(image, std::move(page), name);
         if (empty) events_.emptyPage(name);
+        if (damage != PageDamage::None) events_.damagedPage(name_, name, pageDamageWords(damage));
         return true;
     }
 

@@ -31,7 +31,7 @@ const char* nameOf(Probed p) {
 // What a page reader made of a file: its failure, or the damage it still read through.
 struct Read {
     std::optional<Failure> failure;
-    JpegDamage::Kind damage = JpegDamage::Kind::None;
+    PageDamage damage = PageDamage::None;
 };
 
 struct Probe {
@@ -52,15 +52,15 @@ Probe probeWith(const std::function<std::optional<PdfPassThrough>()>& probe) {
     return p;
 }
 
-Read readWith(const std::function<void(JpegDamage&)>& read) {
+Read readWith(const std::function<void(PageDamage&)>& read) {
     Read r;
-    JpegDamage damage;
+    PageDamage damage = PageDamage::None;
     try {
         read(damage);
     } catch (const Failure& f) {
         r.failure = f;
     }
-    r.damage = damage.kind;
+    r.damage = damage;
     return r;
 }
 
@@ -69,7 +69,7 @@ Read readWith(const std::function<void(JpegDamage&)>& read) {
 void expectAgreement(const Probe& p, const Read& r) {
     if (p.outcome == Probed::Carried) {
         EXPECT_FALSE(r.failure) << r.failure->message();
-        EXPECT_EQ(r.damage, JpegDamage::Kind::None);
+        EXPECT_EQ(r.damage, PageDamage::None);
     }
     if (p.outcome == Probed::Refused) {
         ASSERT_TRUE(r.failure) << "the reader reads what the probe refused: "
@@ -136,7 +136,7 @@ TEST(PngProbe, CarriesExactImageDataOnlyAndLeavesTheRestToTheReader) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Probe p = probeWith([&] { return pngForPdf(c.file); });
-        const Read r = readWith([&](JpegDamage&) { readPng(c.file); });
+        const Read r = readWith([&](PageDamage&) { readPng(c.file); });
         EXPECT_EQ(nameOf(p.outcome), nameOf(c.outcome));
         EXPECT_EQ(r.failure.has_value(), c.readerFails);
         expectAgreement(p, r);
@@ -203,7 +203,7 @@ TEST(JpegProbe, CarriesWhatTheReaderReadsCleanlyAndRefusesWhatItRefuses) {
         Bytes file;
         Probed outcome;
         bool readerFails;
-        JpegDamage::Kind damage = JpegDamage::Kind::None;
+        PageDamage damage = PageDamage::None;
     } cases[] = {
         {"baseline", baseline, Probed::Carried, false},
         {"progressive", progressive, Probed::Carried, false},
@@ -216,19 +216,18 @@ TEST(JpegProbe, CarriesWhatTheReaderReadsCleanlyAndRefusesWhatItRefuses) {
         {"sampling factors of 5", changed(baseline, sof + 11, 0x55), Probed::Decoded, true},
         {"cut in the middle of its scan",
          Bytes(baseline.begin(), baseline.begin() + static_cast<std::ptrdiff_t>(middle)),
-         Probed::Decoded, false, JpegDamage::Kind::EndsEarly},
+         Probed::Decoded, false, PageDamage::EndsEarly},
         {"progressive, cut after its first scan",
          Bytes(progressive.begin(), progressive.begin() + static_cast<std::ptrdiff_t>(secondScan)),
-         Probed::Decoded, false, JpegDamage::Kind::EndsEarly},
-        {"a restart marker inside the scan", resync, Probed::Decoded, false,
-         JpegDamage::Kind::Corrupt},
+         Probed::Decoded, false, PageDamage::EndsEarly},
+        {"a restart marker inside the scan", resync, Probed::Decoded, false, PageDamage::Corrupt},
         {"beyond the reader's size limit", test::jpegBomb(32000, 33000, 1, true), Probed::Refused,
          true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Probe p = probeWith([&] { return jpegForPdf(c.file); });
-        const Read r = readWith([&](JpegDamage& damage) {
+        const Read r = readWith([&](PageDamage& damage) {
             JpegReadOptions options;
             options.damage = &damage;
             readJpeg(c.file, options);
@@ -236,7 +235,7 @@ TEST(JpegProbe, CarriesWhatTheReaderReadsCleanlyAndRefusesWhatItRefuses) {
         EXPECT_EQ(nameOf(p.outcome), nameOf(c.outcome));
         EXPECT_EQ(r.failure.has_value(), c.readerFails);
         EXPECT_EQ(r.damage, c.damage);
-        if (!c.readerFails) EXPECT_EQ(checkJpegData(c.file).kind, c.damage);
+        if (!c.readerFails) EXPECT_EQ(checkJpegData(c.file), c.damage);
         expectAgreement(p, r);
         if (p.carried) EXPECT_EQ(p.carried->data.size(), 1u);
     }
