@@ -155,44 +155,13 @@ TEST(PngProbe, CarriesExactImageDataOnlyAndLeavesTheRestToTheReader) {
 
 // ---- JPEG ----------------------------------------------------------------------------------
 
-// The offset of the `n`th (from 0) marker `code` that starts a segment, walking the segments
-// from SOI and the entropy-coded data between them; the file's size when there is none.
-std::size_t markerAt(const Bytes& jpeg, std::uint8_t code, int n = 0) {
-    for (std::size_t at = 2; at + 3 < jpeg.size();) {
-        if (jpeg[at] != 0xFF || jpeg[at + 1] == 0 || jpeg[at + 1] == 0xFF ||
-            (jpeg[at + 1] >= 0xD0 && jpeg[at + 1] <= 0xD7)) {
-            ++at;
-            continue;
-        }
-        if (jpeg[at + 1] == code && n-- == 0) return at;
-        if (jpeg[at + 1] == 0xD9) break;
-        const std::size_t length = std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
-        at += 2 + length;
-    }
-    return jpeg.size();
-}
-
-Bytes withoutSegments(Bytes jpeg, std::uint8_t code) {
-    for (std::size_t at; (at = markerAt(jpeg, code)) < jpeg.size();) {
-        const std::size_t length = std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
-        jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(at),
-                   jpeg.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
-    }
-    return jpeg;
-}
-
-Bytes changed(Bytes jpeg, std::size_t at, std::uint8_t value) {
-    jpeg.at(at) = value;
-    return jpeg;
-}
-
 TEST(JpegProbe, CarriesWhatTheReaderReadsCleanlyAndRefusesWhatItRefuses) {
     const Bytes baseline = test::jpegOf(32, 24, JCS_RGB, 3, false);
     const Bytes progressive = test::jpegOf(32, 24, JCS_RGB, 3, true);
-    const std::size_t sof = markerAt(baseline, 0xC0), sos = markerAt(baseline, 0xDA);
+    const std::size_t sof = test::markerAt(baseline, 0xC0), sos = test::markerAt(baseline, 0xDA);
     // SOS: marker, length, count, then per component its id and its two table numbers.
     const std::size_t firstTables = sos + 6;
-    const std::size_t secondScan = markerAt(progressive, 0xDA, 1);
+    const std::size_t secondScan = test::markerAt(progressive, 0xDA, 1);
     // The middle of the entropy-coded data: a restart marker where none belongs.
     Bytes resync = baseline;
     const std::size_t middle = (sos + resync.size()) / 2;
@@ -210,10 +179,11 @@ TEST(JpegProbe, CarriesWhatTheReaderReadsCleanlyAndRefusesWhatItRefuses) {
         {"grey", test::jpegOf(16, 8, JCS_GRAYSCALE, 1, false), Probed::Carried, false},
         {"CMYK", test::jpegOf(16, 8, JCS_CMYK, 4, true), Probed::Carried, false},
         {"YCCK", test::jpegOf(16, 8, JCS_CMYK, 4, false, {}, JCS_YCCK), Probed::Carried, false},
-        {"no quantisation table", withoutSegments(baseline, 0xDB), Probed::Refused, true},
-        {"an undefined Huffman table", changed(baseline, firstTables, 0x22), Probed::Refused, true},
+        {"no quantisation table", test::withoutSegments(baseline, 0xDB), Probed::Refused, true},
+        {"an undefined Huffman table", test::changed(baseline, firstTables, 0x22), Probed::Refused,
+         true},
         // libjpeg refuses it in the header, which the reader then refuses in its words.
-        {"sampling factors of 5", changed(baseline, sof + 11, 0x55), Probed::Decoded, true},
+        {"sampling factors of 5", test::changed(baseline, sof + 11, 0x55), Probed::Decoded, true},
         {"cut in the middle of its scan",
          Bytes(baseline.begin(), baseline.begin() + static_cast<std::ptrdiff_t>(middle)),
          Probed::Decoded, false, PageDamage::EndsEarly},
