@@ -150,13 +150,11 @@ bool decodeSmall(Decoder* d, long maxMemory) {
     return true;
 }
 
-// Data that runs out (the file ends, or a marker comes where the scan's data should go on)
-// ends early; any other damage is corruption.
+// Data that runs out (the file ends, or the image does before a scan's data) ends early; any
+// other damage is corruption.
 PageDamage damageOf(const JpegErrors& errors) {
     if (errors.damage == 0) return PageDamage::None;
-    return errors.damage == JWRN_JPEG_EOF || errors.damage == JWRN_HIT_MARKER
-               ? PageDamage::EndsEarly
-               : PageDamage::Corrupt;
+    return errors.damage == JWRN_JPEG_EOF ? PageDamage::EndsEarly : PageDamage::Corrupt;
 }
 
 [[noreturn]] void failFrom(const Decoder& d, std::size_t limit) {
