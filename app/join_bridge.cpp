@@ -124,6 +124,19 @@ void WindowJoin::spreadInPlace(std::size_t, const std::string& name) {
     });
 }
 
+void WindowJoin::damagedPage(const std::string& spread, const std::string& file,
+                             const std::string& what) {
+    const std::string line = file + " (" + spread + "): " + what;
+    onUiThread(&form_, [&] { damaged_.push_back(line); });
+}
+
+QString WindowJoin::withDamagedPages(const QString& text) const {
+    if (damaged_.empty()) return text;
+    QString lines = text + "\n";
+    for (const std::string& line : damaged_) lines += "\n" + QString::fromStdString(line);
+    return lines;
+}
+
 bool WindowJoin::stopRequested() {
     return form_.closing();
 }
@@ -135,9 +148,9 @@ void WindowJoin::bookletStarted(const BookletStart& booklet) {
 // "完了しました", with "印刷..." beside OK once the booklet is made.
 void WindowJoin::closingMessage(const JoinResult& result) {
     if (result.outcome == JoinOutcome::Completed && !booklet_.empty() && !form_.closing())
-        closeOfferingPrint(form_, windowText(Message::Done), booklet_);
+        closeOfferingPrint(form_, withDamagedPages(windowText(Message::Done)), booklet_);
     else
-        showMessage(windowText(Message::Done));
+        showMessage(withDamagedPages(windowText(Message::Done)));
 }
 
 void WindowJoin::showMessage(const QString& text) {

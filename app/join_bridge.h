@@ -62,6 +62,9 @@ class WindowJoin : public JoinEvents {
     // One step of the bar, and the spread's name in the status bar: with spreads made ahead,
     // the one in place is what the bar counts, not the one begun last.
     void spreadInPlace(std::size_t k, const std::string& name) override;
+    // Kept for the closing message, which names such pages below its text.
+    void damagedPage(const std::string& spread, const std::string& file,
+                     const std::string& what) override;
     // The window is being closed.
     bool stopRequested() override;
     // The booklet the run makes, which the closing box offers to print.
@@ -76,9 +79,12 @@ class WindowJoin : public JoinEvents {
   private:
     void showMessage(const QString& text);
     void closingMessage(const JoinResult& result);
+    // The closing message: `text`, then one line for each damaged page the run made.
+    QString withDamagedPages(const QString& text) const;
 
     TForm1& form_;
     std::string booklet_;
+    std::vector<std::string> damaged_;  // "file (spread): what", in the order the run met them
 };
 
 }  // namespace fv::app

@@ -3,9 +3,11 @@
 # and by two other tools (libvips' `vips join`, ImageMagick's `convert +append`), one spread at
 # a time and two at once; prints wall time, processor time and peak memory of each beside the
 # two-core floor. The colour book is also made as one PDF and in the saddle layout, each beside
-# the same book as PNG spreads in sheets. Then each book as one booklet PDF beside img2pdf's PDF
-# of the same page files (which embeds them as they are, with no imposition), in turns. Run by
-# hand; installs the other tools (bench only) when they are missing.
+# the same book as PNG spreads in sheets. Then each book as one booklet PDF beside its floor
+# (every page file read, PNG data inflated, JPEG data decoded to coefficients), img2pdf's PDF
+# of the same page files (which embeds them as they are, with no imposition) and the usual
+# pipeline (img2pdf, then pdfjam's booklet), in turns. Run by hand; installs the other tools
+# (bench only) when they are missing.
 #
 #   bench/book_bench.sh [colour|comic|comicpng|bilevel|both|all]
 #                                         (default all; both: colour, comic)
@@ -18,8 +20,9 @@
 # Environment: FOLIVANE_BUILD (build folder, default build/), FOLIVANE_BENCH_DIR (work folder,
 # default /tmp/folivane-book-bench), PEERS (default "vips magick"; empty for ours alone), PAGES
 # (default 32; a multiple of 4, for a quick try), PARTS (default "spreads pdf": the spread files
-# against the floor and the peers, the booklet PDF against img2pdf), PDF_TURNS (default 3: runs
-# of each of ours and img2pdf, in turns, whose medians are compared).
+# against the floor and the peers, the booklet PDF against its floor, img2pdf and the pipeline),
+# PDF_TURNS (default 3: runs of each of ours, img2pdf and the pipeline, in turns, whose medians
+# are compared).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -43,12 +46,15 @@ readonly kTarget=1.15
 # The colour book as one PDF, and in the saddle layout, against the same book as PNG spreads.
 readonly kPdfTarget=1.05
 readonly kSaddleTarget=1.02
-# The booklet PDF against img2pdf's PDF of the same page files: wall time within this factor,
-# the file within this factor of the page files' sum plus this much a page, and peak memory
-# within jobs x the largest page file + kSlackMiB, every page being embedded as it is.
-readonly kImg2pdfTarget=1.5
-# The 1-bit G4 book: both embed the fax data as it is, so ours must not be slower than img2pdf.
-readonly kBilevelImg2pdfTarget=1.0
+# The booklet PDF against its floor (every page file read, PNG data inflated, JPEG data decoded
+# to coefficients: what its checks must do), against img2pdf's PDF of the same page files and
+# against img2pdf then pdfjam's booklet: wall time within these factors; the file within
+# kPdfSizeFactor of the page files' sum plus kPdfBytesPerPage a page; peak memory within
+# jobs x (the largest page file + kPdfPageSlackMiB) + kSlackMiB.
+readonly kPdfFloorTarget=1.3
+readonly kImg2pdfTarget=1.0
+readonly kPipelineTarget=0.25
+readonly kPdfPageSlackMiB=8
 readonly kPdfSizeFactor=1.02
 readonly kPdfBytesPerPage=4096
 readonly parts=${PARTS-spreads pdf}
@@ -59,7 +65,13 @@ missing=()
 [ -x /usr/bin/time ] || missing+=(time)
 case " $peers " in *" vips "*) command -v vips >/dev/null || missing+=(libvips-tools) ;; esac
 case " $peers " in *" magick "*) [ -x /usr/bin/convert ] || missing+=(imagemagick) ;; esac
-case " $parts " in *" pdf "*) command -v img2pdf >/dev/null || missing+=(img2pdf) ;; esac
+case " $parts " in
+  *" pdf "*)
+    command -v img2pdf >/dev/null || missing+=(img2pdf)
+    # pdfjam and the LaTeX package it draws booklets with.
+    command -v pdfjam >/dev/null || missing+=(texlive-extra-utils texlive-latex-recommended)
+    ;;
+esac
 if [ ${#missing[@]} -gt 0 ]; then
   echo "book_bench: installing ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
@@ -155,9 +167,10 @@ make_book_pages() {
   fi
 }
 
-# --- One book as a booklet PDF, beside img2pdf -------------------------------------------------
-# Ours with --jobs 2 and img2pdf on the same page files, in turns (ours first in odd turns,
-# img2pdf first in even ones), the page files read once before so that both find them in the
+# --- One book as a booklet PDF, beside its floor, img2pdf and the pipeline ---------------------
+# The floor first (step_bench --pdf-floor, halved for two cores); then ours with --jobs 2,
+# img2pdf, and img2pdf followed by pdfjam's booklet on the same page files, in turns (the one
+# that starts moves on each turn), the page files read once before so that all find them in the
 # page cache; then ours with --jobs 1 once, for its memory.
 bench_pdf() {
   local kind=$1 ext
@@ -166,8 +179,6 @@ bench_pdf() {
     comic) ext=jpg ;;
     bilevel) ext=tif ;;
   esac
-  local img2pdf_target=$kImg2pdfTarget
-  [ "$kind" = bilevel ] && img2pdf_target=$kBilevelImg2pdfTarget
   local dir=$work/$kind pages=$work/$kind/pages
   make_book_pages "$kind"
   local files=("$pages"/*."$ext")
@@ -175,22 +186,43 @@ bench_pdf() {
   total=$(stat -c %s "${files[@]}" | awk '{ s += $1 } END { print s }')
   largest=$(stat -c %s "${files[@]}" | sort -n | tail -1)
   cat "${files[@]}" >/dev/null
-  local ours_walls=() ours_cpus=() peer_walls=() peer_cpus=() ours_peak=0 peer_peak=0 turn who
+  echo "book_bench: $kind book as PDF, its floor (step_bench --pdf-floor)" >&2
+  local pdf_floor
+  pdf_floor=$("$bench/step_bench" --pdf-floor "$pages" | awk -F= '/two_core_pdf_floor_s=/ {print $2}')
+  local ours_walls=() ours_cpus=() peer_walls=() peer_cpus=() pipe_walls=() pipe_cpus=()
+  local ours_peak=0 peer_peak=0 pipe_peak=0 turn who order
   local ours_pdf=$dir/pdf-ours/booklet.pdf peer_pdf=$dir/pdf-img2pdf.pdf
+  local pipe_pdf=$dir/pdf-pipeline.pdf pipe_in=$dir/pdf-pipeline-pages.pdf
   for ((turn = 1; turn <= pdf_turns; turn++)); do
-    for who in $( ((turn % 2)) && echo "ours img2pdf" || echo "img2pdf ours"); do
+    case $((turn % 3)) in
+      1) order="ours img2pdf pipeline" ;;
+      2) order="img2pdf pipeline ours" ;;
+      0) order="pipeline ours img2pdf" ;;
+    esac
+    for who in $order; do
       echo "book_bench: $kind book as PDF, $who, turn $turn" >&2
-      if [ "$who" = ours ]; then
-        rm -rf "$dir/pdf-ours"; mkdir -p "$dir/pdf-ours"
-        timed "$cli" --quiet --jobs 2 --format pdf "$pages" "$dir/pdf-ours" || return 0
-        ours_walls+=("$t_wall"); ours_cpus+=("$t_cpu")
-        ours_peak=$(awk -v a="$ours_peak" -v b="$t_peak" 'BEGIN { print (b > a ? b : a) }')
-      else
-        rm -f "$peer_pdf"
-        timed img2pdf --output "$peer_pdf" "${files[@]}" || return 0
-        peer_walls+=("$t_wall"); peer_cpus+=("$t_cpu")
-        peer_peak=$(awk -v a="$peer_peak" -v b="$t_peak" 'BEGIN { print (b > a ? b : a) }')
-      fi
+      case $who in
+        ours)
+          rm -rf "$dir/pdf-ours"; mkdir -p "$dir/pdf-ours"
+          timed "$cli" --quiet --jobs 2 --format pdf "$pages" "$dir/pdf-ours" || return 0
+          ours_walls+=("$t_wall"); ours_cpus+=("$t_cpu")
+          ours_peak=$(awk -v a="$ours_peak" -v b="$t_peak" 'BEGIN { print (b > a ? b : a) }')
+          ;;
+        img2pdf)
+          rm -f "$peer_pdf"
+          timed img2pdf --output "$peer_pdf" "${files[@]}" || return 0
+          peer_walls+=("$t_wall"); peer_cpus+=("$t_cpu")
+          peer_peak=$(awk -v a="$peer_peak" -v b="$t_peak" 'BEGIN { print (b > a ? b : a) }')
+          ;;
+        pipeline)
+          rm -f "$pipe_pdf" "$pipe_in"
+          timed bash -c 'img2pdf --output "$1" "${@:3}" &&
+                         pdfjam --quiet --booklet true --landscape --outfile "$2" "$1"' \
+            pipeline "$pipe_in" "$pipe_pdf" "${files[@]}" || return 0
+          pipe_walls+=("$t_wall"); pipe_cpus+=("$t_cpu")
+          pipe_peak=$(awk -v a="$pipe_peak" -v b="$t_peak" 'BEGIN { print (b > a ? b : a) }')
+          ;;
+      esac
     done
   done
   rm -rf "$dir/pdf-ours1"; mkdir -p "$dir/pdf-ours1"
@@ -198,16 +230,19 @@ bench_pdf() {
   timed "$cli" --quiet --jobs 1 --format pdf "$pages" "$dir/pdf-ours1" || return 0
   local ours1_wall=$t_wall ours1_peak=$t_peak
 
-  local ours_wall peer_wall ours_size peer_size size_target wall_target budget1 budget2
+  local ours_wall peer_wall pipe_wall ours_size peer_size size_target budget1 budget2
   ours_wall=$(median "${ours_walls[@]}")
   peer_wall=$(median "${peer_walls[@]}")
+  pipe_wall=$(median "${pipe_walls[@]}")
   ours_size=$(stat -c %s "$ours_pdf")
   peer_size=$(stat -c %s "$peer_pdf")
   size_target=$(awk -v t="$total" -v n="${#files[@]}" -v f=$kPdfSizeFactor -v b=$kPdfBytesPerPage \
     'BEGIN { printf "%.0f", t * f + n * b }')
-  wall_target=$(awk -v w="$peer_wall" -v f="$img2pdf_target" 'BEGIN { printf "%.2f", w * f }')
-  budget1=$(awk -v p="$largest" -v s=$kSlackMiB 'BEGIN { printf "%.1f", p / 1048576 + s }')
-  budget2=$(awk -v p="$largest" -v s=$kSlackMiB 'BEGIN { printf "%.1f", 2 * p / 1048576 + s }')
+  local times='BEGIN { printf "%.2f", w * f }' ratio='BEGIN { printf "%.2f", a / b }'
+  budget1=$(awk -v p="$largest" -v e=$kPdfPageSlackMiB -v s=$kSlackMiB \
+    'BEGIN { printf "%.1f", p / 1048576 + e + s }')
+  budget2=$(awk -v p="$largest" -v e=$kPdfPageSlackMiB -v s=$kSlackMiB \
+    'BEGIN { printf "%.1f", 2 * (p / 1048576 + e) + s }')
   local mib='BEGIN { printf "%.2f", b / 1048576 }'
   echo
   echo "### $kind book as one PDF: ${#files[@]} $ext page files," \
@@ -215,18 +250,29 @@ bench_pdf() {
   echo
   echo "| run | wall (s), median of $pdf_turns | each turn (s) | CPU (s), median | peak (MiB) | file (MiB) |"
   echo "|---|---:|---|---:|---:|---:|"
+  echo "| floor (two cores) | $pdf_floor | | | | |"
   echo "| folivane-cli --jobs 2 --format pdf | $ours_wall | ${ours_walls[*]} |" \
     "$(median "${ours_cpus[@]}") | $ours_peak | $(awk -v b="$ours_size" "$mib") |"
   echo "| img2pdf (no imposition) | $peer_wall | ${peer_walls[*]} |" \
     "$(median "${peer_cpus[@]}") | $peer_peak | $(awk -v b="$peer_size" "$mib") |"
+  echo "| img2pdf, then pdfjam --booklet | $pipe_wall | ${pipe_walls[*]} |" \
+    "$(median "${pipe_cpus[@]}") | $pipe_peak | $(awk -v b="$(stat -c %s "$pipe_pdf")" "$mib") |"
   echo "| folivane-cli --jobs 1 --format pdf | $ours1_wall | | | $ours1_peak | |"
   echo
-  echo "wall: $ours_wall s against ${img2pdf_target} x img2pdf's $peer_wall s = $wall_target s:" \
-    "$(pass "$ours_wall" "$wall_target")"
+  echo "wall: $ours_wall s against ${kPdfFloorTarget} x the floor's $pdf_floor s =" \
+    "$(awk -v w="$pdf_floor" -v f=$kPdfFloorTarget "$times") s" \
+    "($(awk -v a="$ours_wall" -v b="$pdf_floor" "$ratio") x):" \
+    "$(pass "$ours_wall" "$(awk -v w="$pdf_floor" -v f=$kPdfFloorTarget "$times")")"
+  echo "wall: against ${kImg2pdfTarget} x img2pdf's $peer_wall s" \
+    "($(awk -v a="$ours_wall" -v b="$peer_wall" "$ratio") x):" \
+    "$(pass "$ours_wall" "$(awk -v w="$peer_wall" -v f=$kImg2pdfTarget "$times")")"
+  echo "wall: against ${kPipelineTarget} x the pipeline's $pipe_wall s" \
+    "($(awk -v a="$ours_wall" -v b="$pipe_wall" "$ratio") x):" \
+    "$(pass "$ours_wall" "$(awk -v w="$pipe_wall" -v f=$kPipelineTarget "$times")")"
   echo "file: $ours_size bytes against ${kPdfSizeFactor} x $total + ${#files[@]} x" \
     "$kPdfBytesPerPage = $size_target bytes: $(pass "$ours_size" "$size_target")"
-  echo "peak, --jobs 2: $ours_peak MiB against 2 x the largest page file + $kSlackMiB MiB =" \
-    "$budget2 MiB: $(pass "$ours_peak" "$budget2")"
+  echo "peak, --jobs 2: $ours_peak MiB against 2 x (the largest page file + $kPdfPageSlackMiB MiB)" \
+    "+ $kSlackMiB MiB = $budget2 MiB: $(pass "$ours_peak" "$budget2")"
   echo "peak, --jobs 1: $ours1_peak MiB against $budget1 MiB: $(pass "$ours1_peak" "$budget1")"
 }
 

@@ -289,6 +289,55 @@ RawImage floorDecodeJpeg(std::span<const std::uint8_t> file) {
     return img;
 }
 
+std::uint64_t floorPdfPage(std::span<const std::uint8_t> file, bool png) {
+    if (!png) {
+        jpeg_decompress_struct cinfo{};
+        JpegError err;
+        cinfo.err = jpeg_std_error(&err);
+        err.error_exit = jpegErrorExit;
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+        jpeg_read_header(&cinfo, TRUE);
+        jpeg_read_coefficients(&cinfo);
+        std::uint64_t blocks = 0;
+        for (int c = 0; c < cinfo.num_components; ++c)
+            blocks += std::uint64_t{cinfo.comp_info[c].width_in_blocks} *
+                      cinfo.comp_info[c].height_in_blocks;
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        return blocks;
+    }
+    if (file.size() < 8 || std::memcmp(file.data(), kPngSignature, 8) != 0) die("not a PNG");
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) die("inflateInit");
+    static std::uint8_t out[64 * 1024];
+    std::uint64_t inflated = 0;
+    for (std::size_t pos = 8;;) {
+        if (file.size() - pos < 12) die("PNG truncated");
+        const std::uint32_t len = be32(&file[pos]);
+        if (len > file.size() - pos - 12) die("PNG chunk truncated");
+        const std::uint8_t* type = &file[pos + 4];
+        const std::uint8_t* data = type + 4;
+        if (crc32(0, type, 4 + len) != be32(data + len)) die("PNG CRC");
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            z.next_in = const_cast<Bytef*>(data);
+            z.avail_in = len;
+            while (z.avail_in > 0) {
+                z.next_out = out;
+                z.avail_out = sizeof out;
+                const int rc = inflate(&z, Z_NO_FLUSH);
+                if (rc != Z_OK && rc != Z_STREAM_END) die("inflate");
+                inflated += sizeof out - z.avail_out;
+                if (rc == Z_STREAM_END) break;
+            }
+        }
+        pos += 12 + len;
+    }
+    inflateEnd(&z);
+    return inflated;
+}
+
 std::vector<std::uint8_t> rgbRows(const fv::Bitmap& bitmap) {
     const std::size_t w = static_cast<std::size_t>(bitmap.width);
     std::vector<std::uint8_t> out(w * 3 * static_cast<std::size_t>(bitmap.height));

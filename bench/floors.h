@@ -80,6 +80,12 @@ RawImage floorReadBmp(std::span<const std::uint8_t> file);
 // both pages' rows by memcpy and replaces the left page's pixels, as composition in place does.
 void floorCompose(fv::Bitmap& left, const fv::Bitmap& right);
 
+// The booklet PDF's floor of one page file already read: PNG, the chunks walked with their CRCs
+// and the IDAT data inflated into a reused 64 KiB buffer (nothing kept); JPEG, every scan
+// decoded to libjpeg's coefficients (jpeg_read_coefficients), nothing made of them. Returns the
+// bytes inflated, or the blocks decoded.
+std::uint64_t floorPdfPage(std::span<const std::uint8_t> file, bool png);
+
 // An independent deep copy of a bitmap (pixels and attributes).
 fv::Bitmap cloneBitmap(const fv::Bitmap& bitmap);
 

@@ -591,6 +591,33 @@ int bookFloor(const fs::path& dir) {
     return 0;
 }
 
+// The booklet PDF's floor over the page files of `dir` (every .png or .jpg): each file read
+// from the file system and its data decoded as far as the PDF's checks must (floorPdfPage),
+// on one core; printed with the two-core floor.
+int pdfFloor(const fs::path& dir) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string ext = e.path().extension().string();
+        if (ext == ".png" || ext == ".jpg") files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    if (files.empty()) {
+        std::fprintf(stderr, "pdf floor: no .png or .jpg pages in %s\n", dir.c_str());
+        return 2;
+    }
+    double readMs = 0, checkMs = 0;
+    for (const fs::path& file : files) {
+        Bytes bytes;
+        readMs += timeMs([&] { bytes = readFile(file); });
+        checkMs += timeMs([&] { floorPdfPage(bytes, file.extension() == ".png"); });
+    }
+    const double total = (readMs + checkMs) / 1000;
+    std::printf("pdf floor over %zu pages: read %.2f s, inflate or decode %.2f s, total %.2f s\n",
+                files.size(), readMs / 1000, checkMs / 1000, total);
+    std::printf("two_core_pdf_floor_s=%.2f\n", total / 2);
+    return 0;
+}
+
 std::optional<Format> parseFormat(const std::string& s) {
     if (s == "png") return Format::Png;
     if (s == "jpg") return Format::Jpeg;
@@ -602,7 +629,8 @@ int usage() {
     std::fprintf(
         stderr,
         "usage: step_bench [--kind colour|comic|both] [--runs N] [--spreads N] [--no-memory]\n"
-        "       step_bench --book-floor DIR\n");
+        "       step_bench --book-floor DIR\n"
+        "       step_bench --pdf-floor DIR\n");
     return 2;
 }
 
@@ -618,6 +646,8 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
     if (!args.empty() && args[0] == "--book-floor")
         return args.size() == 2 ? bookFloor(args[1]) : usage();
+    if (!args.empty() && args[0] == "--pdf-floor")
+        return args.size() == 2 ? pdfFloor(args[1]) : usage();
 
     std::vector<PageKind> kinds = {PageKind::Colour, PageKind::Comic};
     int runs = 5, spreads = 1;

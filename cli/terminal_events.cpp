@@ -41,6 +41,12 @@ void TerminalEvents::emptyPage(const std::string& page) {
                       " is an empty image: its spread holds the other page alone");
 }
 
+void TerminalEvents::damagedPage(const std::string& spread, const std::string& file,
+                                 const std::string& what) {
+    progress_.message("folivane-cli: warning: page " + quoted(file) + " of spread " + spread +
+                      ": " + what);
+}
+
 void TerminalEvents::profileLeftOut(const std::string& page) {
     progress_.message("folivane-cli: warning: page " + quoted(page) +
                       " holds an ICC profile that is damaged or not for its colours: the PDF "

@@ -21,6 +21,8 @@ class TerminalEvents : public JoinEvents {
     void spreadInPlace(std::size_t k, const std::string& name) override;
     void emptyPage(const std::string& page) override;
     void profileLeftOut(const std::string& page) override;
+    void damagedPage(const std::string& spread, const std::string& file,
+                     const std::string& what) override;
     void bookletStarted(const BookletStart& booklet) override;
     bool stopRequested() override;
 

@@ -1,5 +1,6 @@
 // Replay main for builds without libFuzzer: feeds every file named on the command line, and
-// every file inside every folder named, to LLVMFuzzerTestOneInput. It does not mutate inputs.
+// every file inside every folder named, to LLVMFuzzerTestOneInput. It does not mutate inputs,
+// and fails when it found none to replay.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -40,6 +41,11 @@ int main(int argc, char** argv) {
             replay(file);
             ++count;
         }
+    }
+    // A corpus that lost its files would otherwise pass while it checks nothing.
+    if (count == 0) {
+        std::fprintf(stderr, "no input to replay\n");
+        return 1;
     }
     std::printf("replayed %zu inputs\n", count);
     return 0;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Coverage-guided fuzzing of one reader: fuzz/run.sh TARGET SECONDS (TARGET: png, bmp, jpeg or
-# tiff).
+# Coverage-guided fuzzing of one reader: fuzz/run.sh TARGET SECONDS (TARGET: png, bmp, jpeg,
+# tiff, or probe: the header and pass-through probes against the readers).
 # Builds the libFuzzer targets with clang into build-fuzz/ (the engine and the fuzz targets
 # only), runs TARGET for SECONDS on build-fuzz/corpus/TARGET (a working copy of
 # fuzz/corpus/TARGET that keeps what earlier runs found; the committed corpus is never written)
@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 usage() {
-  echo "usage: fuzz/run.sh png|bmp|jpeg|tiff SECONDS" >&2
+  echo "usage: fuzz/run.sh png|bmp|jpeg|tiff|probe SECONDS" >&2
   exit 2
 }
 [ $# -eq 2 ] || usage
@@ -21,6 +21,7 @@ case "$target" in
   png | bmp) extension=$target ;;
   jpeg) extension=jpg ;;
   tiff) extension=tif ;;
+  probe) extension=bin ;;  # any bytes: the probe target takes each input as every format
   *) usage ;;
 esac
 [[ "$seconds" =~ ^[1-9][0-9]*$ ]] || usage

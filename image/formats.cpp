@@ -24,11 +24,13 @@ namespace {
 // padding of unclean rows pass through the block, which can then come from the heap (64 KiB).
 constexpr std::size_t kSmallWriteBlock = kWriteBlock / 16;
 
-// A page read with the reader's default options and the run's stop.
+// A page read with the reader's default options and the run's stop; a reader that fills in
+// damaged data (JPEG) says what it filled through `damage`.
 template <typename Options, Bitmap (*Read)(std::span<const std::uint8_t>, const Options&)>
-Bitmap readPage(std::span<const std::uint8_t> bytes, const StopQuery& stop) {
+Bitmap readPage(std::span<const std::uint8_t> bytes, const StopQuery& stop, PageDamage* damage) {
     Options options;
     options.stop = stop;
+    if constexpr (requires { options.damage; }) options.damage = damage;
     return Read(bytes, options);
 }
 

@@ -25,8 +25,10 @@ namespace fv {
 inline constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 
 // Reads a whole file's bytes with the reader's default options and `stop` as the question it
-// asks now and then. Throws Failure.
-using PageReader = Bitmap (*)(std::span<const std::uint8_t> bytes, const StopQuery& stop);
+// asks now and then; `damage`, when not null, is told what was wrong with a file it still made
+// a page of. Throws Failure.
+using PageReader = Bitmap (*)(std::span<const std::uint8_t> bytes, const StopQuery& stop,
+                              PageDamage* damage);
 // The resolution a whole file's bytes store, in whole dots per inch; nothing when they store
 // none or are not of the format. Never throws, never reads past the bytes.
 using StoredDpiReader = std::optional<int> (*)(std::span<const std::uint8_t> bytes);

@@ -42,8 +42,13 @@ bool damagedData(int code) {
 void onMessage(j_common_ptr cinfo, int level) {
     if (level >= 0) return;  // trace messages
     JpegErrors& errors = errorsOf(cinfo);
-    const int code = cinfo->err->msg_code;
+    int code = cinfo->err->msg_code;
     if (code == JWRN_JPEG_EOF) errors.sawEndOfData = true;
+    // A scan cut short by the end-of-image marker: the data ends early, as in a cut file.
+    constexpr int kEndOfImage = 0xD9;
+    if (code == JWRN_HIT_MARKER && cinfo->is_decompressor &&
+        reinterpret_cast<j_decompress_ptr>(cinfo)->unread_marker == kEndOfImage)
+        code = JWRN_JPEG_EOF;
     if (errors.damage == 0 && damagedData(code)) errors.damage = code;
 }
 

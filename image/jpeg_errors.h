@@ -22,7 +22,8 @@ struct JpegErrors {
     int code;           // libjpeg's message code of the error; 0 for our own refusals
     bool sawEndOfData;  // the data ran out and libjpeg supplied an end-of-image marker
     // The first warning libjpeg gave of damaged data (its message code: corrupt data, data
-    // ending early), which it still decoded, filling what it could not read; 0 for none.
+    // ending early), which it still decoded, filling what it could not read; 0 for none. A
+    // scan cut short by the end-of-image marker counts as JWRN_JPEG_EOF.
     int damage;
     char message[JMSG_LENGTH_MAX];
 };

@@ -99,7 +99,7 @@ std::optional<PdfPassThrough> jpegForPdf(std::span<const std::uint8_t> file,
     // reader makes it, since other decoders fill it otherwise.
     JpegReadOptions options;
     options.stop = stop;
-    if (checkJpegData(file, options).kind != JpegDamage::Kind::None) return std::nullopt;
+    if (checkJpegData(file, options) != PageDamage::None) return std::nullopt;
 
     if (h.profileSize > 0 && h.profileSize <= kMaxProfileBytes) {
         const std::span<const std::uint8_t> profile(h.profile, h.profileSize);

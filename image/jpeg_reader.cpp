@@ -119,13 +119,20 @@ bool decode(Decoder* d, long maxMemory, JSAMPROW* rows, JDIMENSION height, int b
     return true;
 }
 
-// Decodes the whole file at an eighth of its size into one row that libjpeg allocates, as
-// cheaply as libjpeg allows: the output is thrown away, only the decoding's errors and
-// warnings count.
+// Decodes the whole file's entropy-coded data as cheaply as libjpeg allows; only the
+// decoding's errors and warnings count. A file of several scans is read into libjpeg's
+// whole-image coefficients, which a read holds anyway, and nothing is made of them; a
+// single-scan file, which a read decodes a row of blocks at a time, at an eighth of its size
+// into one row (DC-only inverse DCT), so that its coefficients are never all held.
 bool decodeSmall(Decoder* d, long maxMemory) {
     if (setjmp(d->errors.jump)) return false;
     j_decompress_ptr cinfo = &d->cinfo;
     cinfo->mem->max_memory_to_use = maxMemory;
+    if (cinfo->progressive_mode || cinfo->comps_in_scan != cinfo->num_components) {
+        jpeg_read_coefficients(cinfo);
+        jpeg_finish_decompress(cinfo);
+        return true;
+    }
     cinfo->scale_num = 1;
     cinfo->scale_denom = 8;
     cinfo->dct_method = JDCT_IFAST;
@@ -143,10 +150,11 @@ bool decodeSmall(Decoder* d, long maxMemory) {
     return true;
 }
 
-JpegDamage damageOf(const JpegErrors& errors) {
-    if (errors.damage == 0) return {};
-    return {errors.damage == JWRN_JPEG_EOF ? JpegDamage::Kind::EndsEarly
-                                           : JpegDamage::Kind::Corrupt};
+// Data that runs out (the file ends, or the image does before a scan's data) ends early; any
+// other damage is corruption.
+PageDamage damageOf(const JpegErrors& errors) {
+    if (errors.damage == 0) return PageDamage::None;
+    return errors.damage == JWRN_JPEG_EOF ? PageDamage::EndsEarly : PageDamage::Corrupt;
 }
 
 [[noreturn]] void failFrom(const Decoder& d, std::size_t limit) {
@@ -315,7 +323,7 @@ Bitmap readJpeg(std::span<const std::uint8_t> bytes, const JpegReadOptions& opti
     return bitmap;
 }
 
-JpegDamage checkJpegData(std::span<const std::uint8_t> bytes, const JpegReadOptions& options) {
+PageDamage checkJpegData(std::span<const std::uint8_t> bytes, const JpegReadOptions& options) {
     Decoder d{};
     DecoderGuard guard{d};
     start(d, bytes, options);

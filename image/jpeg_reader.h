@@ -13,13 +13,6 @@
 
 namespace fv {
 
-// What libjpeg said of entropy-coded data it still decoded: nothing, the data ends early (the
-// rest of the image is filled), or the data is corrupt (libjpeg resynchronised or filled).
-struct JpegDamage {
-    enum class Kind { None, EndsEarly, Corrupt };
-    Kind kind = Kind::None;
-};
-
 struct JpegReadOptions {
     // The page and libjpeg's whole-image buffers together (see readJpegHeader); the fuzz build
     // lowers it to stay fast.
@@ -35,8 +28,9 @@ struct JpegReadOptions {
     // Asked at every step of libjpeg's passes (a row of blocks read or a few rows made): a
     // legal file may take a minute to decode, and a run that stops does not wait for it.
     StopQuery stop;
-    // Not null: told what was wrong with a file that still decoded (see JpegDamage).
-    JpegDamage* damage = nullptr;
+    // Not null: told what libjpeg said of data it still decoded (a warning of data ending early,
+    // EndsEarly; of corrupt data, Corrupt; else None).
+    PageDamage* damage = nullptr;
 };
 
 // 24 bpp for three components, 8 bpp with 236 dithered greys for one, 32 bpp (no alpha) for
@@ -51,7 +45,7 @@ Bitmap readJpeg(std::span<const std::uint8_t> bytes, const JpegReadOptions& opti
 // would meet, at a small part of its time and without the page's pixels. Throws Failure as
 // readJpeg would (its limits and stop included); returns what was wrong with data that still
 // decodes.
-JpegDamage checkJpegData(std::span<const std::uint8_t> bytes, const JpegReadOptions& options = {});
+PageDamage checkJpegData(std::span<const std::uint8_t> bytes, const JpegReadOptions& options = {});
 
 // The page's size and the bytes a read of the file holds at its peak, from the markers up to the
 // first scan's header: the page, plus libjpeg's coefficients of the whole image for a

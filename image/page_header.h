@@ -20,6 +20,23 @@ struct PageHeader {
     std::size_t decodeBytes = 0;
 };
 
+// What was wrong with a page file that its reader still made a page of: its data ends early
+// (the rest of the page is filled) or is corrupt (the page is made of what could be read).
+enum class PageDamage { None, EndsEarly, Corrupt };
+
+// The words for a damage, as a warning's end: "data ends early: the rest of the page is
+// filled"; empty for None.
+inline const char* pageDamageWords(PageDamage damage) {
+    switch (damage) {
+        case PageDamage::EndsEarly:
+            return "data ends early: the rest of the page is filled";
+        case PageDamage::Corrupt:
+            return "data is corrupt: the page is made of what could be read";
+        default:
+            return "";
+    }
+}
+
 // Reads a header from the first bytes of a file. Throws Failure as the format's reader does for
 // a header it refuses, and Failure(Truncated) when the bytes end before the header does.
 using PageHeaderReader = PageHeader (*)(std::span<const std::uint8_t> bytes);

@@ -211,6 +211,8 @@ class BookletMaker {
         if (page.blackensFill) fill = kBlack;
         if (page.size.width == 0 || page.size.height == 0) events_.emptyPage(name);
         if (page.profileLeftOut) events_.profileLeftOut(name);
+        if (page.damage != PageDamage::None)
+            events_.damagedPage(track_.name, name, pageDamageWords(page.damage));
         if (page.image) {
             if (keyed) page.image->colourKey = page.colourKey;
             track_.doing(FailedStep::WriteFile, booklet_->path());

@@ -67,7 +67,7 @@ BookletPage prepareBookletPage(const std::string& listedName, const std::string&
     }
 
     // Decoded as for a spread file; the file's bytes go as soon as the pixels are out.
-    Bitmap pixels = format->read(page.file.bytes(), stop);
+    Bitmap pixels = format->read(page.file.bytes(), stop, &page.damage);
     page.file = {};
     page.size = {pixels.width, pixels.height};
     page.blackensFill = format->paintsSurface && pixels.format.alpha;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/stop.h"
+#include "image/page_header.h"
 #include "image/pdf_writer.h"
 #include "platform/files.h"
 #include "spreads/compose.h"
@@ -26,6 +27,9 @@ struct BookletPage {
     bool blackensFill = false;
     // The page file's ICC profile is not carried (see PdfPassThrough::profileLeftOut).
     bool profileLeftOut = false;
+    // What was wrong with a page file its reader still decoded (it is then never carried as
+    // it is).
+    PageDamage damage = PageDamage::None;
     // No image for a page that reads as an empty image (a zero-length BMP).
     std::optional<PdfImage> image;
     // The transparent colour the page's read marks (a PNG's tRNS), as the image's colour key:

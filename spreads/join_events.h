@@ -68,6 +68,11 @@ class JoinEvents {
     // not of the page's colours): the page is drawn in its device colours, as its spread file
     // shows it.
     virtual void profileLeftOut(const std::string& page) {}
+    // Page file `file` of spread `spread` was damaged, and its reader still made the page (a
+    // JPEG whose data ends early: libjpeg filled the rest); `what` says what was wrong, in
+    // words (pageDamageWords). In spread files and booklets alike, as each page is taken.
+    virtual void damagedPage(const std::string& spread, const std::string& file,
+                             const std::string& what) {}
     // For a format that holds the whole book: its file and resolution, before the first spread.
     virtual void bookletStarted(const BookletStart& booklet) {}
     // Asked between spreads and while the run waits for its workers: true ends the run,

@@ -31,12 +31,12 @@ std::string pagePath(const std::string& sourceFolder, const std::string& listedN
 }
 
 std::optional<Bitmap> loadPage(const std::string& listedName, const std::string& sourceFolder,
-                               const StopQuery& stop) {
+                               const StopQuery& stop, PageDamage* damage) {
     const ImageFormat* format = formatByExtension(extensionOf(listedName));
     if (format == nullptr || format->read == nullptr) return std::nullopt;
     const platform::FileBytes file =
         platform::readWholeFile(pagePath(sourceFolder, listedName), kMaxPageFileBytes);
-    return format->read(file.bytes(), stop);
+    return format->read(file.bytes(), stop, damage);
 }
 
 std::optional<PageHeader> loadPageHeader(const std::string& listedName,

@@ -25,9 +25,10 @@ void readPageInto(Bitmap& image, const std::string& listedName, const std::strin
 // order: readPageInto(I, name, folder) is handOver(I, loadPage(name, folder), name).
 // loadPage reads and decodes the file and touches nothing else, so it may run on any thread;
 // it gives nothing (and opens nothing) for an extension that picks no reader. The decoder asks
-// `stop` now and then and gives up with Failure(Interrupted) when it says so. Throws Failure.
+// `stop` now and then and gives up with Failure(Interrupted) when it says so; `damage`, when
+// not null, is told what was wrong with a file it still made a page of. Throws Failure.
 std::optional<Bitmap> loadPage(const std::string& listedName, const std::string& sourceFolder,
-                               const StopQuery& stop = {});
+                               const StopQuery& stop = {}, PageDamage* damage = nullptr);
 // The header of the page's file, with the file's own size added to the cost (a page file is read
 // whole before it is decoded); nothing for an extension that picks no reader. Reads the file's
 // first bytes, and the whole file only where its header runs past them. Throws Failure as

@@ -43,7 +43,7 @@ struct PageJob {
     void run() noexcept {
         try {
             throwIfStopped(stop, "page not read");
-            page = loadPage(name, folder, stop);
+            page = loadPage(name, folder, stop, &damage);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -59,6 +59,7 @@ struct PageJob {
     const std::string& folder;
     const StopQuery& stop;
     std::optional<Bitmap> page;
+    PageDamage damage = PageDamage::None;  // of `page`
     std::exception_ptr failure;
 };
 
@@ -202,8 +203,11 @@ class SpreadMaker {
         doing(FailedStep::ReadPage, name);
         if (!waitForPage(readers_, jobs_, events_, stop_, track_)) return false;
         std::optional<Bitmap> page;
+        PageDamage damage = PageDamage::None;
         try {
-            page = readers_.takeOldest()->take();
+            const std::unique_ptr<PageJob> job = readers_.takeOldest();
+            page = job->take();
+            damage = job->damage;
         } catch (const Failure& f) {
             // Only a stop gives up a read halfway.
             if (f.reason() != Reason::Interrupted) throw;
@@ -213,6 +217,8 @@ class SpreadMaker {
         const bool empty = page && (page->width == 0 || page->height == 0);
         handOver(image, std::move(page), name);
         if (empty) events_.emptyPage(name);
+        if (damage != PageDamage::None)
+            events_.damagedPage(track_.name, name, pageDamageWords(damage));
         return true;
     }
 

@@ -4,6 +4,7 @@
 #include "app/MainForm.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -864,6 +865,37 @@ class MainFormTest : public QObject {
         QCOMPARE(spread.size(), QSize(12 + gap, 4));
         QCOMPARE(qGray(spread.pixel(0, 0)), 10);
         QCOMPARE(qGray(spread.pixel(11 + gap, 0)), 40);
+    }
+
+    // A page whose JPEG data ends early is still made, libjpeg filling the rest; the closing
+    // message names it below its own text.
+    void closingMessageNamesADamagedPage() {
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        QVERIFY(QDir(dir).mkpath("src"));
+        QVERIFY(QDir(dir).mkpath("out"));
+        writePages(dir + "/src", 4);
+        QVERIFY(QFile::remove(dir + "/src/p01.png"));
+        QImage picture(64, 48, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) & 255));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(picture.save(&buffer, "JPG", 90));
+        QFile cut(dir + "/src/p01.jpg");
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(jpeg.left(jpeg.size() * 2 / 3));
+        cut.close();
+        showForm();
+        form->Edit_Moto->setText(dir + "/src");
+        form->Edit_Saki->setText(dir + "/out");
+        form->messageBox = [&](const QString& text) { this->messages << text; };
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(this->messages,
+                 QStringList{QStringLiteral("完了しました\n\np01.jpg (1a): data ends early: the "
+                                            "rest of the page is filled")});
     }
 
     // On 結合, what would write outside the destination folder or overlap the pages is refused

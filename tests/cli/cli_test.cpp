@@ -1594,5 +1594,94 @@ TEST(Cli, PdfLeavesOutProfilesThatAreNotSoundWithAWarning) {
         ADD_FAILURE() << fault;
 }
 
+// A page the spread run refuses, the PDF run refuses alike (exit 1, the same cause, no
+// booklet); a JPEG whose data ends early or is corrupt is made in both, libjpeg filling what it
+// could not read, with a warning naming the page, and the PDF draws it as the spread file.
+TEST(Cli, PdfRefusesWhatSpreadsRefuseAndMakesDamagedJpegPagesAsTheyDo) {
+    ASSERT_TRUE(haveTools()) << kToolsMissing;
+    test::PngHeader h;
+    h.width = 13;
+    h.height = kKindRows;
+    std::vector<test::Bytes> rows(h.height, test::Bytes(h.rowBytes(), 0x5A));
+    const test::Bytes z = test::zlibCompress(test::scanlines(h, rows));
+    test::Bytes badAdler = z;
+    badAdler.back() ^= 1;
+    const test::Bytes halfRows = test::zlibCompress(
+        test::scanlines(h, std::vector<test::Bytes>(rows.begin(), rows.begin() + h.height / 2)));
+    const auto png = [&h](const test::Bytes& data) {
+        return test::PngBuilder().ihdr(h).idat(data).iend().bytes;
+    };
+    const test::Bytes jpeg = test::jpegOf(16, kKindRows, JCS_RGB, 3, false);
+    const test::Bytes progressive = test::jpegOf(16, kKindRows, JCS_RGB, 3, true);
+    const std::size_t sos = test::markerAt(jpeg, 0xDA), sof = test::markerAt(jpeg, 0xC0);
+    const std::size_t middle = (sos + jpeg.size()) / 2;
+    test::Bytes resync = jpeg;
+    resync[middle] = 0xFF;
+    resync[middle + 1] = 0xD5;
+    const auto cut = [](const test::Bytes& file, std::size_t at) {
+        return test::Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    struct Case {
+        const char* what;
+        const char* name;
+        test::Bytes file;
+        const char* damage;  // the warning's end; null where the page is refused
+    } cases[] = {
+        {"PNG, a wrong Adler-32", "p01.png", png(badAdler), nullptr},
+        {"PNG, image data cut short", "p01.png", png(cut(z, z.size() - 6)), nullptr},
+        {"PNG, half the rows", "p01.png", png(halfRows), nullptr},
+        {"JPEG, no quantisation table", "p01.jpg", test::withoutSegments(jpeg, 0xDB), nullptr},
+        {"JPEG, an undefined Huffman table", "p01.jpg", test::changed(jpeg, sos + 6, 0x22),
+         nullptr},
+        {"JPEG, sampling factors of 5", "p01.jpg", test::changed(jpeg, sof + 11, 0x55), nullptr},
+        {"JPEG, cut in its scan", "p01.jpg", cut(jpeg, middle),
+         "data ends early: the rest of the page is filled"},
+        {"progressive JPEG, cut after its first scan", "p01.jpg",
+         cut(progressive, test::markerAt(progressive, 0xDA, 1)),
+         "data ends early: the rest of the page is filled"},
+        {"JPEG, a restart marker inside its scan", "p01.jpg", resync,
+         "data is corrupt: the page is made of what could be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folders f;
+        const std::vector<PageKind> kinds = {
+            {c.name, c.file, "", kJpegTolerance},
+            {"p02.png", pngOf(h, {}, 2), "", 0},
+            {"p03.png", pngOf(h, {}, 3), "", 0},
+            {"p04.png", pngOf(h, {}, 4), "", 0},
+        };
+        for (const PageKind& k : kinds) test::writeFile(fs::path(f.src) / k.name, k.bytes);
+        const std::string png = f.dir.sub("png");
+        const Result spreads = runCli({"--gutter", "3", f.src, png});
+        const Result pdf = runCli({"--gutter", "3", "--format", "pdf", f.src, f.dest});
+        if (c.damage == nullptr) {
+            EXPECT_EQ(spreads.status, 1) << spreads.err;
+            EXPECT_EQ(pdf.status, 1) << pdf.err;
+            EXPECT_TRUE(f.written().empty());
+            // The cause names the page and the reader's reason alike.
+            const auto cause = [&c](const std::string& err) {
+                for (const std::string& line : lines(err))
+                    if (line.find("page " + std::string(c.name) + ":") != std::string::npos)
+                        return line;
+                return std::string("no line names the page");
+            };
+            EXPECT_EQ(cause(pdf.err), cause(spreads.err));
+            continue;
+        }
+        ASSERT_EQ(spreads.status, 0) << spreads.err;
+        ASSERT_EQ(pdf.status, 0) << pdf.err;
+        const std::string warning =
+            "folivane-cli: warning: page '" + std::string(c.name) + "' of spread 1a: " + c.damage;
+        for (const Result* r : {&spreads, &pdf}) {
+            const std::vector<std::string> said = lines(r->err);
+            EXPECT_EQ(std::count(said.begin(), said.end(), warning), 1) << r->err;
+        }
+        for (const std::string& fault : test::renderFaults(
+                 f.dest + "/booklet.pdf", 300, expectedBooklet(kinds, png), f.dir.sub("rendered")))
+            ADD_FAILURE() << fault;
+    }
+}
+
 }  // namespace
 }  // namespace fv

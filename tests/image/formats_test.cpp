@@ -58,7 +58,7 @@ TEST(Formats, EachRowIsFoundByItsNamesAndWritesWhatItsReaderReads) {
                   signature);
         const ImageFormat* reader = formatByExtension(row.extension);
         ASSERT_TRUE(reader != nullptr && readsPages(*reader));
-        const Bitmap back = reader->read(file, {});
+        const Bitmap back = reader->read(file, {}, nullptr);
         EXPECT_EQ(back.width, spread.width);
         EXPECT_EQ(back.height, spread.height);
     }
@@ -208,13 +208,15 @@ TEST(Formats, EveryReaderAsksTheStopThroughoutItsDecode) {
         SCOPED_TRACE(c.what);
         const PageReader read = formatByExtension(c.extension)->read;
         int asked = 0;
-        const Bitmap whole = read(c.file, [&] { return ++asked < 0; });
+        const Bitmap whole = read(
+            c.file, [&] { return ++asked < 0; }, nullptr);
         EXPECT_GT(whole.height, 0);
         EXPECT_GE(asked, c.leastQuestions);
         for (const int at : {1, asked / 2, asked}) {
             int question = 0;
             try {
-                read(c.file, [&] { return ++question == at; });
+                read(
+                    c.file, [&] { return ++question == at; }, nullptr);
                 ADD_FAILURE() << "read on past question " << at;
             } catch (const Failure& f) {
                 EXPECT_EQ(f.reason(), Reason::Interrupted) << at << ": " << f.message();

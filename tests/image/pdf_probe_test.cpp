@@ -31,7 +31,7 @@ const char* nameOf(Probed p) {
 // What a page reader made of a file: its failure, or the damage it still read through.
 struct Read {
     std::optional<Failure> failure;
-    JpegDamage::Kind damage = JpegDamage::Kind::None;
+    PageDamage damage = PageDamage::None;
 };
 
 struct Probe {
@@ -52,15 +52,15 @@ Probe probeWith(const std::function<std::optional<PdfPassThrough>()>& probe) {
     return p;
 }
 
-Read readWith(const std::function<void(JpegDamage&)>& read) {
+Read readWith(const std::function<void(PageDamage&)>& read) {
     Read r;
-    JpegDamage damage;
+    PageDamage damage = PageDamage::None;
     try {
         read(damage);
     } catch (const Failure& f) {
         r.failure = f;
     }
-    r.damage = damage.kind;
+    r.damage = damage;
     return r;
 }
 
@@ -69,7 +69,7 @@ Read readWith(const std::function<void(JpegDamage&)>& read) {
 void expectAgreement(const Probe& p, const Read& r) {
     if (p.outcome == Probed::Carried) {
         EXPECT_FALSE(r.failure) << r.failure->message();
-        EXPECT_EQ(r.damage, JpegDamage::Kind::None);
+        EXPECT_EQ(r.damage, PageDamage::None);
     }
     if (p.outcome == Probed::Refused) {
         ASSERT_TRUE(r.failure) << "the reader reads what the probe refused: "
@@ -136,7 +136,7 @@ TEST(PngProbe, CarriesExactImageDataOnlyAndLeavesTheRestToTheReader) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Probe p = probeWith([&] { return pngForPdf(c.file); });
-        const Read r = readWith([&](JpegDamage&) { readPng(c.file); });
+        const Read r = readWith([&](PageDamage&) { readPng(c.file); });
         EXPECT_EQ(nameOf(p.outcome), nameOf(c.outcome));
         EXPECT_EQ(r.failure.has_value(), c.readerFails);
         expectAgreement(p, r);
@@ -155,44 +155,13 @@ TEST(PngProbe, CarriesExactImageDataOnlyAndLeavesTheRestToTheReader) {
 
 // ---- JPEG ----------------------------------------------------------------------------------
 
-// The offset of the `n`th (from 0) marker `code` that starts a segment, walking the segments
-// from SOI and the entropy-coded data between them; the file's size when there is none.
-std::size_t markerAt(const Bytes& jpeg, std::uint8_t code, int n = 0) {
-    for (std::size_t at = 2; at + 3 < jpeg.size();) {
-        if (jpeg[at] != 0xFF || jpeg[at + 1] == 0 || jpeg[at + 1] == 0xFF ||
-            (jpeg[at + 1] >= 0xD0 && jpeg[at + 1] <= 0xD7)) {
-            ++at;
-            continue;
-        }
-        if (jpeg[at + 1] == code && n-- == 0) return at;
-        if (jpeg[at + 1] == 0xD9) break;
-        const std::size_t length = std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
-        at += 2 + length;
-    }
-    return jpeg.size();
-}
-
-Bytes withoutSegments(Bytes jpeg, std::uint8_t code) {
-    for (std::size_t at; (at = markerAt(jpeg, code)) < jpeg.size();) {
-        const std::size_t length = std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
-        jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(at),
-                   jpeg.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
-    }
-    return jpeg;
-}
-
-Bytes changed(Bytes jpeg, std::size_t at, std::uint8_t value) {
-    jpeg.at(at) = value;
-    return jpeg;
-}
-
 TEST(JpegProbe, CarriesWhatTheReaderReadsCleanlyAndRefusesWhatItRefuses) {
     const Bytes baseline = test::jpegOf(32, 24, JCS_RGB, 3, false);
     const Bytes progressive = test::jpegOf(32, 24, JCS_RGB, 3, true);
-    const std::size_t sof = markerAt(baseline, 0xC0), sos = markerAt(baseline, 0xDA);
+    const std::size_t sof = test::markerAt(baseline, 0xC0), sos = test::markerAt(baseline, 0xDA);
     // SOS: marker, length, count, then per component its id and its two table numbers.
     const std::size_t firstTables = sos + 6;
-    const std::size_t secondScan = markerAt(progressive, 0xDA, 1);
+    const std::size_t secondScan = test::markerAt(progressive, 0xDA, 1);
     // The middle of the entropy-coded data: a restart marker where none belongs.
     Bytes resync = baseline;
     const std::size_t middle = (sos + resync.size()) / 2;
@@ -203,32 +172,32 @@ TEST(JpegProbe, CarriesWhatTheReaderReadsCleanlyAndRefusesWhatItRefuses) {
         Bytes file;
         Probed outcome;
         bool readerFails;
-        JpegDamage::Kind damage = JpegDamage::Kind::None;
+        PageDamage damage = PageDamage::None;
     } cases[] = {
         {"baseline", baseline, Probed::Carried, false},
         {"progressive", progressive, Probed::Carried, false},
         {"grey", test::jpegOf(16, 8, JCS_GRAYSCALE, 1, false), Probed::Carried, false},
         {"CMYK", test::jpegOf(16, 8, JCS_CMYK, 4, true), Probed::Carried, false},
         {"YCCK", test::jpegOf(16, 8, JCS_CMYK, 4, false, {}, JCS_YCCK), Probed::Carried, false},
-        {"no quantisation table", withoutSegments(baseline, 0xDB), Probed::Refused, true},
-        {"an undefined Huffman table", changed(baseline, firstTables, 0x22), Probed::Refused, true},
+        {"no quantisation table", test::withoutSegments(baseline, 0xDB), Probed::Refused, true},
+        {"an undefined Huffman table", test::changed(baseline, firstTables, 0x22), Probed::Refused,
+         true},
         // libjpeg refuses it in the header, which the reader then refuses in its words.
-        {"sampling factors of 5", changed(baseline, sof + 11, 0x55), Probed::Decoded, true},
+        {"sampling factors of 5", test::changed(baseline, sof + 11, 0x55), Probed::Decoded, true},
         {"cut in the middle of its scan",
          Bytes(baseline.begin(), baseline.begin() + static_cast<std::ptrdiff_t>(middle)),
-         Probed::Decoded, false, JpegDamage::Kind::EndsEarly},
+         Probed::Decoded, false, PageDamage::EndsEarly},
         {"progressive, cut after its first scan",
          Bytes(progressive.begin(), progressive.begin() + static_cast<std::ptrdiff_t>(secondScan)),
-         Probed::Decoded, false, JpegDamage::Kind::EndsEarly},
-        {"a restart marker inside the scan", resync, Probed::Decoded, false,
-         JpegDamage::Kind::Corrupt},
+         Probed::Decoded, false, PageDamage::EndsEarly},
+        {"a restart marker inside the scan", resync, Probed::Decoded, false, PageDamage::Corrupt},
         {"beyond the reader's size limit", test::jpegBomb(32000, 33000, 1, true), Probed::Refused,
          true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Probe p = probeWith([&] { return jpegForPdf(c.file); });
-        const Read r = readWith([&](JpegDamage& damage) {
+        const Read r = readWith([&](PageDamage& damage) {
             JpegReadOptions options;
             options.damage = &damage;
             readJpeg(c.file, options);
@@ -236,7 +205,7 @@ TEST(JpegProbe, CarriesWhatTheReaderReadsCleanlyAndRefusesWhatItRefuses) {
         EXPECT_EQ(nameOf(p.outcome), nameOf(c.outcome));
         EXPECT_EQ(r.failure.has_value(), c.readerFails);
         EXPECT_EQ(r.damage, c.damage);
-        if (!c.readerFails) EXPECT_EQ(checkJpegData(c.file).kind, c.damage);
+        if (!c.readerFails) EXPECT_EQ(checkJpegData(c.file), c.damage);
         expectAgreement(p, r);
         if (p.carried) EXPECT_EQ(p.carried->data.size(), 1u);
     }

@@ -1,6 +1,6 @@
 // Test support: JPEG files of a small picture with edges and gradients made by libjpeg in
-// code, in any colour space, baseline or progressive, with an ICC profile. Test-only: libjpeg's
-// errors end the test program.
+// code, in any colour space, baseline or progressive, with an ICC profile, and their segments
+// found and changed. Test-only: libjpeg's errors end the test program.
 #pragma once
 
 // jpeglib.h needs FILE and size_t declared before it.
@@ -9,6 +9,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -52,6 +53,39 @@ inline Bytes jpegOf(int w, int h, J_COLOR_SPACE space, int components, bool prog
     jpeg_destroy_compress(&c);
     std::free(out);
     return bytes;
+}
+
+// The offset of the `n`th (from 0) marker `code` that starts a segment, walking the segments
+// from SOI and the entropy-coded data between them; the file's size when there is none.
+inline std::size_t markerAt(const Bytes& jpeg, std::uint8_t code, int n = 0) {
+    for (std::size_t at = 2; at + 3 < jpeg.size();) {
+        if (jpeg[at] != 0xFF || jpeg[at + 1] == 0 || jpeg[at + 1] == 0xFF ||
+            (jpeg[at + 1] >= 0xD0 && jpeg[at + 1] <= 0xD7)) {
+            ++at;
+            continue;
+        }
+        if (jpeg[at + 1] == code && n-- == 0) return at;
+        if (jpeg[at + 1] == 0xD9) break;
+        const std::size_t length = std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
+        at += 2 + length;
+    }
+    return jpeg.size();
+}
+
+// The file without any segment of marker `code`.
+inline Bytes withoutSegments(Bytes jpeg, std::uint8_t code) {
+    for (std::size_t at; (at = markerAt(jpeg, code)) < jpeg.size();) {
+        const std::size_t length = std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
+        jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(at),
+                   jpeg.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
+    }
+    return jpeg;
+}
+
+// The file with the byte at `at` replaced.
+inline Bytes changed(Bytes jpeg, std::size_t at, std::uint8_t value) {
+    jpeg.at(at) = value;
+    return jpeg;
 }
 
 }  // namespace fv::test
