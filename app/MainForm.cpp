@@ -24,6 +24,7 @@
 #include <limits>
 
 #include "app/anchors.h"
+#include "app/form_design.h"
 #include "app/frame_probe.h"
 #include "app/join_bridge.h"
 #include "app/services.h"
@@ -46,7 +47,6 @@ static void registerWindowResources() {
 namespace fv::app {
 namespace {
 
-constexpr unsigned kLeftTop = AnchorLeft | AnchorTop;
 constexpr int kWindowFontPixels = 16;      // Tahoma, 16 px character height
 constexpr int kJoinButtonFontPixels = 27;  // Button3 in the dialog face
 constexpr int kFirstPanelWidth = 50;       // "どうも" panel
@@ -127,12 +127,6 @@ QListWidget* makeListBox(QWidget* parent) {
     return list;
 }
 
-// A static text grows to the right when its text needs more than its design width.
-QRect fitText(QLabel* label, QRect design) {
-    design.setWidth(std::max(design.width(), label->sizeHint().width()));
-    return design;
-}
-
 // A key a digits-only box refuses: one that types a printable character other than 0 to 9.
 // Control characters (Backspace and the like) and shortcuts (Ctrl+V pastes unfiltered) pass.
 bool refusedByDigitsOnly(const QKeyEvent* key) {
@@ -187,12 +181,36 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     runHandler([this] { FormCreate(this); });
 }
 
-void TForm1::place(QWidget* control, const char* name, QRect design, unsigned anchors) {
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(design);
+void TForm1::place(QWidget* control, std::string_view name) {
+    const ControlDesign& design = designOf(name);
+    control->setObjectName(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    control->setGeometry(design.rect);
     const QSize parentDesign =
         control->parentWidget() == this ? kDesignClientSize : control->parentWidget()->size();
-    placements_.push_back({control, design, parentDesign, anchors});
+    placements_.push_back({control, design.rect, parentDesign, design.anchors});
+}
+
+void TForm1::placeText(QLabel* label, std::string_view name) {
+    place(label, name);
+    // A static text grows to the right when its text needs more than its design width.
+    QRect grown = label->geometry();
+    grown.setWidth(std::max(grown.width(), label->sizeHint().width()));
+    label->setGeometry(grown);
+    placements_.back().design = grown;
+}
+
+void TForm1::chainTabOrder() {
+    std::vector<const ControlDesign*> order;
+    for (const ControlDesign& design : formDesign())
+        if (design.tab > 0) order.push_back(&design);
+    std::sort(order.begin(), order.end(),
+              [](const ControlDesign* a, const ControlDesign* b) { return a->tab < b->tab; });
+    const auto widget = [this](const ControlDesign* design) {
+        return findChild<QWidget*>(
+            QString::fromLatin1(design->name.data(), static_cast<qsizetype>(design->name.size())));
+    };
+    for (std::size_t i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(widget(order[i]), widget(order[i + 1]));
 }
 
 void TForm1::build() {
@@ -207,75 +225,75 @@ void TForm1::build() {
     resize(kDesignClientSize);
 
     Image1 = makePicture(this, QStringLiteral(":/folivane/banner.png"));
-    place(Image1, "Image1", {48, 8, 459, 47}, kLeftTop);
+    place(Image1, "Image1");
     Label2 = makeLabel(this, tr("元フォルダ"));
-    place(Label2, "Label2", fitText(Label2, {32, 61, 63, 19}), kLeftTop);
+    placeText(Label2, "Label2");
     Label_Version = makeLabel(this, QStringLiteral("Ver *.**"));
-    place(Label_Version, "Label_Version", fitText(Label_Version, {446, 53, 61, 19}), kLeftTop);
+    placeText(Label_Version, "Label_Version");
     Edit_Moto = makeEdit(this, QString());
-    place(Edit_Moto, "Edit_Moto", {32, 80, 398, 27}, kLeftTop | AnchorRight);
+    place(Edit_Moto, "Edit_Moto");
     Button1 = makeButton(this, tr("参照.."));
-    place(Button1, "Button1", {436, 78, 75, 25}, AnchorTop | AnchorRight);
+    place(Button1, "Button1");
     Label3 = makeLabel(this, tr("先フォルダ"));
-    place(Label3, "Label3", fitText(Label3, {32, 111, 63, 19}), kLeftTop);
+    placeText(Label3, "Label3");
     Edit_Saki = makeEdit(this, QString());
-    place(Edit_Saki, "Edit_Saki", {32, 130, 398, 27}, kLeftTop | AnchorRight);
+    place(Edit_Saki, "Edit_Saki");
     Button2 = makeButton(this, tr("参照.."));
-    place(Button2, "Button2", {436, 128, 75, 25}, AnchorTop | AnchorRight);
+    place(Button2, "Button2");
 
     Box_Name = makeCheckBox(this, tr("固定ファイル名"));
-    place(Box_Name, "Box_Name", {80, 181, 121, 17}, kLeftTop);
+    place(Box_Name, "Box_Name");
     Edit_Name = makeEdit(this, QString());
-    place(Edit_Name, "Edit_Name", {224, 176, 82, 27}, kLeftTop);
+    place(Edit_Name, "Edit_Name");
     Box_Zero = makeCheckBox(this, tr("ゼロ埋め桁固定"));
-    place(Box_Zero, "Box_Zero", {80, 216, 129, 17}, kLeftTop);
+    place(Box_Zero, "Box_Zero");
     Edit_Keta = makeEdit(this, QStringLiteral("0"));
-    place(Edit_Keta, "Edit_Keta", {224, 211, 24, 27}, kLeftTop);
+    place(Edit_Keta, "Edit_Keta");
     Box_Nodo = makeCheckBox(this, tr("ノドを入れる"));
-    place(Box_Nodo, "Box_Nodo", {80, 250, 129, 17}, kLeftTop);
+    place(Box_Nodo, "Box_Nodo");
     Edit_Nodo = makeEdit(this, QStringLiteral("0"));
-    place(Edit_Nodo, "Edit_Nodo", {224, 245, 43, 27}, kLeftTop);
+    place(Edit_Nodo, "Edit_Nodo");
     Label7 = makeLabel(this, QStringLiteral("pixel"));
-    place(Label7, "Label7", fitText(Label7, {273, 248, 33, 19}), kLeftTop);
+    placeText(Label7, "Label7");
     Label1 = makeLabel(this, tr("綴じ方向"));
-    place(Label1, "Label1", fitText(Label1, {80, 281, 60, 19}), kLeftTop);
+    placeText(Label1, "Label1");
     // The saddle-stitch entries follow the two plain ones: the run takes indexes 2 and 3 so.
     // Their names are shortened from 右綴じ（中綴じ） and 左綴じ（中綴じ）, and the list widened
     // toward Image2, so that the closed list shows every name whole.
     Cmb_Toji = makeDropDown(this, {tr("右綴じ"), tr("左綴じ"), tr("右・中綴じ"), tr("左・中綴じ")});
-    place(Cmb_Toji, "Cmb_Toji", {225, 278, kBindingListWidth, 27}, kLeftTop);
+    place(Cmb_Toji, "Cmb_Toji");
     Label8 = makeLabel(this, tr("出力形式"));
-    place(Label8, "Label8", fitText(Label8, {80, 316, 64, 19}), kLeftTop);
+    placeText(Label8, "Label8");
     QStringList formats;  // every output format, in the format table's order
     for (const ImageFormat* format : outputFormats())
         formats << QString::fromUtf8(format->label.data(),
                                      static_cast<qsizetype>(format->label.size()));
     Cmb_Opt = makeDropDown(this, formats);
-    place(Cmb_Opt, "Cmb_Opt", {225, 313, 81, 27}, kLeftTop);
+    place(Cmb_Opt, "Cmb_Opt");
     Image2 = makePicture(this, QStringLiteral(":/folivane/figure.png"));
-    place(Image2, "Image2", {345, 168, 162, 217}, kLeftTop);
+    place(Image2, "Image2");
 
     Panel1 = new QWidget(this);
-    place(Panel1, "Panel1", {26, 365, 487, 170}, kLeftTop | AnchorBottom);
+    place(Panel1, "Panel1");
     Label4 = makeLabel(Panel1, tr("結合前ファイル名リスト"));
-    place(Label4, "Label4", fitText(Label4, {40, 1, 141, 19}), kLeftTop);
+    placeText(Label4, "Label4");
     Label6 = makeLabel(Panel1, QStringLiteral("→"));
-    place(Label6, "Label6", fitText(Label6, {233, 0, 16, 19}), kLeftTop);
+    placeText(Label6, "Label6");
     Label5 = makeLabel(Panel1, tr("結合後ファイル名リスト"));
-    place(Label5, "Label5", fitText(Label5, {301, 1, 141, 19}), kLeftTop);
+    placeText(Label5, "Label5");
     // The lists follow Panel1's height through Panel1Resize, not through anchors.
     List_B = makeListBox(Panel1);
-    place(List_B, "List_B", {0, 26, 220, 140}, kLeftTop);
+    place(List_B, "List_B");
     List_A = makeListBox(Panel1);
-    place(List_A, "List_A", {261, 26, 220, 140}, kLeftTop);
+    place(List_A, "List_A");
 
     Button3 = makeButton(this, tr("結合"));
     Button3->setFont(dialogFont(kJoinButtonFontPixels));
-    place(Button3, "Button3", {367, 549, 144, 47}, AnchorRight | AnchorBottom);
+    place(Button3, "Button3");
 
     StatusBar1 = new StatusPanels({{kFirstPanelWidth, false}, {0, true}}, this);
     StatusBar1->setPanelText(0, tr("どうも"));
-    place(StatusBar1, "StatusBar1", {0, 608, 534, 24}, AnchorLeft | AnchorRight | AnchorBottom);
+    place(StatusBar1, "StatusBar1");
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setRange(0, 100);
@@ -284,13 +302,9 @@ void TForm1::build() {
     ProgressBar1->setOrientation(Qt::Horizontal);
     ProgressBar1->setFocusPolicy(Qt::NoFocus);
     ProgressBar1->hide();
-    place(ProgressBar1, "ProgressBar1", {367, 614, 144, 18}, AnchorRight | AnchorBottom);
+    place(ProgressBar1, "ProgressBar1");
 
-    QWidget* const tabOrder[] = {Button1,  Button2,   Edit_Moto, Edit_Saki, Button3,
-                                 Box_Zero, Box_Name,  Edit_Name, Edit_Keta, Cmb_Toji,
-                                 Box_Nodo, Edit_Nodo, Cmb_Opt,   List_B,    List_A};
-    for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
-        setTabOrder(tabOrder[i], tabOrder[i + 1]);
+    chainTabOrder();
     Button1->setFocus();
 }
 
@@ -345,7 +359,7 @@ void TForm1::layoutControls() {
     // Placements are kept parents first, so a child's parent already has its new size.
     for (const Placement& p : placements_) {
         QWidget* parent = p.control->parentWidget();
-        if (p.anchors == kLeftTop || !parent) continue;
+        if (p.anchors == (AnchorLeft | AnchorTop) || !parent) continue;
         p.control->setGeometry(anchoredRect(p.design, p.parentDesign, parent->size(), p.anchors));
     }
 }

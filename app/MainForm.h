@@ -9,8 +9,10 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
+#include "app/form_design.h"
 #include "app/frame_fit.h"
 #include "app/status_panels.h"
 #include "image/formats.h"
@@ -26,9 +28,6 @@ class QProgressBar;
 class QPushButton;
 
 namespace fv::app {
-
-// The window's design client area; every design rectangle is relative to it.
-inline constexpr QSize kDesignClientSize{534, 632};
 
 class TForm1 : public QWidget {
     // The texts' context is "TForm1", whatever the namespace: the translation files name it so.
@@ -117,7 +116,12 @@ class TForm1 : public QWidget {
 
     void build();
     void wire();
-    void place(QWidget* control, const char* name, QRect design, unsigned anchors);
+    // Names the control and puts it at its row of the window's design, anchored as it says.
+    void place(QWidget* control, std::string_view name);
+    // The same for a static text, which grows to the right when its text needs more room.
+    void placeText(QLabel* label, std::string_view name);
+    // Tab goes through the controls in the design's order.
+    void chainTabOrder();
     // Box_Name, Edit_Name, Box_Zero, Edit_Keta; throws when the ticked digit text is not an
     // integer.
     Naming naming() const;

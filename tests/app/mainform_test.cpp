@@ -30,6 +30,7 @@
 #include <QUrl>
 #include <memory>
 
+#include "app/form_design.h"
 #include "app/services.h"
 #include "app/translation.h"
 #include "common/failure.h"
@@ -141,6 +142,10 @@ class MainFormTest : public QObject {
         return found;
     }
 
+    static QRect designRect(const QWidget* widget) {
+        return fv::app::designOf(widget->objectName().toStdString()).rect;
+    }
+
     void showForm() {
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -234,6 +239,57 @@ class MainFormTest : public QObject {
         const int pixels = widget == form->Button3 ? 27 : 16;
         if (widget != form->StatusBar1 && widget != form->ProgressBar1)
             QCOMPARE(widget->font().pixelSize(), pixels);
+    }
+
+    // Every control of the design table is built where its row puts it, in the parent its row
+    // names, follows its anchors as the window grows, and Tab visits the controls that take the
+    // focus in the table's order.
+    void builtFromDesign() {
+        showForm();
+        form->setMinimumSize(0, 0);
+        for (const QSize client : {fv::app::kDesignClientSize, QSize(800, 700)}) {
+            form->resize(client);
+            for (const fv::app::ControlDesign& design : fv::app::formDesign()) {
+                const QString name = QString::fromLatin1(design.name.data(), design.name.size());
+                QWidget* widget = control<QWidget>(qPrintable(name));
+                const bool inStatusBar = widget == form->ProgressBar1;  // docked by FormCreate
+                QWidget* parent = widget->parentWidget();
+                if (!inStatusBar)
+                    QCOMPARE(parent->objectName(),
+                             design.parent.empty()
+                                 ? QStringLiteral("Form1")
+                                 : QString::fromLatin1(design.parent.data(), design.parent.size()));
+                const QSize parentDesign = parent == form.get() ? fv::app::kDesignClientSize
+                                           : inStatusBar        ? QSize(534, 24)
+                                                                : designRect(parent).size();
+                QRect wanted = inStatusBar ? QRect(370, 3, 144, 18) : design.rect;
+                if (widget == form->List_B || widget == form->List_A)  // by Panel1Resize
+                    wanted.setHeight(std::max(0, parent->height() - 30));
+                else
+                    wanted =
+                        fv::app::anchoredRect(wanted, parentDesign, parent->size(), design.anchors);
+                const auto* label = qobject_cast<QLabel*>(widget);
+                if (label && !label->text().isEmpty()) {  // a text grows to the right
+                    QCOMPARE(widget->pos(), wanted.topLeft());
+                    QVERIFY(widget->width() >= wanted.width());
+                } else {
+                    QVERIFY2(widget->geometry() == wanted, qPrintable(name));
+                }
+            }
+        }
+        std::vector<const fv::app::ControlDesign*> order;
+        for (const fv::app::ControlDesign& design : fv::app::formDesign())
+            if (design.tab > 0) order.push_back(&design);
+        std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->tab < b->tab; });
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCOMPARE(QApplication::focusWidget()->objectName().toStdString(), order.front()->name);
+        for (std::size_t i = 1; i <= order.size(); ++i) {
+            const fv::app::ControlDesign* next = order[i % order.size()];
+            if (!control<QWidget>(next->name.data())->isEnabled()) continue;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName().toStdString(), next->name);
+        }
     }
 
     void windowAsBuilt() {
