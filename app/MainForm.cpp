@@ -170,7 +170,7 @@ void setItems(QListWidget* list, const std::vector<std::string>& items) {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     registerWindowResources();
-    messageBox = [this](const QString& text) { showMessageBox(text, this); };
+    messageBox = [this](const QString& text) { showMessageBox(text, this, closingButtons); };
     errorBox = showErrorBox;
     folderPicker = [this](const QString& instruction) { return pickFolder(instruction, this); };
     choiceBox = [this](const QString& text, const QStringList& buttons) {
@@ -623,7 +623,7 @@ void TForm1::Button3Click(QObject*) {
         return;
     }
     const JoinRequest request = requestOf(controls);
-    WindowJoin join(*this);
+    WindowJoin join(*this, request);
     JoinResult result;
     if (runStoppable([&] { result = runJoin(request, join); })) join.finish(result);
 }

@@ -14,6 +14,7 @@
 
 #include "app/form_design.h"
 #include "app/frame_fit.h"
+#include "app/services.h"
 #include "app/status_panels.h"
 #include "image/formats.h"
 #include "pages/name_plan.h"
@@ -70,6 +71,9 @@ class TForm1 : public QWidget {
     // The boxes and the picker behind ShowMessage, the default error display and the browse
     // buttons. A test replaces them to capture texts instead of opening modal windows.
     std::function<void(const QString&)> messageBox;
+    // Buttons the next ShowMessage box offers beside OK: set for the closing box after a run,
+    // empty otherwise. A test that replaces messageBox finds them here.
+    std::vector<BoxButton> closingButtons;
     std::function<void(const QString&)> errorBox;
     std::function<std::optional<QString>(const QString& instruction)> folderPicker;
     // A box that asks a question with several answers: the index of the button chosen, or -1

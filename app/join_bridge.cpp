@@ -2,7 +2,10 @@
 #include "app/join_bridge.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QProgressBar>
+#include <QUrl>
 #include <algorithm>
 #include <cstdint>
 
@@ -109,6 +112,24 @@ bool WindowJoin::stopRequested() {
     return form_.closing();
 }
 
+void WindowJoin::bookletStarted(const BookletStart& booklet) {
+    booklet_ = booklet.path;
+}
+
+std::vector<BoxButton> WindowJoin::showFilesButton(const JoinResult& result) const {
+    // A failed booklet leaves no file; failed spreads leave those before the failure.
+    std::string shown;
+    if (request_.settings.format->wholeBook) {
+        if (result.outcome == JoinOutcome::Completed) shown = booklet_;
+    } else {
+        shown = request_.destFolder;
+    }
+    if (shown.empty()) return {};
+    const QUrl url =
+        QUrl::fromLocalFile(QFileInfo(QString::fromStdString(shown)).absoluteFilePath());
+    return {{TForm1::tr("ファイルを表示"), [url] { QDesktopServices::openUrl(url); }}};
+}
+
 void WindowJoin::showMessage(const QString& text) {
     if (!form_.closing()) form_.ShowMessage(text);
 }
@@ -130,7 +151,9 @@ void WindowJoin::finish(const JoinResult& result) {
     form_.StatusBar1->setPanelText(1, QString());
     form_.StatusBar1->repaint();
     setBusyCursor(false);
+    form_.closingButtons = showFilesButton(result);
     showMessage(windowText(Message::Done));
+    form_.closingButtons.clear();
     form_.ProgressBar1->setVisible(false);
 }
 

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <vector>
 
+#include "app/services.h"
 #include "spreads/join_events.h"
 #include "spreads/join_request.h"
 #include "spreads/join_result.h"
@@ -47,7 +49,7 @@ JoinRequest requestOf(const JoinControls& controls);
 // the user-interface thread; finish() runs there once the run has returned.
 class WindowJoin : public JoinEvents {
   public:
-    explicit WindowJoin(TForm1& form) : form_(form) {}
+    WindowJoin(TForm1& form, const JoinRequest& request) : form_(form), request_(request) {}
 
     // A message naming the look-alike files left in the destination folder.
     void leftoversKept(const std::vector<std::string>& names) override;
@@ -61,6 +63,8 @@ class WindowJoin : public JoinEvents {
     void spreadInPlace(std::size_t k, const std::string& name) override;
     // The window is being closed.
     bool stopRequested() override;
+    // The booklet's file, which "Show files" opens.
+    void bookletStarted(const BookletStart& booklet) override;
 
     // The run's end: its refusal or failure message, then the closing steps ("処理完了！", the
     // default cursor, "完了しました" over the bar as the run left it, full when every spread is
@@ -70,8 +74,14 @@ class WindowJoin : public JoinEvents {
 
   private:
     void showMessage(const QString& text);
+    // The closing box's "Show files": the booklet of a completed run, or the destination folder
+    // where spread files were written, opened by the desktop. Nothing where there is nothing to
+    // show.
+    std::vector<BoxButton> showFilesButton(const JoinResult& result) const;
 
     TForm1& form_;
+    const JoinRequest& request_;
+    std::string booklet_;  // the booklet's path, once it is started
 };
 
 }  // namespace fv::app

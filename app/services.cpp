@@ -103,9 +103,24 @@ QIcon programIcon() {
     return icon;
 }
 
-void showMessageBox(const QString& text, QWidget* mainWindow) {
+void showMessageBox(const QString& text, QWidget* mainWindow, const std::vector<BoxButton>& more) {
     QScreen* screen = mainWindow ? mainWindow->screen() : QGuiApplication::primaryScreen();
-    runBox(QMessageBox::NoIcon, text, mainWindow, screen);
+    if (more.empty()) {
+        runBox(QMessageBox::NoIcon, text, mainWindow, screen);
+        return;
+    }
+    CentredMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
+                          QMessageBox::Ok, mainWindow);
+    box.centreOn = screen;
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    QList<QPushButton*> buttons;
+    for (const BoxButton& button : more)
+        buttons << box.addButton(button.label, QMessageBox::ActionRole);
+    box.exec();
+    const auto chosen = buttons.indexOf(static_cast<QPushButton*>(box.clickedButton()));
+    if (chosen >= 0) more[static_cast<std::size_t>(chosen)].run();
 }
 
 int showChoiceBox(const QString& text, const QStringList& buttons, QWidget* mainWindow) {

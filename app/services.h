@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <functional>
 #include <optional>
+#include <vector>
 
 class QMimeData;
 class QWidget;
@@ -28,9 +30,17 @@ QString errorDisplayText(const QString& message);
 // The program's icon (MAINICON): its 16, 32, 48 and 256 px pictures.
 QIcon programIcon();
 
-// ShowMessage's box: no icon, one OK button, the text unchanged, captioned with the title,
-// owned by the main window and centred on the work area of the screen that shows it.
-void showMessageBox(const QString& text, QWidget* mainWindow);
+// A button a box offers beside OK, and what it does when it is chosen (after the box has
+// closed).
+struct BoxButton {
+    QString label;
+    std::function<void()> run;
+};
+
+// ShowMessage's box: no icon, an OK button (the default, and what Esc chooses) followed by
+// `more`, the text unchanged, captioned with the title, owned by the main window.
+void showMessageBox(const QString& text, QWidget* mainWindow,
+                    const std::vector<BoxButton>& more = {});
 
 // A question's box: no icon, one button per answer, the first the default, captioned with the
 // title, owned by the main window and centred on its screen's work area. The index of the

@@ -93,6 +93,10 @@ Add %2 blank pages?</translation>
         <source>キャンセル</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>ファイルを表示</source>
+        <translation>Show files</translation>
+    </message>
 </context>
 <context>
     <name>fv</name>

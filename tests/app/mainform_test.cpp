@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -128,6 +129,13 @@ void leave(QLineEdit* edit, Qt::FocusReason reason) {
 
 class MainFormTest : public QObject {
     Q_OBJECT
+
+  public slots:
+    // The desktop's handler of file URLs, while a test asks for them.
+    void openUrl(const QUrl& url) { openedUrls << url; }
+
+  private:
+    QList<QUrl> openedUrls;
 
     std::unique_ptr<TForm1> form;
     QStringList messages;  // ShowMessage texts, in order
@@ -917,6 +925,56 @@ class MainFormTest : public QObject {
         QCOMPARE(qGray(spread.pixel(11 + gap, 0)), 40);
     }
 
+    // The closing box offers "Show files" beside OK: the destination folder of spread files, the
+    // booklet of a PDF; the desktop is asked for that URL when it is chosen. A run that
+    // made nothing to show (a failed booklet) offers none.
+    void showFilesAfterRun_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("dest");   // relative to the scratch folder
+        QTest::addColumn<QString>("shown");  // likewise; empty: no button
+        QTest::newRow("spread files") << 0 << "out"
+                                      << "out";
+        QTest::newRow("booklet") << 3 << "out"
+                                 << "out/booklet.pdf";
+        QTest::newRow("failed booklet") << 3 << "missing"
+                                        << "";
+    }
+
+    void showFilesAfterRun() {
+        QFETCH(int, format);
+        QFETCH(QString, dest);
+        QFETCH(QString, shown);
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
+        writePages(dir + "/src", 4, {6, 40});
+        form->Edit_Moto->setText(dir + "/src");
+        form->Edit_Saki->setText(dir + "/" + dest);
+        form->Cmb_Opt->setCurrentIndex(format);
+        QStringList offered;
+        form->messageBox = [&](const QString& text) {
+            messages << text;
+            for (const fv::app::BoxButton& button : form->closingButtons) {
+                offered << button.label;
+                button.run();
+            }
+        };
+        openedUrls.clear();
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+        const auto unsetAtEnd =
+            qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QVERIFY(messages.contains(QStringLiteral("完了しました")));
+        if (shown.isEmpty()) {
+            QVERIFY(offered.isEmpty());
+            QVERIFY(openedUrls.isEmpty());
+            return;
+        }
+        QCOMPARE(offered, QStringList{QStringLiteral("ファイルを表示")});
+        QCOMPARE(openedUrls, QList<QUrl>{QUrl::fromLocalFile(dir + "/" + shown)});
+        QVERIFY(form->closingButtons.empty());  // offered by the closing box alone
+    }
+
     // On 結合, what would write outside the destination folder or overlap the pages is refused
     // before any page is read: a negative gutter through the error display as the box's other
     // errors, the rest in a message box. Nothing is written anywhere, the run never starts.
@@ -1362,6 +1420,34 @@ class MainFormTest : public QObject {
         QFETCH(QString, path);
         QFETCH(QString, title);
         QCOMPARE(fv::app::applicationTitleFrom(path), title);
+    }
+
+    // A box with a button beside OK: OK first and the default, Esc chooses OK, the other button
+    // does its work once the box is closed.
+    void messageBoxWithMoreButtons() {
+        showForm();
+        int ran = 0;
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            const auto closeAtEnd = qScopeGuard([box] { box->done(0); });
+            QCOMPARE(box->buttons().size(), 2);
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::Ok));
+            QCOMPARE(box->escapeButton(), box->button(QMessageBox::Ok));
+            QPushButton* more = nullptr;
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QStringLiteral("ファイルを表示"))
+                    more = qobject_cast<QPushButton*>(b);
+            QVERIFY(more);
+            QCOMPARE(ran, 0);
+            seen = true;
+            more->click();
+        });
+        fv::app::showMessageBox(QStringLiteral("完了しました"), form.get(),
+                                {{QStringLiteral("ファイルを表示"), [&] { ++ran; }}});
+        QVERIFY(seen);
+        QCOMPARE(ran, 1);
     }
 
     void messageBoxes_data() {
