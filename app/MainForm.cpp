@@ -7,7 +7,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
@@ -42,6 +44,7 @@
 // Resources of a library are registered by name, from the global namespace.
 static void registerWindowResources() {
     Q_INIT_RESOURCE(folivane);
+    Q_INIT_RESOURCE(folivane_translations);
 }
 
 namespace fv::app {
@@ -53,6 +56,9 @@ constexpr int kFirstPanelWidth = 50;       // "どうも" panel
 constexpr int kProgressRightGap = 20;      // progress bar to the status bar's right edge
 constexpr int kProgressTop = 3;            // progress bar within the status bar
 constexpr int kListMargin = 30;            // list top (26) + gap below the lists (4)
+// The typed path's note goes to the wide second panel, where it shows whole; the first, 50 px
+// wide, keeps its greeting.
+constexpr int kNotePanel = 1;
 // A booklet's pages under its name in List_A. The plan stays in List_A, as every plan does,
 // and a fixed indent is taken off exactly, whatever the prefix holds (spaces included).
 constexpr char kBookletPageIndent[] = "  ";
@@ -172,7 +178,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     registerWindowResources();
     messageBox = [this](const QString& text) { showMessageBox(text, this, closingButtons); };
     errorBox = showErrorBox;
-    folderPicker = [this](const QString& instruction) { return pickFolder(instruction, this); };
+    folderPicker = [this](const QString& instruction, const QString& startFolder) {
+        return pickFolder(instruction, this, startFolder);
+    };
     choiceBox = [this](const QString& text, const QStringList& buttons) {
         return showChoiceBox(text, buttons, this);
     };
@@ -305,7 +313,40 @@ void TForm1::build() {
     place(ProgressBar1, "ProgressBar1");
 
     chainTabOrder();
+    setToolTips();
     Button1->setFocus();
+}
+
+void TForm1::setToolTips() {
+    const auto tip = [](const QString& text, std::initializer_list<QWidget*> controls) {
+        for (QWidget* control : controls) control->setToolTip(text);
+    };
+    tip(tr("ページ画像（PNG・JPEG・BMP）のあるフォルダ。入力、貼り付け、ドロップもできます"),
+        {Label2, Edit_Moto});
+    tip(tr("ページ画像のあるフォルダを選びます"), {Button1});
+    tip(tr("見開きの画像ファイル、または冊子のPDFを書き出すフォルダ"), {Label3, Edit_Saki});
+    tip(tr("書き出すフォルダを選びます"), {Button2});
+    tip(tr("すべての出力ファイル名の前に付ける文字"), {Box_Name, Edit_Name});
+    tip(tr("用紙の番号をこの桁数までゼロで埋めます（0：用紙の枚数に合わせる）"),
+        {Box_Zero, Edit_Keta});
+    tip(tr("見開きの2ページの間に入れる余白の幅（ピクセル）"), {Box_Nodo, Edit_Nodo, Label7});
+    // The binding's choices, each said where it is chosen and all of them on the list.
+    const QStringList bindings = {
+        tr("右綴じ：右から左へ読む本。用紙を1枚ずつ二つ折りにします"),
+        tr("左綴じ：左から右へ読む本。用紙を1枚ずつ二つ折りにします"),
+        tr("右・中綴じ：右から左へ読む本。全部の用紙を重ねて二つ折りにし、折り目をホチキスで"
+           "留めます（家庭で作る冊子の定番）"),
+        tr("左・中綴じ：左から右へ読む本。全部の用紙を重ねて二つ折りにし、折り目をホチキスで"
+           "留めます（家庭で作る冊子の定番）"),
+    };
+    for (int i = 0; i < Cmb_Toji->count() && i < bindings.size(); ++i)
+        Cmb_Toji->setItemData(i, bindings[i], Qt::ToolTipRole);
+    tip(bindings.join(u'\n'), {Label1, Cmb_Toji});
+    tip(tr("PNG・JPG・BMP：見開きごとに画像ファイルを1つ。PDF：全部の見開きを1つの冊子PDFに"),
+        {Label8, Cmb_Opt});
+    tip(tr("元フォルダのページ画像（ページ順）"), {Label4, List_B});
+    tip(tr("書き出すファイル（用紙の番号と表a・裏b）"), {Label5, List_A});
+    tip(tr("見開きを作って先フォルダに書き出します"), {Button3});
 }
 
 void TForm1::wire() {
@@ -452,23 +493,40 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::DragEnter:
         case QEvent::DragMove:
-        case QEvent::Drop: {
+        case QEvent::Drop:
             if (watched != Edit_Moto && watched != Edit_Saki) break;
-            auto* drop = static_cast<QDropEvent*>(event);
-            const std::optional<QString> folder = droppedFolder(drop->mimeData());
-            if (!folder) {
-                if (!drop->mimeData()->hasUrls()) break;  // plain text: the edit box's own drop
-                drop->ignore();
-                return true;
-            }
-            drop->acceptProposedAction();
-            if (event->type() == QEvent::Drop) static_cast<QLineEdit*>(watched)->setText(*folder);
+            if (!static_cast<QDropEvent*>(event)->mimeData()->hasUrls())
+                break;  // plain text: the edit box's own drop
+            takePathDrop(static_cast<QLineEdit*>(watched), static_cast<QDropEvent*>(event));
             return true;
-        }
         default:
             break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::takePathDrop(QLineEdit* box, QDropEvent* drop) {
+    const std::optional<QString> path = droppedPath(drop->mimeData());
+    const std::optional<Qt::DropAction> action =
+        pathDropAction(drop->possibleActions(), drop->proposedAction());
+    if (!path || !action) {
+        drop->ignore();
+        return;
+    }
+    drop->setDropAction(*action);
+    drop->accept();
+    if (drop->type() != QEvent::Drop) return;
+    if (QFileInfo(*path).isDir()) {
+        box->setText(folderPathText(*path));
+        return;
+    }
+    // A file: the box a listing of it would show, naming the box and what was dropped on it.
+    errorBox(errorDisplayText(windowText(Message::PathNotFound)) + u'\n' +
+             folderBoxLine(box == Edit_Moto ? Label2 : Label3, QDir::toNativeSeparators(*path)));
+}
+
+QString TForm1::folderBoxLine(const QLabel* label, const QString& text) {
+    return tr("%1：%2").arg(label->text(), text.isEmpty() ? tr("（空欄）") : text);
 }
 
 // ---- Handlers -----------------------------------------------------------------------------
@@ -494,12 +552,14 @@ void TForm1::FormShow(QObject*) {
 }
 
 void TForm1::Button1Click(QObject*) {
-    if (const std::optional<QString> Selectfolder = folderPicker(tr("元フォルダの選択")))
+    if (const std::optional<QString> Selectfolder =
+            folderPicker(tr("元フォルダの選択"), Edit_Moto->text()))
         Edit_Moto->setText(*Selectfolder);
 }
 
 void TForm1::Button2Click(QObject*) {
-    if (const std::optional<QString> Selectfolder = folderPicker(tr("先フォルダの選択")))
+    if (const std::optional<QString> Selectfolder =
+            folderPicker(tr("先フォルダの選択"), Edit_Saki->text()))
         Edit_Saki->setText(*Selectfolder);
 }
 
@@ -520,7 +580,9 @@ void TForm1::Edit_MotoChange(QObject* Sender) {
         // text that came whole (the picker, a drop, a paste) still gets the box.
         if (!typing_) {
             dropListingNote();
-            throw;
+            errorBox(errorDisplayText(windowMessageOf(error)) + u'\n' +
+                     folderBoxLine(Label2, Edit_Moto->text()));
+            return;
         }
         showListingNote(windowMessageOf(error));
         return;
@@ -531,16 +593,17 @@ void TForm1::Edit_MotoChange(QObject* Sender) {
 }
 
 void TForm1::showListingNote(const QString& text) {
-    if (StatusBar1->panelText(0) != listingNote_ || listingNote_.isEmpty())
-        noteCovers_ = StatusBar1->panelText(0);
+    if (StatusBar1->panelText(kNotePanel) != listingNote_ || listingNote_.isEmpty())
+        noteCovers_ = StatusBar1->panelText(kNotePanel);
     listingNote_ = text;
-    StatusBar1->setPanelText(0, text);
+    StatusBar1->setPanelText(kNotePanel, text);
 }
 
 void TForm1::dropListingNote() {
     if (listingNote_.isEmpty()) return;
     // Only a note still shown: a run since then has written its own status.
-    if (StatusBar1->panelText(0) == listingNote_) StatusBar1->setPanelText(0, noteCovers_);
+    if (StatusBar1->panelText(kNotePanel) == listingNote_)
+        StatusBar1->setPanelText(kNotePanel, noteCovers_);
     listingNote_.clear();
 }
 

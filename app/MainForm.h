@@ -22,6 +22,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -75,7 +76,9 @@ class TForm1 : public QWidget {
     // empty otherwise. A test that replaces messageBox finds them here.
     std::vector<BoxButton> closingButtons;
     std::function<void(const QString&)> errorBox;
-    std::function<std::optional<QString>(const QString& instruction)> folderPicker;
+    // The picker opens at `startFolder`, the text of the box it fills, when that is a folder.
+    std::function<std::optional<QString>(const QString& instruction, const QString& startFolder)>
+        folderPicker;
     // A box that asks a question with several answers: the index of the button chosen, or -1
     // when it was closed without one.
     std::function<int(const QString& text, const QStringList& buttons)> choiceBox;
@@ -126,6 +129,8 @@ class TForm1 : public QWidget {
     void placeText(QLabel* label, std::string_view name);
     // Tab goes through the controls in the design's order.
     void chainTabOrder();
+    // What each control is for, shown when the pointer rests on it.
+    void setToolTips();
     // Box_Name, Edit_Name, Box_Zero, Edit_Keta; throws when the ticked digit text is not an
     // integer.
     Naming naming() const;
@@ -154,7 +159,16 @@ class TForm1 : public QWidget {
     // Hands a typing event to the box with typing_ set for the changes it makes.
     bool typeInto(QLineEdit* edit, QEvent* event);
     void dropListingNote();
+    // A drag or drop of a path on a folder box: one path, taken as a copy or a link, a folder
+    // into the box, a file answered with the box for a path that is no folder.
+    void takePathDrop(QLineEdit* box, QDropEvent* drop);
 
+  public:
+    // The line that names a folder box below a message about it: "先フォルダ：/x/y", the box's
+    // label and its text ("（空欄）" for none).
+    static QString folderBoxLine(const QLabel* label, const QString& text);
+
+  private:
     // Where the window is in its first showing: the frame may become known only once it is on
     // screen, and the first activation is the one chance to redo the frame-dependent sizes.
     enum class Opening { NotShown, AwaitingFrame, Done };

@@ -116,6 +116,25 @@ void WindowJoin::bookletStarted(const BookletStart& booklet) {
     booklet_ = booklet.path;
 }
 
+QString WindowJoin::folderBoxNote(Refusal what) const {
+    switch (what) {
+        case Refusal::SourceInvalid:
+            return u'\n' + TForm1::folderBoxLine(form_.Label2,
+                                                 QString::fromStdString(request_.sourceFolder));
+        case Refusal::DestInvalid:
+        case Refusal::DestTooLong:
+        case Refusal::DestMissing:
+        case Refusal::DestNotFolder:
+        case Refusal::DestNotWritable:
+        case Refusal::DestIsSource:
+        case Refusal::FolderInUse:
+            return u'\n' +
+                   TForm1::folderBoxLine(form_.Label3, QString::fromStdString(request_.destFolder));
+        default:
+            return QString();
+    }
+}
+
 std::vector<BoxButton> WindowJoin::showFilesButton(const JoinResult& result) const {
     // A failed booklet leaves no file; failed spreads leave those before the failure.
     std::string shown;
@@ -138,7 +157,8 @@ void WindowJoin::finish(const JoinResult& result) {
     if (result.outcome == JoinOutcome::Refused) {
         // The refusal's value (the gutter) where its text has a place for it.
         const JoinRefusal& refusal = *result.refusal;
-        showMessage(windowText(messageOf(refusal.what), QString::number(refusal.value)));
+        showMessage(windowText(messageOf(refusal.what), QString::number(refusal.value)) +
+                    folderBoxNote(refusal.what));
         return;
     }
     if (result.outcome == JoinOutcome::Failed) showMessage(windowText(Message::SpreadFailed));

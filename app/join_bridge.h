@@ -74,6 +74,9 @@ class WindowJoin : public JoinEvents {
 
   private:
     void showMessage(const QString& text);
+    // A refusal about a folder box names the box on a line of its own: "\n先フォルダ：/x/y";
+    // empty for any other refusal.
+    QString folderBoxNote(Refusal what) const;
     // The closing box's "Show files": the booklet of a completed run, or the destination folder
     // where spread files were written, opened by the desktop. Nothing where there is nothing to
     // show.

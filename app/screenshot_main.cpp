@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Folivane"));
     QApplication::setWindowIcon(fv::app::programIcon());
     QTranslator english;
-    fv::app::installTranslation(english, QLocale::system().uiLanguages(),
-                                fv::app::translationFolder());
+    QTranslator qtTexts;
+    fv::app::installTranslation(english, qtTexts, QLocale::system().uiLanguages());
     QTemporaryDir pages;
     QTemporaryDir spreads;
     if (!pages.isValid() || !spreads.isValid()) return 1;

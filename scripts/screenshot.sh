@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 if [ ! -x "$build/app/folivane-screenshot" ]; then
   cmake -S . -B "$build" -G Ninja >/dev/null
-  cmake --build "$build" --target folivane-screenshot folivane-translations
+  cmake --build "$build" --target folivane-screenshot
 fi
 mkdir -p docs
 # The desktop's language picks the window's: English, and the design's Japanese (-ja).

@@ -97,6 +97,74 @@ Add %2 blank pages?</translation>
         <source>ファイルを表示</source>
         <translation>Show files</translation>
     </message>
+    <message>
+        <source>ページ画像（PNG・JPEG・BMP）のあるフォルダ。入力、貼り付け、ドロップもできます</source>
+        <translation>The folder that holds the page images (PNG, JPEG, BMP). Type, paste or drop a folder here</translation>
+    </message>
+    <message>
+        <source>ページ画像のあるフォルダを選びます</source>
+        <translation>Choose the folder of page images</translation>
+    </message>
+    <message>
+        <source>見開きの画像ファイル、または冊子のPDFを書き出すフォルダ</source>
+        <translation>The folder the spread images or the booklet PDF are written to</translation>
+    </message>
+    <message>
+        <source>書き出すフォルダを選びます</source>
+        <translation>Choose the output folder</translation>
+    </message>
+    <message>
+        <source>すべての出力ファイル名の前に付ける文字</source>
+        <translation>Text put in front of every output file name</translation>
+    </message>
+    <message>
+        <source>用紙の番号をこの桁数までゼロで埋めます（0：用紙の枚数に合わせる）</source>
+        <translation>Pads the sheet number with zeros to this many digits (0: as many as the sheet count needs)</translation>
+    </message>
+    <message>
+        <source>見開きの2ページの間に入れる余白の幅（ピクセル）</source>
+        <translation>Blank space between the two pages of a spread, in pixels</translation>
+    </message>
+    <message>
+        <source>右綴じ：右から左へ読む本。用紙を1枚ずつ二つ折りにします</source>
+        <translation>Right: a book read from right to left; each sheet is folded on its own</translation>
+    </message>
+    <message>
+        <source>左綴じ：左から右へ読む本。用紙を1枚ずつ二つ折りにします</source>
+        <translation>Left: a book read from left to right; each sheet is folded on its own</translation>
+    </message>
+    <message>
+        <source>右・中綴じ：右から左へ読む本。全部の用紙を重ねて二つ折りにし、折り目をホチキスで留めます（家庭で作る冊子の定番）</source>
+        <translation>Stapled (R): read from right to left; all sheets nested, folded together and stapled through the fold (the usual home booklet)</translation>
+    </message>
+    <message>
+        <source>左・中綴じ：左から右へ読む本。全部の用紙を重ねて二つ折りにし、折り目をホチキスで留めます（家庭で作る冊子の定番）</source>
+        <translation>Stapled (L): read from left to right; all sheets nested, folded together and stapled through the fold (the usual home booklet)</translation>
+    </message>
+    <message>
+        <source>PNG・JPG・BMP：見開きごとに画像ファイルを1つ。PDF：全部の見開きを1つの冊子PDFに</source>
+        <translation>PNG, JPG, BMP: one image file per spread. PDF: every spread in one booklet PDF</translation>
+    </message>
+    <message>
+        <source>元フォルダのページ画像（ページ順）</source>
+        <translation>The page images of the source folder, in page order</translation>
+    </message>
+    <message>
+        <source>書き出すファイル（用紙の番号と表a・裏b）</source>
+        <translation>The files to be written (sheet number, then a for the front, b for the back)</translation>
+    </message>
+    <message>
+        <source>見開きを作って先フォルダに書き出します</source>
+        <translation>Makes the spreads and writes them into the output folder</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>（空欄）</source>
+        <translation>(empty)</translation>
+    </message>
 </context>
 <context>
     <name>fv</name>

@@ -141,6 +141,7 @@ class MainFormTest : public QObject {
     QStringList messages;  // ShowMessage texts, in order
     QStringList errors;    // default error display texts, in order
     QStringList pickerInstructions;
+    QStringList pickerStarts;  // the box's text each picker was opened with
     std::optional<QString> pickerAnswer;
 
     template <typename T>
@@ -166,12 +167,14 @@ class MainFormTest : public QObject {
         messages.clear();
         errors.clear();
         pickerInstructions.clear();
+        pickerStarts.clear();
         pickerAnswer.reset();
         form = std::make_unique<TForm1>();
         form->messageBox = [this](const QString& text) { messages << text; };
         form->errorBox = [this](const QString& text) { errors << text; };
-        form->folderPicker = [this](const QString& instruction) {
+        form->folderPicker = [this](const QString& instruction, const QString& startFolder) {
             pickerInstructions << instruction;
+            pickerStarts << startFolder;
             return pickerAnswer;
         };
     }
@@ -407,8 +410,8 @@ class MainFormTest : public QObject {
         QFETCH(bool, english);
         QTranslator translator;
         if (english) {
-            QVERIFY(
-                translator.load(QStringLiteral("folivane_en"), QStringLiteral(FOLIVANE_QM_DIR)));
+            QVERIFY(translator.load(QStringLiteral("folivane_en"),
+                                    QString::fromLatin1(fv::app::kBuiltInTranslations)));
             QVERIFY(QCoreApplication::installTranslator(&translator));
         }
         const auto removeAtEnd =
@@ -436,6 +439,19 @@ class MainFormTest : public QObject {
         const QString hello = form->StatusBar1->panelText(0);
         QVERIFY(form->StatusBar1->fontMetrics().horizontalAdvance(hello) <=
                 form->StatusBar1->panelRect(0).width() - 4);
+        // Every control that takes the focus, and each binding, says what it is for, in the
+        // window's language.
+        const QRegularExpression japanese(
+            QStringLiteral("[\\x{3040}-\\x{30ff}\\x{4e00}-\\x{9fff}]"));
+        QStringList tips;
+        for (const fv::app::ControlDesign& design : fv::app::formDesign())
+            if (design.tab > 0) tips << control<QWidget>(design.name.data())->toolTip();
+        for (int i = 0; i < form->Cmb_Toji->count(); ++i)
+            tips << form->Cmb_Toji->itemData(i, Qt::ToolTipRole).toString();
+        for (const QString& tip : tips) {
+            QVERIFY(!tip.isEmpty());
+            QVERIFY2(tip.contains(japanese) != english, qPrintable(tip));
+        }
     }
 
     void speaksEnglish_data() {
@@ -463,16 +479,32 @@ class MainFormTest : public QObject {
         const QByteArray wanted = qgetenv("FOLIVANE_TEST_LANGUAGE");
         if (wanted.isEmpty()) QSKIP("run by ctest with a desktop language");
         QTranslator translator;
-        const bool english = fv::app::installTranslation(
-            translator, QLocale::system().uiLanguages(), QStringLiteral(FOLIVANE_QM_DIR));
-        const auto removeAtEnd =
-            qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        QTranslator qtTexts;
+        const bool english =
+            fv::app::installTranslation(translator, qtTexts, QLocale::system().uiLanguages());
+        const auto removeAtEnd = qScopeGuard([&] {
+            QCoreApplication::removeTranslator(&translator);
+            QCoreApplication::removeTranslator(&qtTexts);
+        });
         QCOMPARE(english, wanted == "en");
         form = std::make_unique<TForm1>();
         QCOMPARE(form->Button1->text(),
                  english ? QStringLiteral("Browse..") : QStringLiteral("参照.."));
         QCOMPARE(form->StatusBar1->panelText(0),
                  english ? QStringLiteral("Hello") : QStringLiteral("どうも"));
+        // The picker's own buttons speak the window's language.
+        QStringList buttons;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            const auto closeAtEnd = qScopeGuard([dialog] { dialog->close(); });
+            auto* box = dialog->findChild<QDialogButtonBox*>();
+            for (const auto which : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel})
+                buttons << box->button(which)->text().remove(u'&');
+        });
+        fv::app::pickFolder(form->tr("元フォルダの選択"), form.get());
+        QCOMPARE(buttons,
+                 english ? QStringList({"OK", "Cancel"}) : QStringList({"OK", "キャンセル"}));
     }
 
     // Every anchored control at a client size, by the layout rules.
@@ -532,13 +564,14 @@ class MainFormTest : public QObject {
         const QString folder = dir + QStringLiteral("/pages");
         QVERIFY(QDir().mkpath(folder));
         writePages(folder, 4);
-        QStringList notes;  // what the first panel showed after each key
+        QStringList notes;  // what the wide second panel showed after each key
         QStringList expectedNotes;
         for (qsizetype n = 1; n <= folder.size(); ++n) {
             const bool isFolder = QFileInfo(folder.left(n)).isDir();
-            expectedNotes << (isFolder ? QStringLiteral("どうも") : kNotFound.chopped(1));
+            expectedNotes << (isFolder ? QString() : kNotFound.chopped(1));
             QTest::keyClick(form->Edit_Moto, folder.at(n - 1).toLatin1());
-            notes << form->StatusBar1->panelText(0);
+            notes << form->StatusBar1->panelText(1);
+            QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("どうも"));
             if (n == 3) {  // a failed text keeps what an earlier listing (of "/") put there
                 QVERIFY(!QFileInfo(folder.left(3)).isDir());
                 QCOMPARE(form->List_B->count(), 0);
@@ -549,27 +582,30 @@ class MainFormTest : public QObject {
         QCOMPARE(itemsOf(form->List_B), QStringList({"p01.png", "p02.png", "p03.png", "p04.png"}));
         QCOMPARE(itemsOf(form->List_A), QStringList({"1a", "1b"}));
         QTest::keyClick(form->Edit_Moto, 'x');  // one key too many: the lists stay
-        QCOMPARE(form->StatusBar1->panelText(0), kNotFound.chopped(1));
+        QCOMPARE(form->StatusBar1->panelText(1), kNotFound.chopped(1));
         QCOMPARE(form->List_B->count(), 4);
         QCOMPARE(form->List_A->count(), 2);
-        // The note is wider than its panel: the panel's tooltip shows it whole.
-        const QPoint inFirstPanel = form->StatusBar1->panelRect(0).center();
-        QCOMPARE(form->StatusBar1->clippedTextAt(inFirstPanel), kNotFound.chopped(1));
+        // The note shows whole in its panel: nothing is left for a tooltip.
+        const QPoint inNotePanel = form->StatusBar1->panelRect(1).center();
+        QCOMPARE(form->StatusBar1->clippedTextAt(inNotePanel), QString());
         QTest::keyClick(form->Edit_Moto, Qt::Key_Backspace);
+        QCOMPARE(form->StatusBar1->panelText(1), QString());
         QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("どうも"));
-        QCOMPARE(form->StatusBar1->clippedTextAt(inFirstPanel), QString());  // it fits
         QVERIFY(errors.isEmpty());
 
         form->Edit_Moto->setText(folder);  // the same text: no change, no listing
         QVERIFY(errors.isEmpty());
         form->Edit_Moto->clear();  // an empty text fails and keeps both lists
-        QCOMPARE(errors, QStringList{QStringLiteral("パスに無効な文字が含まれています.")});
+        // A message about a folder box names the box on a line of its own.
+        QCOMPARE(errors, QStringList{QStringLiteral("パスに無効な文字が含まれています.\n"
+                                                    "元フォルダ：（空欄）")});
         QCOMPARE(form->List_B->count(), 4);
         QCOMPARE(form->List_A->count(), 2);
         errors.clear();
         QGuiApplication::clipboard()->setText(dir + QStringLiteral("/missing"));
         QTest::keyClick(form->Edit_Moto, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(errors, QStringList{kNotFound});
+        QCOMPARE(errors, QStringList{kNotFound + QStringLiteral("\n元フォルダ：") + dir +
+                                     QStringLiteral("/missing")});
         QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("どうも"));
     }
 
@@ -719,6 +755,7 @@ class MainFormTest : public QObject {
         edit->setText(QStringLiteral("/"));
         if (!cancel) pickerAnswer = dir;
         QTest::mouseClick(button == 1 ? form->Button1 : form->Button2, Qt::LeftButton);
+        QCOMPARE(pickerStarts, QStringList{QStringLiteral("/")});  // the box's text
         QCOMPARE(pickerInstructions, QStringList{button == 1 ? QStringLiteral("元フォルダの選択")
                                                              : QStringLiteral("先フォルダの選択")});
         QCOMPARE(edit->text(), cancel ? QStringLiteral("/") : dir);
@@ -754,13 +791,22 @@ class MainFormTest : public QObject {
             QVERIFY(!tree->currentIndex().isValid());
             QVERIFY(!ok->isEnabled());
             auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+            // Opened at the box's folder, or at the home for a box that names none.
+            const QString start = root ? QDir::homePath() : dir;
+            QVERIFY(tree->isExpanded(model->index(start).parent()));
+            // The side bar holds the home and the root.
+            auto* places = dialog->findChild<QListWidget*>(QStringLiteral("places"));
+            QStringList placePaths;
+            for (int i = 0; i < places->count(); ++i)
+                placePaths << places->item(i)->data(Qt::UserRole).toString();
+            QVERIFY(placePaths.contains(QDir::homePath()) && placePaths.contains("/"));
             tree->setCurrentIndex(model->index(wanted));
             QVERIFY(ok->isEnabled());
             checked = true;
             ok->click();
         });
-        const std::optional<QString> chosen =
-            fv::app::pickFolder(QStringLiteral("元フォルダの選択"), form.get());
+        const std::optional<QString> chosen = fv::app::pickFolder(
+            QStringLiteral("元フォルダの選択"), form.get(), root ? dir + "/missing" : dir);
         QVERIFY(checked);
         QCOMPARE(chosen, std::optional<QString>(wanted));
     }
@@ -794,20 +840,34 @@ class MainFormTest : public QObject {
         QCOMPARE(fv::app::pickFolder(QStringLiteral("先フォルダの選択"), form.get()), std::nullopt);
     }
 
+    // A drop is taken as a copy or a link of the path, never as a move; a folder goes into the
+    // box, a file gets the box for a path that is no folder and changes nothing.
     void dropOnFolderBox_data() {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QStringList>("dropped");  // relative to a scratch folder
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("source folder") << "Edit_Moto" << QStringList{"pages"} << true;
-        QTest::newRow("destination folder") << "Edit_Saki" << QStringList{"pages/"} << true;
-        QTest::newRow("a file") << "Edit_Moto" << QStringList{"pages/p01.png"} << false;
-        QTest::newRow("two folders") << "Edit_Saki" << QStringList{"pages", "other"} << false;
+        QTest::addColumn<int>("possible");
+        QTest::addColumn<int>("proposed");
+        QTest::addColumn<int>("taken");  // the action the drop is taken as; 0: refused
+        const int copy = Qt::CopyAction, link = Qt::LinkAction, move = Qt::MoveAction;
+        QTest::newRow("source folder")
+            << "Edit_Moto" << QStringList{"pages"} << copy << copy << copy;
+        QTest::newRow("destination folder, link")
+            << "Edit_Saki" << QStringList{"pages/"} << (link | move) << link << link;
+        QTest::newRow("move proposed, copy offered")
+            << "Edit_Moto" << QStringList{"pages"} << (copy | move) << move << copy;
+        QTest::newRow("move only") << "Edit_Moto" << QStringList{"pages"} << move << move << 0;
+        QTest::newRow("a file") << "Edit_Moto" << QStringList{"pages/p01.png"} << copy << copy
+                                << copy;
+        QTest::newRow("two folders")
+            << "Edit_Saki" << QStringList{"pages", "other"} << copy << copy << 0;
     }
 
     void dropOnFolderBox() {
         QFETCH(QString, box);
         QFETCH(QStringList, dropped);
-        QFETCH(bool, accepted);
+        QFETCH(int, possible);
+        QFETCH(int, proposed);
+        QFETCH(int, taken);
         const fv::test::ScratchFolder scratch;
         const QString dir = pathOf(scratch);
         QVERIFY(QDir(dir).mkpath("pages") && QDir(dir).mkpath("other"));
@@ -818,13 +878,23 @@ class MainFormTest : public QObject {
         for (const QString& path : dropped) urls << QUrl::fromLocalFile(dir + "/" + path);
         data.setUrls(urls);
         const QPoint at = edit->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        const auto actions = Qt::DropActions(possible);
+        QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.setDropAction(Qt::DropAction(proposed));
         QApplication::sendEvent(edit, &enter);
-        QCOMPARE(enter.isAccepted(), accepted);
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCOMPARE(enter.isAccepted(), taken != 0);
+        if (taken) QCOMPARE(int(enter.dropAction()), taken);
+        QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        drop.setDropAction(Qt::DropAction(proposed));
         QApplication::sendEvent(edit, &drop);
-        QCOMPARE(edit->text(), accepted ? dir + "/pages" : QString());
-        QCOMPARE(form->List_B->count(), accepted && edit == form->Edit_Moto ? 4 : 0);
+        if (taken) QCOMPARE(int(drop.dropAction()), taken);
+        const bool folder = taken && dropped.size() == 1 && !dropped.front().endsWith(".png");
+        QCOMPARE(edit->text(), folder ? dir + "/pages" : QString());
+        QCOMPARE(form->List_B->count(), folder && edit == form->Edit_Moto ? 4 : 0);
+        const bool file = taken && !folder;
+        QCOMPARE(errors, file ? QStringList{kNotFound + QStringLiteral("\n元フォルダ：") + dir +
+                                            "/pages/p01.png"}
+                              : QStringList{});
     }
 
     // ---- The join run from the window ----------------------------------------------------
@@ -1007,16 +1077,18 @@ class MainFormTest : public QObject {
                                            << "out"
                                            << "../src/y"
                                            << "" << QStringList{prefix} << QStringList{};
-        QTest::newRow("empty destination") << "src"
-                                           << ""
-                                           << ""
-                                           << "" << QStringList{invalid} << QStringList{};
+        QTest::newRow("empty destination")
+            << "src"
+            << ""
+            << ""
+            << "" << QStringList{invalid + QStringLiteral("\n先フォルダ：（空欄）")}
+            << QStringList{};
         QTest::newRow("source emptied after listing")
             << ""
             << "out"
             << ""
-            << "" << QStringList{invalid}
-            << QStringList{invalid + QStringLiteral(".")};  // the listing's own error
+            << "" << QStringList{invalid + QStringLiteral("\n元フォルダ：（空欄）")}
+            << QStringList{invalid + QStringLiteral(".\n元フォルダ：（空欄）")};  // the listing's
     }
 
     void refusalsBeforeAnyPageIsRead() {
@@ -1210,7 +1282,8 @@ class MainFormTest : public QObject {
     // In English the run's messages, the listing's note and the error display speak English.
     void englishMessages() {
         QTranslator translator;
-        QVERIFY(translator.load(QStringLiteral("folivane_en"), QStringLiteral(FOLIVANE_QM_DIR)));
+        QVERIFY(translator.load(QStringLiteral("folivane_en"),
+                                QString::fromLatin1(fv::app::kBuiltInTranslations)));
         QVERIFY(QCoreApplication::installTranslator(&translator));
         const auto removeAtEnd =
             qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
@@ -1220,8 +1293,9 @@ class MainFormTest : public QObject {
         writePages(dir + "/src", 6);
         init();  // a window built in English
         QTest::keyClicks(form->Edit_Moto, dir + "/sr");
-        QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("The path was not found"));
+        QCOMPARE(form->StatusBar1->panelText(1), QStringLiteral("The path was not found"));
         QTest::keyClick(form->Edit_Moto, 'c');
+        QCOMPARE(form->StatusBar1->panelText(1), QString());
         QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("Hello"));
         form->Edit_Saki->setText(dir + "/out");
         QTest::mouseClick(form->Button3, Qt::LeftButton);
@@ -1235,7 +1309,8 @@ class MainFormTest : public QObject {
         form->Edit_Keta->setText(QStringLiteral("x"));
         form->Edit_Moto->clear();
         QCOMPARE(errors, QStringList({"'x' is not an integer.",
-                                      "The path holds characters that are not allowed."}));
+                                      "The path holds characters that are not allowed.\n"
+                                      "Source folder: (empty)"}));
         for (const fv::Message status : {fv::Message::Working, fv::Message::Finished})
             QVERIFY(form->StatusBar1->fontMetrics().horizontalAdvance(
                         fv::app::windowText(status)) <= form->StatusBar1->panelRect(0).width() - 4);
@@ -1466,8 +1541,8 @@ class MainFormTest : public QObject {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
             const auto closeAtEnd = qScopeGuard([box] { box->accept(); });
-            if (!error) {  // ShowMessage's box: centred on the work area, not on its owner
-                const QPoint centre = box->screen()->availableGeometry().center();
+            if (!error) {  // ShowMessage's box: centred over its own window
+                const QPoint centre = form->frameGeometry().center();
                 QVERIFY((box->frameGeometry().center() - centre).manhattanLength() <= 2);
                 QCOMPARE(box->parentWidget(), form.get());
             }
