@@ -3,14 +3,16 @@
 #include "cli/options.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "cli/diagnostics.h"
 #include "image/formats.h"
+#include "spreads/paper.h"
 
 namespace fv::cli {
 namespace {
@@ -60,26 +62,6 @@ constexpr OptionRow kOptions[] = {
 // Resolutions beyond this are no print's: a page a thousandth of an inch per pixel.
 constexpr int kMaxDpi = 100000;
 
-// Paper by name (case-insensitive), in micrometres, portrait. B4 and B5 are Japan's (JIS).
-struct PaperRow {
-    const char* name;
-    PdfPaper size;
-};
-constexpr PaperRow kPapers[] = {
-    {"A3", {297000, 420000}},    {"A4", {210000, 297000}},      {"A5", {148000, 210000}},
-    {"B4", {257000, 364000}},    {"B5", {182000, 257000}},      {"Letter", {215900, 279400}},
-    {"Legal", {215900, 355600}}, {"Tabloid", {279400, 431800}},
-};
-constexpr std::int64_t kMicrometresPerMm = 1000;
-constexpr std::int64_t kMicrometresPerInch = 25400;
-// A paper's side: from a label's 10 mm to 200 inches, the largest page PDF holds without a
-// user unit.
-constexpr std::int64_t kMinPaperSide = 10 * kMicrometresPerMm;
-constexpr std::int64_t kMaxPaperSide = 200 * kMicrometresPerInch;
-// Digits of a side taken before and after the decimal point: more says nothing of paper.
-constexpr std::size_t kMaxWholeDigits = 6;
-constexpr std::size_t kMaxFractionDigits = 4;
-
 const OptionRow* findLong(const std::string& name) {
     for (const OptionRow& row : kOptions)
         if (name == row.name) return &row;
@@ -120,57 +102,18 @@ std::uint64_t byteCount(const std::string& text) {
     return value;
 }
 
-bool sameLetters(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-// A decimal number of `unit` micrometres ("8.5" inches), rounded to whole micrometres; nothing
-// for anything but digits with at most one point between them.
-std::optional<std::int64_t> micrometres(std::string_view text, std::int64_t unit) {
-    const std::size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction =
-        point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-    const auto digitsOnly = [](std::string_view d) {
-        return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (whole.empty() || whole.size() > kMaxWholeDigits || !digitsOnly(whole) ||
-        fraction.size() > kMaxFractionDigits || !digitsOnly(fraction) ||
-        (point != std::string_view::npos && fraction.empty()))
-        return std::nullopt;
-    std::int64_t scaled = 0, scale = 1;
-    for (const char c : whole) scaled = scaled * 10 + (c - '0');
-    for (const char c : fraction) {
-        scaled = scaled * 10 + (c - '0');
-        scale *= 10;
-    }
-    return (scaled * unit + scale / 2) / scale;
-}
-
-// --paper's word: a paper's name, or WxH with mm or in ("210x297mm", "8.5x11in").
-std::optional<PdfPaper> paperOf(std::string_view text) {
-    for (const PaperRow& row : kPapers)
-        if (sameLetters(text, row.name)) return row.size;
-    if (text.size() < 3) return std::nullopt;
-    const std::string_view suffix = text.substr(text.size() - 2);
-    const std::int64_t unit = sameLetters(suffix, "mm")   ? kMicrometresPerMm
-                              : sameLetters(suffix, "in") ? kMicrometresPerInch
-                                                          : 0;
-    const std::size_t x = text.find_first_of("xX");
-    if (unit == 0 || x == std::string_view::npos) return std::nullopt;
-    const auto width = micrometres(text.substr(0, x), unit);
-    const auto height = micrometres(text.substr(x + 1, text.size() - 2 - x - 1), unit);
-    if (!width || !height) return std::nullopt;
-    return PdfPaper{*width, *height};
-}
-
-// "A3, A4, ..., Tabloid": the paper names.
-std::string paperNames() {
+// "A3, A4, ..., Tabloid": the paper names; with `standards`, a series' standard after its
+// last name ("B4, B5 (JIS)").
+std::string paperNames(bool standards) {
     std::string names;
-    for (const PaperRow& row : kPapers) names += std::string(names.empty() ? "" : ", ") + row.name;
+    const std::span<const NamedPaper> papers = namedPapers();
+    for (std::size_t i = 0; i < papers.size(); ++i) {
+        names += std::string(names.empty() ? "" : ", ") + std::string(papers[i].name);
+        const std::string_view standard = papers[i].standard;
+        if (standards && !standard.empty() &&
+            (i + 1 == papers.size() || papers[i + 1].standard != standard))
+            names += " (" + std::string(standard) + ")";
+    }
     return names;
 }
 
@@ -263,12 +206,11 @@ std::string apply(const OptionRow& row, const std::string& value, Options& o, bo
                 return "--memory takes a whole number of bytes from 1 up, not '" + value + "'";
             break;
         case Id::Paper: {
-            const std::optional<PdfPaper> size = paperOf(value);
+            const std::optional<Paper> size = parsePaper(value);
             if (!size)
-                return "--paper takes " + paperNames() +
+                return "--paper takes " + paperNames(false) +
                        ", or WIDTHxHEIGHT in mm or in (210x297mm, 8.5x11in), not '" + value + "'";
-            if (std::min(size->width, size->height) < kMinPaperSide ||
-                std::max(size->width, size->height) > kMaxPaperSide)
+            if (!paperSidesAllowed(*size))
                 return "--paper sides are 10 mm to 200 in (5080 mm), not '" + value + "'";
             in.paper = BookletPaper{*size};
             break;
@@ -407,7 +349,9 @@ std::string usageText() {
            "  --dpi N                the PDF's resolution (default: the one stored in the\n"
            "                         first page's file, else 300)\n"
            "  --paper SIZE           every PDF page SIZE, the spread centred on it, not scaled:\n"
-           "                         A3, A4, A5, B4, B5 (JIS), Letter, Legal, Tabloid, or\n"
+           "                         " +
+           paperNames(true) +
+           ", or\n"
            "                         WIDTHxHEIGHT in mm or in (210x297mm, 8.5x11in)\n"
            "  --fit                  with --paper: spreads scaled down by one factor so that\n"
            "                         the largest fits (a larger spread is refused without it)\n"

@@ -7,7 +7,6 @@
 #include "cli/diagnostics.h"
 #include "cli/escape.h"
 #include "common/integer.h"
-#include "image/pdf_writer.h"
 #include "platform/signals.h"
 
 namespace fv::cli {
@@ -60,7 +59,7 @@ void TerminalEvents::bookletStarted(const BookletStart& b) {
         progress_.message(
             "folivane-cli: warning: --marks: the paper leaves " + std::string(margin) +
             " mm beside the largest spread and the marks need " +
-            IntToStr(static_cast<std::int64_t>(kPdfMarksReachMm)) + " mm: no marks are drawn");
+            IntToStr(static_cast<std::int64_t>(b.marksReachMm)) + " mm: no marks are drawn");
     }
 }
 

@@ -43,8 +43,6 @@ constexpr std::int64_t kInset = 1;
 constexpr std::int64_t kSubpixels = 256;
 // The marks' line width in points: a hairline that every printer still prints.
 constexpr double kMarkLinePoints = 0.25;
-constexpr double kMicrometresPerInch = 25400;
-constexpr double kMmPerInch = 25.4;
 
 // The header's second line: a comment of bytes above 127 marks the file as binary.
 constexpr std::string_view kHeader = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
@@ -180,20 +178,17 @@ std::int64_t userUnit(double widthPoints, double heightPoints) {
     return static_cast<std::int64_t>(std::ceil(larger / kPdfMaxUnits));
 }
 
-double mmPoints(double mm) {
-    return mm * 72 / kMmPerInch;
-}
-
 // A line in the page's own space (points, y up).
 std::string line(double x0, double y0, double x1, double y1) {
     return real(x0, 4) + " " + real(y0, 4) + " m " + real(x1, 4) + " " + real(y1, 4) + " l\n";
 }
 
 // Crop marks at the four corners of the drawing (left, bottom, right, top in points) along its
-// edges, and fold marks above and below it at `fold`, all kPdfMarkGapMm away from it.
-std::string marks(double left, double bottom, double right, double top, double fold, double unit) {
-    const double gap = mmPoints(kPdfMarkGapMm) / unit;
-    const double end = gap + mmPoints(kPdfMarkLengthMm) / unit;
+// edges, and fold marks above and below it at `fold`, all `m.gap` away from it.
+std::string marks(double left, double bottom, double right, double top, double fold,
+                  const PdfSheet::Marks& m, double unit) {
+    const double gap = m.gap / unit;
+    const double end = gap + m.length / unit;
     std::string s = "q 0 G " + real(kMarkLinePoints / unit, 6) + " w\n";
     for (const double x : {left, right}) {
         const double out = x == left ? -1 : 1;
@@ -233,16 +228,6 @@ int componentsOf(PdfColors colors) {
         default:
             return 3;
     }
-}
-
-PdfPaper paperTurnedTo(PdfPaper paper, std::int32_t width, std::int32_t height) {
-    if ((width > height) != (paper.width > paper.height) && paper.width != paper.height)
-        std::swap(paper.width, paper.height);
-    return paper;
-}
-
-double paperPoints(std::int64_t micrometres) {
-    return static_cast<double>(micrometres) * 72 / kMicrometresPerInch;
 }
 
 bool pdfPageFits(double widthPoints, double heightPoints) {
@@ -394,29 +379,28 @@ int PdfWriter::addImage(const PdfImage& image, const PdfImageData& data) {
 
 void PdfWriter::appendPage(const PdfPage& page) {
     const bool drawingOk = page.dpi >= 1 && page.width > 0 && page.height > 0;
-    const bool paperOk = !page.paper || (page.paper->width > 0 && page.paper->height > 0 &&
-                                         page.scale > 0 && page.scale <= 1);
+    const bool sheetOk = !page.sheet || (page.sheet->width > 0 && page.sheet->height > 0 &&
+                                         page.sheet->scale > 0 && page.sheet->scale <= 1);
     bool stepsOk = true;
     for (const PdfStep& step : page.steps)
         stepsOk =
             stepsOk && (step.kind == PdfStep::Kind::Fill ||
                         (step.image >= 0 && static_cast<std::size_t>(step.image) < images_.size()));
-    if (!drawingOk || !paperOk || !stepsOk) throw Failure(Reason::Unsupported, "PDF: bad page");
+    if (!drawingOk || !sheetOk || !stepsOk) throw Failure(Reason::Unsupported, "PDF: bad page");
 
     // The page's box and the matrix from the drawing's pixels (row 0 at the top) to it.
     const double pointsPerPixel = 72.0 / page.dpi;
     double widthPoints = page.width * pointsPerPixel, heightPoints = page.height * pointsPerPixel;
-    if (page.paper) {
-        const PdfPaper paper = paperTurnedTo(*page.paper, page.width, page.height);
-        widthPoints = paperPoints(paper.width);
-        heightPoints = paperPoints(paper.height);
+    if (page.sheet) {
+        widthPoints = page.sheet->width;
+        heightPoints = page.sheet->height;
     }
     const std::int64_t unit = userUnit(widthPoints, heightPoints);
     const auto u = static_cast<double>(unit);
 
     std::string box, matrix;
     double left = 0, bottom = 0, scale = pointsPerPixel / u;
-    if (!page.paper) {
+    if (!page.sheet) {
         const std::string w = pageUnits(page.width, page.dpi, unit);
         const std::string h = pageUnits(page.height, page.dpi, unit);
         box = "[0 0 " + w + " " + h + "]";
@@ -424,7 +408,7 @@ void PdfWriter::appendPage(const PdfPage& page) {
         // exactly in any renderer's arithmetic.
         matrix = real(scale, 12) + " 0 0 -" + real(scale, 12) + " 0 " + h + " cm\n";
     } else {
-        scale = pointsPerPixel * page.scale / u;
+        scale = pointsPerPixel * page.sheet->scale / u;
         const double w = widthPoints / u, h = heightPoints / u;
         left = (w - page.width * scale) / 2;
         bottom = (h - page.height * scale) / 2;
@@ -460,9 +444,9 @@ void PdfWriter::appendPage(const PdfPage& page) {
                    " cm /Im" + integer(static_cast<std::uint64_t>(image.object)) + " Do Q\n";
     }
     content += "Q\n";
-    if (page.paper && page.marks)
+    if (page.sheet && page.sheet->marks)
         content += marks(left, bottom, left + page.width * scale, bottom + page.height * scale,
-                         left + page.foldX * scale, u);
+                         left + page.sheet->marks->foldX * scale, *page.sheet->marks, u);
 
     enter();
     const int contents = newObject(), pageObject = newObject();

@@ -84,34 +84,30 @@ struct PdfStep {
     }
 };
 
-// A paper size in micrometres, as its name gives it (A4: 210000 x 297000).
-struct PdfPaper {
-    std::int64_t width = 0;
-    std::int64_t height = 0;
+// The paper a page is centred on, worked out by its caller: its size in points, already turned
+// to the drawing, and the factor the drawing is scaled by.
+struct PdfSheet {
+    double width = 0;
+    double height = 0;
+    double scale = 1;  // 0 < scale <= 1
+    // Crop marks at the drawing's corners and fold marks above and below column `foldX`, `gap`
+    // points away from the drawing and `length` points long.
+    struct Marks {
+        double gap = 0;
+        double length = 0;
+        double foldX = 0;
+    };
+    std::optional<Marks> marks;
 };
 
-// The paper turned to a drawing of width x height pixels: landscape for a wider drawing,
-// portrait for a taller or square one; a square paper as it is.
-PdfPaper paperTurnedTo(PdfPaper paper, std::int32_t width, std::int32_t height);
-
-// Crop and fold marks lie this far from the drawing and are this long, in millimetres: a paper
-// needs kPdfMarksReachMm of margin on every side of the drawing to hold them.
-inline constexpr double kPdfMarkGapMm = 3;
-inline constexpr double kPdfMarkLengthMm = 5;
-inline constexpr double kPdfMarksReachMm = kPdfMarkGapMm + kPdfMarkLengthMm;
-
 // A page: a drawing of width x height pixels at `dpi`, either the page itself (its size the
-// drawing's, to the pixel) or centred on a paper turned to the drawing's orientation, scaled
-// by `scale`, optionally with crop marks at its corners and fold marks at column `foldX`.
+// drawing's, to the pixel) or centred on a sheet.
 struct PdfPage {
     std::int32_t width = 0;
     std::int32_t height = 0;
     int dpi = 300;
     std::vector<PdfStep> steps;
-    std::optional<PdfPaper> paper;
-    double scale = 1;  // with a paper: 0 < scale <= 1
-    bool marks = false;
-    double foldX = 0;
+    std::optional<PdfSheet> sheet;
 };
 
 // Writes a PDF 1.7 file to a sink as images and pages are appended:
@@ -140,7 +136,7 @@ class PdfWriter {
     int addImage(const PdfImage& image, const PdfImageData& data);
 
     // Appends one page. Throws Failure(Unsupported) for a dpi below 1, an empty drawing, an
-    // image number addImage did not give, a paper without a positive size or a scale outside
+    // image number addImage did not give, a sheet without a positive size or a scale outside
     // (0, 1]. A page larger than 14,400 units a side gets a /UserUnit that brings it within;
     // a page below 3 units is written as it is (its caller refuses it: see pdfPageFits).
     void appendPage(const PdfPage& page);
@@ -195,9 +191,6 @@ int iccProfileComponents(std::span<const std::uint8_t> profile);
 // The largest ICC profile a page carries into the PDF: print profiles stay well below it; a
 // larger one is left out (the page keeps its device colours) rather than held in memory.
 inline constexpr std::size_t kMaxProfileBytes = std::size_t{4} << 20;
-
-// The points of a paper's side.
-double paperPoints(std::int64_t micrometres);
 
 // The PDF image of PNG image data as writePngImageData makes it: truecolour as RGB, a palette
 // as an indexed space, a palette that is the grey ramp of its bit depth as grey.

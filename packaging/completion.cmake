@@ -1,6 +1,7 @@
 # Writes the bash completion of folivane-cli from its template, with the words of --format
-# taken from the program's own --help (which lists the output rows of the format table), as
-# the manual page is made from it. Run by the build:
+# and the paper names of --paper taken from the program's own --help (which lists the output
+# rows of the format table and the rows of the paper table), as the manual page is made from
+# it. Run by the build:
 #   cmake -DPROGRAM=folivane-cli -DTEMPLATE=folivane-cli.bash.in -DOUTPUT=file -P completion.cmake
 execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -11,4 +12,11 @@ if(NOT CMAKE_MATCH_1)
   message(FATAL_ERROR "${PROGRAM} --help has no line '  --format WORD|WORD...'")
 endif()
 string(REPLACE "|" " " FORMAT_WORDS "${CMAKE_MATCH_1}")
+# "  --paper SIZE  ...:\n      A3, A4, A5, B4, B5 (JIS), Letter, Legal, Tabloid, or\n"
+string(REGEX MATCH "\n  --paper SIZE [^\n]*\n +([A-Za-z0-9(), ]+), or\n" line "${help}")
+if(NOT CMAKE_MATCH_1)
+  message(FATAL_ERROR "${PROGRAM} --help has no line of paper names after '  --paper SIZE'")
+endif()
+string(REGEX REPLACE " \\([A-Za-z]+\\)" "" PAPER_NAMES "${CMAKE_MATCH_1}")
+string(REPLACE ", " " " PAPER_NAMES "${PAPER_NAMES}")
 configure_file(${TEMPLATE} ${OUTPUT} @ONLY)

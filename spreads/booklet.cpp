@@ -14,7 +14,6 @@ namespace fv {
 namespace {
 
 constexpr char kBookletName[] = "booklet.pdf";
-constexpr double kPointsPerInch = 72;
 // A spread that fills the paper exactly must not fail by a rounding error.
 constexpr double kSlack = 1e-9;
 
@@ -47,11 +46,11 @@ std::string bookletPath(const std::string& destFolder, const std::string& prefix
 
 bool bookletPageFits(std::int32_t width, std::int32_t height, const BookletLayout& layout) {
     if (width <= 0 || height <= 0 || layout.dpi < 1) return false;
-    const double w = width * kPointsPerInch / layout.dpi, h = height * kPointsPerInch / layout.dpi;
+    const double w = pixelPoints(width, layout.dpi), h = pixelPoints(height, layout.dpi);
     if (!layout.paper) return pdfPageFits(w, h);
-    const PdfPaper paper = paperTurnedTo(*layout.paper, width, height);
-    return w * layout.scale <= paperPoints(paper.width) * (1 + kSlack) &&
-           h * layout.scale <= paperPoints(paper.height) * (1 + kSlack);
+    const PaperPoints paper = paperPointsFor(*layout.paper, width, height);
+    return w * layout.scale <= paper.width * (1 + kSlack) &&
+           h * layout.scale <= paper.height * (1 + kSlack);
 }
 
 PdfPage spreadPage(const SpreadGeometry& spread, const BookletHalf& left, const BookletHalf& right,
@@ -60,11 +59,15 @@ PdfPage spreadPage(const SpreadGeometry& spread, const BookletHalf& left, const 
     page.width = spread.width;
     page.height = spread.height;
     page.dpi = layout.dpi;
-    page.paper = layout.paper;
-    page.scale = layout.scale;
-    page.marks = layout.marks;
-    // The fold runs down the middle of the gutter.
-    page.foldX = spread.left.width + (spread.right.x - spread.left.width) / 2.0;
+    if (layout.paper) {
+        const PaperPoints paper = paperPointsFor(*layout.paper, spread.width, spread.height);
+        page.sheet = PdfSheet{paper.width, paper.height, layout.scale, std::nullopt};
+        // The fold runs down the middle of the gutter.
+        if (layout.marks)
+            page.sheet->marks =
+                PdfSheet::Marks{mmPoints(kMarkGapMm), mmPoints(kMarkLengthMm),
+                                spread.left.width + (spread.right.x - spread.left.width) / 2.0};
+    }
     // The left page bitmap is the spread: its fill is everywhere no page covers.
     page.steps.push_back(PdfStep::fill({0, 0, spread.width, spread.height}, left.fill));
     drawHalf(page.steps, spread.left, left, true, left.fill);

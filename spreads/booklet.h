@@ -14,6 +14,7 @@
 #include "image/pdf_writer.h"
 #include "platform/files.h"
 #include "spreads/compose.h"
+#include "spreads/paper.h"
 
 namespace fv {
 
@@ -26,7 +27,7 @@ std::string bookletPath(const std::string& destFolder, const std::string& prefix
 // paper, scaled by `scale`, with marks when asked.
 struct BookletLayout {
     int dpi = 300;
-    std::optional<PdfPaper> paper;
+    std::optional<Paper> paper;
     double scale = 1;
     bool marks = false;
 };

@@ -12,12 +12,11 @@
 #include "platform/files.h"
 #include "spreads/compose.h"
 #include "spreads/page_reader.h"
+#include "spreads/paper.h"
 
 namespace fv {
 namespace {
 
-constexpr double kPointsPerInch = 72;
-constexpr double kMmPerInch = 25.4;
 // Sizes here are worked out in floating point: a spread that fills the paper exactly, or a
 // margin exactly as wide as the marks need, must not fail by a rounding error.
 constexpr double kSlack = 1e-9;
@@ -28,10 +27,6 @@ struct SpreadSize {
     std::int32_t width = 0;
     std::int32_t height = 0;
 };
-
-double pointsOf(std::int32_t pixels, std::int32_t dpi) {
-    return pixels * kPointsPerInch / dpi;
-}
 
 // The booklet's resolution: the setting's, or the one stored in the first page's file (the
 // whole file, as the readers take it), or the default.
@@ -99,27 +94,14 @@ std::vector<SpreadSize> spreadSizes(const JoinRequest& request, const std::strin
     return spreads;
 }
 
-// The paper, turned to the spread, in points.
-struct PaperPoints {
-    double width = 0;
-    double height = 0;
-};
-
-PaperPoints paperFor(const PdfPaper& paper, const SpreadSize& s) {
-    const PdfPaper turned = paperTurnedTo(paper, s.width, s.height);
-    return {paperPoints(turned.width), paperPoints(turned.height)};
-}
-
 // The largest factor at which the spread and `reach` points around it fit on the paper.
-double fitFactor(const SpreadSize& s, const PdfPaper& paper, std::int32_t dpi, double reach) {
-    const PaperPoints p = paperFor(paper, s);
-    return std::min((p.width - 2 * reach) / pointsOf(s.width, dpi),
-                    (p.height - 2 * reach) / pointsOf(s.height, dpi));
+double fitFactor(const SpreadSize& s, Paper paper, std::int32_t dpi, double reach) {
+    return scaleToFit(paper, s.width, s.height, dpi, reach);
 }
 
 // The spread with the smallest such factor: the largest one for the paper.
-const SpreadSize* largest(const std::vector<SpreadSize>& spreads, const PdfPaper& paper,
-                          std::int32_t dpi, double reach) {
+const SpreadSize* largest(const std::vector<SpreadSize>& spreads, Paper paper, std::int32_t dpi,
+                          double reach) {
     const SpreadSize* found = nullptr;
     for (const SpreadSize& s : spreads)
         if (found == nullptr ||
@@ -129,13 +111,13 @@ const SpreadSize* largest(const std::vector<SpreadSize>& spreads, const PdfPaper
 }
 
 // The narrowest margin the paper leaves beside a spread drawn at `scale`, in points.
-double narrowestMargin(const std::vector<SpreadSize>& spreads, const PdfPaper& paper,
-                       std::int32_t dpi, double scale) {
+double narrowestMargin(const std::vector<SpreadSize>& spreads, Paper paper, std::int32_t dpi,
+                       double scale) {
     double margin = std::numeric_limits<double>::infinity();
     for (const SpreadSize& s : spreads) {
-        const PaperPoints p = paperFor(paper, s);
-        margin = std::min({margin, (p.width - pointsOf(s.width, dpi) * scale) / 2,
-                           (p.height - pointsOf(s.height, dpi) * scale) / 2});
+        const PaperPoints p = paperPointsFor(paper, s.width, s.height);
+        margin = std::min({margin, (p.width - pixelPoints(s.width, dpi) * scale) / 2,
+                           (p.height - pixelPoints(s.height, dpi) * scale) / 2});
     }
     return margin;
 }
@@ -149,7 +131,7 @@ std::int32_t highestDpi(const std::vector<SpreadSize>& spreads) {
     if (dpi < 1) return 0;
     const auto d = static_cast<std::int32_t>(dpi);
     for (const SpreadSize& s : spreads)
-        if (!pdfPageFits(pointsOf(s.width, d), pointsOf(s.height, d))) return 0;
+        if (!pdfPageFits(pixelPoints(s.width, d), pixelPoints(s.height, d))) return 0;
     return d;
 }
 
@@ -157,7 +139,7 @@ JoinRefusal refusal(Refusal what, const JoinRequest& request, const SpreadSize& 
                     std::int32_t dpi) {
     RefusedSpread spread{request.names[s.k], s.width, s.height, dpi};
     if (request.settings.paper) {
-        const PdfPaper turned = paperTurnedTo(request.settings.paper->size, s.width, s.height);
+        const Paper turned = paperTurnedTo(request.settings.paper->size, s.width, s.height);
         spread.paperWidth = turned.width;
         spread.paperHeight = turned.height;
     }
@@ -178,7 +160,7 @@ std::variant<BookletPlan, JoinRefusal> planBooklet(const JoinRequest& request,
 
     if (!settings.paper) {
         for (const SpreadSize& s : spreads) {
-            if (pdfPageFits(pointsOf(s.width, dpi), pointsOf(s.height, dpi))) continue;
+            if (pdfPageFits(pixelPoints(s.width, dpi), pixelPoints(s.height, dpi))) continue;
             JoinRefusal refused = refusal(Refusal::PdfPageTooSmall, request, s, dpi);
             refused.spread->highestDpi = highestDpi(spreads);
             return refused;
@@ -193,7 +175,7 @@ std::variant<BookletPlan, JoinRefusal> planBooklet(const JoinRequest& request,
     if (factor < 1 - kSlack && !paper.fit)
         return refusal(Refusal::SpreadLargerThanPaper, request, *tightest, dpi);
 
-    const double reach = kPdfMarksReachMm * kPointsPerInch / kMmPerInch;
+    const double reach = mmPoints(kMarksReachMm);
     bool marks = paper.marks;
     double scale = 1;
     if (paper.fit) {
@@ -208,7 +190,8 @@ std::variant<BookletPlan, JoinRefusal> planBooklet(const JoinRequest& request,
         const double margin = narrowestMargin(spreads, paper.size, dpi, scale);
         if (margin < reach * (1 - kSlack)) {
             marks = false;
-            plan.start.marksLeftOut = std::max(margin, 0.0) * kMmPerInch / kPointsPerInch;
+            plan.start.marksLeftOut = pointsMm(std::max(margin, 0.0));
+            plan.start.marksReachMm = kMarksReachMm;
         }
     }
     plan.layout.scale = scale;

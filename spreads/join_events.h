@@ -25,9 +25,11 @@ struct BookletStart {
     // With a paper and fit: the one factor every spread is drawn at (1 where all fit as they
     // are).
     std::optional<double> fitScale;
-    // Marks were asked for, but the paper leaves too narrow a margin around a spread for them
-    // (kPdfMarksReachMm): none are drawn. The narrowest margin, in millimetres.
+    // Marks were asked for, but the paper leaves too narrow a margin around a spread for them:
+    // none are drawn. The narrowest margin, and the margin the marks need (kMarksReachMm), in
+    // millimetres.
     std::optional<double> marksLeftOut;
+    double marksReachMm = 0;
 };
 
 // A page that the creep moves toward the fold by more than kQuietCreepPart of its width: the

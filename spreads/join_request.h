@@ -10,23 +10,14 @@
 #include <vector>
 
 #include "image/formats.h"
-#include "image/pdf_writer.h"
 #include "spreads/imposition.h"
+#include "spreads/paper.h"
 
 namespace fv {
 
 // More writers than this gain nothing on any machine we build for, and every spread in flight
 // holds its pixels until it is encoded.
 inline constexpr std::size_t kMaxJobs = 64;
-
-// The paper a booklet is printed on: every page of it that size, turned to its spread, the
-// spread centred on it.
-struct BookletPaper {
-    PdfPaper size;       // as its name gives it (A4: 210 x 297 mm)
-    bool fit = false;    // every spread scaled down by one factor so the largest fits; without
-                         // it a spread larger than the paper is refused
-    bool marks = false;  // crop marks at the spread's corners and fold marks at the fold
-};
 
 struct JoinSettings {
     Binding binding = Binding::Right;

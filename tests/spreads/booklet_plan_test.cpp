@@ -15,8 +15,8 @@
 namespace fv {
 namespace {
 
-constexpr PdfPaper kA4{210000, 297000};
-constexpr PdfPaper kA3{297000, 420000};
+constexpr Paper kA4{210000, 297000};
+constexpr Paper kA3{297000, 420000};
 // At 127 dpi a millimetre is 5 pixels: B5 (182 x 257 mm) and A5 (148 x 210 mm) pages.
 constexpr int kFivePerMm = 127;
 
