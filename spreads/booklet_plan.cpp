@@ -157,6 +157,10 @@ std::variant<BookletPlan, JoinRefusal> planBooklet(const JoinRequest& request,
     const std::int32_t dpi = plan.start.dpi;
     plan.layout.dpi = dpi;
     const std::vector<SpreadSize> spreads = spreadSizes(request, sourceFolder);
+    for (const SpreadSize& s : spreads) {
+        plan.largestWidth = std::max(plan.largestWidth, s.width);
+        plan.largestHeight = std::max(plan.largestHeight, s.height);
+    }
 
     if (!settings.paper) {
         for (const SpreadSize& s : spreads) {
