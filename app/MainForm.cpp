@@ -26,6 +26,7 @@
 #include <limits>
 
 #include "app/anchors.h"
+#include "app/booklet_line.h"
 #include "app/form_design.h"
 #include "app/frame_probe.h"
 #include "app/join_bridge.h"
@@ -59,6 +60,8 @@ constexpr int kListMargin = 30;            // list top (26) + gap below the list
 // The typed path's note goes to the wide second panel, where it shows whole; the first, 50 px
 // wide, keeps its greeting.
 constexpr int kNotePanel = 1;
+constexpr int kSizeLineFontPixels = 12;  // the booklet's size line below its controls
+const QColor kCautionColour{0xb0, 0x20, 0x00};
 // A booklet's pages under its name in List_A. The plan stays in List_A, as every plan does,
 // and a fixed indent is taken off exactly, whatever the prefix holds (spaces included).
 constexpr char kBookletPageIndent[] = "  ";
@@ -186,6 +189,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     };
     build();
     wire();
+    updateActions();
     runHandler([this] { FormCreate(this); });
 }
 
@@ -299,6 +303,8 @@ void TForm1::build() {
     Button3->setFont(dialogFont(kJoinButtonFontPixels));
     place(Button3, "Button3");
 
+    buildBookletControls();
+
     StatusBar1 = new StatusPanels({{kFirstPanelWidth, false}, {0, true}}, this);
     StatusBar1->setPanelText(0, tr("どうも"));
     place(StatusBar1, "StatusBar1");
@@ -315,6 +321,82 @@ void TForm1::build() {
     chainTabOrder();
     setToolTips();
     Button1->setFocus();
+}
+
+void TForm1::buildBookletControls() {
+    Label9 = makeLabel(this, tr("用紙"));
+    placeText(Label9, "Label9");
+    QStringList papers{tr("見開きのサイズ")};
+    for (const NamedPaper* paper : offeredPapers()) papers << paperLabel(*paper);
+    Cmb_Yoshi = makeDropDown(this, papers);
+    place(Cmb_Yoshi, "Cmb_Yoshi");
+    QStringList dpis{tr("ページの解像度")};
+    for (const int dpi : kOfferedDpis) dpis << QStringLiteral("%1 dpi").arg(dpi);
+    Cmb_Kaizodo = makeDropDown(this, dpis);
+    place(Cmb_Kaizodo, "Cmb_Kaizodo");
+    Box_Awase = makeCheckBox(this, tr("用紙に合わせる"));
+    place(Box_Awase, "Box_Awase");
+    Box_Tombo = makeCheckBox(this, tr("トンボ"));
+    place(Box_Tombo, "Box_Tombo");
+    // One line in a smaller face than the controls', cut at its end with the whole of it in
+    // its tooltip.
+    Label_Size = makeLabel(this, QString());
+    Label_Size->setFont(dialogFont(kSizeLineFontPixels));
+    place(Label_Size, "Label_Size");
+}
+
+void TForm1::updateActions() {
+    // The booklet's page is set only for a format that holds the whole book; fit and marks
+    // only on a paper.
+    const bool booklet = chosenFormat().wholeBook;
+    for (QWidget* control : {static_cast<QWidget*>(Label9), static_cast<QWidget*>(Cmb_Yoshi),
+                             static_cast<QWidget*>(Cmb_Kaizodo), static_cast<QWidget*>(Label_Size)})
+        control->setEnabled(booklet);
+    const bool onPaper = booklet && paperOfItem(Cmb_Yoshi->currentIndex()) != nullptr;
+    Box_Awase->setEnabled(onPaper);
+    Box_Tombo->setEnabled(onPaper);
+}
+
+JoinControls TForm1::controlsOf() const {
+    JoinControls controls;
+    controls.pages = itemsOf(List_B);
+    controls.names = plannedNames();
+    controls.sourceFolder = Edit_Moto->text().toStdString();
+    controls.destFolder = Edit_Saki->text().toStdString();
+    controls.gutterTicked = Box_Nodo->isChecked();
+    controls.gutterText = Edit_Nodo->text().toStdString();
+    controls.bindingIndex = Cmb_Toji->currentIndex();
+    controls.formatIndex = Cmb_Opt->currentIndex();
+    controls.prefixTicked = Box_Name->isChecked();
+    controls.prefixText = Edit_Name->text().toStdString();
+    controls.paperIndex = Cmb_Yoshi->currentIndex();
+    controls.fitTicked = Box_Awase->isChecked();
+    controls.marksTicked = Box_Tombo->isChecked();
+    controls.dpiIndex = Cmb_Kaizodo->currentIndex();
+    return controls;
+}
+
+void TForm1::updateSizeLine() {
+    BookletLine line;
+    if (chosenFormat().wholeBook) {
+        try {
+            JoinControls controls = controlsOf();
+            // A stapled book is padded as the run will ask; where the blank pages go does not
+            // change the pages' sizes.
+            if (layoutOfItem(controls.bindingIndex).sheetsPerSignature == 0)
+                controls.pad = Padding::End;
+            line = bookletLine(requestOf(controls));
+        } catch (const std::exception&) {
+            // A gutter that is no number: the run will say so; the line says nothing.
+        }
+    }
+    sizeLine_ = line.text;
+    Label_Size->setToolTip(line.text.isEmpty() ? tr("PDFのページの大きさと解像度") : line.text);
+    QPalette look = palette();
+    if (line.caution) look.setColor(QPalette::WindowText, kCautionColour);
+    Label_Size->setPalette(look);
+    Label_Size->setText(Label_Size->fontMetrics().elidedText(line.text, Qt::ElideRight,
+                                                             Label_Size->contentsRect().width()));
 }
 
 void TForm1::setToolTips() {
@@ -347,6 +429,14 @@ void TForm1::setToolTips() {
     tip(tr("元フォルダのページ画像（ページ順）"), {Label4, List_B});
     tip(tr("書き出すファイル（用紙の番号と表a・裏b）"), {Label5, List_A});
     tip(tr("見開きを作って先フォルダに書き出します"), {Button3});
+    tip(tr("PDFのページの大きさ：見開きのサイズ、または見開きを中央に置く用紙"),
+        {Label9, Cmb_Yoshi});
+    tip(tr("PDFの解像度：1ページ目のファイルに記録された解像度（なければ300 dpi）、"
+           "または選んだ解像度"),
+        {Cmb_Kaizodo});
+    tip(tr("用紙より大きい見開きを、全部同じ倍率で用紙に収まるまで縮小します"), {Box_Awase});
+    tip(tr("見開きの四隅にトリムマーク、折り目の上下に折りマークを描きます（余白がある場合）"),
+        {Box_Tombo});
 }
 
 void TForm1::wire() {
@@ -364,6 +454,21 @@ void TForm1::wire() {
     // The two lists decide what the plan shows: the stapled bindings' blank pages, the booklet.
     connect(Cmb_Toji, &QComboBox::currentIndexChanged, this, handler(&TForm1::GetList_A, Cmb_Toji));
     connect(Cmb_Opt, &QComboBox::currentIndexChanged, this, handler(&TForm1::GetList_A, Cmb_Opt));
+    // The format decides what is enabled; the booklet's controls what its pages will be.
+    connect(Cmb_Opt, &QComboBox::currentIndexChanged, this, [this] { updateActions(); });
+    connect(Cmb_Yoshi, &QComboBox::currentIndexChanged, this, [this] { updateActions(); });
+    const auto sizeLine = [this] { runHandler([this] { updateSizeLine(); }); };
+    connect(Cmb_Yoshi, &QComboBox::currentIndexChanged, this, sizeLine);
+    connect(Cmb_Kaizodo, &QComboBox::currentIndexChanged, this, sizeLine);
+    connect(Box_Awase, &QCheckBox::toggled, this, sizeLine);
+    connect(Box_Tombo, &QCheckBox::toggled, this, sizeLine);
+    // After the plan those controls make (connected after GetList_A, so run after it): the
+    // pages, the gutter, the binding and the format change what the booklet's pages will be.
+    connect(Edit_Moto, &QLineEdit::textChanged, this, sizeLine);
+    connect(Edit_Nodo, &QLineEdit::textChanged, this, sizeLine);
+    connect(Box_Nodo, &QCheckBox::toggled, this, sizeLine);
+    connect(Cmb_Toji, &QComboBox::currentIndexChanged, this, sizeLine);
+    connect(Cmb_Opt, &QComboBox::currentIndexChanged, this, sizeLine);
     connect(Button1, &QPushButton::clicked, this, handler(&TForm1::Button1Click, Button1));
     connect(Button2, &QPushButton::clicked, this, handler(&TForm1::Button2Click, Button2));
     connect(Button3, &QPushButton::clicked, this, handler(&TForm1::Button3Click, Button3));
@@ -661,17 +766,7 @@ void TForm1::Edit_NodoExit(QObject*) {
 }
 
 void TForm1::Button3Click(QObject*) {
-    JoinControls controls;
-    controls.pages = itemsOf(List_B);
-    controls.names = plannedNames();
-    controls.sourceFolder = Edit_Moto->text().toStdString();
-    controls.destFolder = Edit_Saki->text().toStdString();
-    controls.gutterTicked = Box_Nodo->isChecked();
-    controls.gutterText = Edit_Nodo->text().toStdString();
-    controls.bindingIndex = Cmb_Toji->currentIndex();
-    controls.formatIndex = Cmb_Opt->currentIndex();
-    controls.prefixTicked = Box_Name->isChecked();
-    controls.prefixText = Edit_Name->text().toStdString();
+    JoinControls controls = controlsOf();
 
     // A page count that is not a multiple of four is refused; a stapled book asks where its
     // blank pages go instead (the per-sheet bindings still refuse it).

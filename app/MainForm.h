@@ -14,6 +14,7 @@
 
 #include "app/form_design.h"
 #include "app/frame_fit.h"
+#include "app/join_bridge.h"
 #include "app/services.h"
 #include "app/status_panels.h"
 #include "image/formats.h"
@@ -66,6 +67,13 @@ class TForm1 : public QWidget {
     QListWidget* List_B;
     QListWidget* List_A;
     QPushButton* Button3;
+    // The booklet's page, for a format that holds the whole book.
+    QLabel* Label9;
+    QComboBox* Cmb_Yoshi;    // the paper
+    QComboBox* Cmb_Kaizodo;  // the resolution
+    QCheckBox* Box_Awase;    // fit to the paper
+    QCheckBox* Box_Tombo;    // crop and fold marks
+    QLabel* Label_Size;      // what the booklet's pages will be
     StatusPanels* StatusBar1;
     QProgressBar* ProgressBar1;
 
@@ -95,6 +103,13 @@ class TForm1 : public QWidget {
     void Edit_KetaExit(QObject* Sender);
     void Edit_NodoExit(QObject* Sender);
     void Button3Click(QObject* Sender);
+
+    // Every rule of which controls are enabled, for the controls' current values.
+    void updateActions();
+    // The booklet's size line, for the controls' current values; empty unless the format
+    // holds the whole book.
+    void updateSizeLine();
+    QString sizeLine() const { return sizeLine_; }
 
     // Services the handlers use.
     void ShowMessage(const QString& text);
@@ -131,6 +146,9 @@ class TForm1 : public QWidget {
     void chainTabOrder();
     // What each control is for, shown when the pointer rests on it.
     void setToolTips();
+    void buildBookletControls();
+    // The controls a run reads, as they are now.
+    JoinControls controlsOf() const;
     // Box_Name, Edit_Name, Box_Zero, Edit_Keta; throws when the ticked digit text is not an
     // integer.
     Naming naming() const;
@@ -181,6 +199,7 @@ class TForm1 : public QWidget {
     bool typing_ = false;   // Edit_Moto's text changes by a key typed into it, not as a whole
     QString listingNote_;   // the note in the first status panel, and the text it covers
     QString noteCovers_;
+    QString sizeLine_;                        // the size line whole; the label may show it cut
     std::atomic<bool> stopRequested_{false};  // the window was closed while it went
 };
 

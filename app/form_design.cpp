@@ -1,5 +1,6 @@
 // The window's design table. The rectangles are those of the design at 96 dpi; Cmb_Toji is
-// wider than its design (81 px) so that the stapled bindings' names show whole.
+// wider than its design (81 px) so that the stapled bindings' names show whole, and the
+// booklet's controls are additions in the design's free room.
 #include "app/form_design.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@ constexpr unsigned kLeftTop = AnchorLeft | AnchorTop;
 constexpr unsigned kStretchRight = AnchorLeft | AnchorTop | AnchorRight;
 constexpr unsigned kRightTop = AnchorTop | AnchorRight;
 constexpr unsigned kRightBottom = AnchorRight | AnchorBottom;
+constexpr unsigned kLeftBottom = AnchorLeft | AnchorBottom;
 
 constexpr ControlDesign kDesign[] = {
     {"Image1", "", {48, 8, 459, 47}, kLeftTop, 0},
@@ -42,6 +44,14 @@ constexpr ControlDesign kDesign[] = {
     // The lists follow Panel1's height through Panel1Resize, not through anchors.
     {"List_B", "Panel1", {0, 26, 220, 140}, kLeftTop, 20},
     {"List_A", "Panel1", {261, 26, 220, 140}, kLeftTop, 21},
+    // The booklet's page, in the room below Panel1 and left of Button3: they keep their
+    // distance to the bottom edge, as Panel1's bottom and Button3 do.
+    {"Label9", "", {26, 541, 44, 19}, kLeftBottom, 0},
+    {"Cmb_Yoshi", "", {74, 538, 136, 25}, kLeftBottom, 14},
+    {"Cmb_Kaizodo", "", {214, 538, 144, 25}, kLeftBottom, 15},
+    {"Box_Awase", "", {26, 567, 150, 17}, kLeftBottom, 16},
+    {"Box_Tombo", "", {180, 567, 178, 17}, kLeftBottom, 17},
+    {"Label_Size", "", {26, 588, 332, 18}, kLeftBottom, 0},
     {"Button3", "", {367, 549, 144, 47}, kRightBottom, 5},
     {"StatusBar1", "", {0, 608, 534, 24}, AnchorLeft | AnchorRight | AnchorBottom, 0},
     // Docked into StatusBar1 by FormCreate, 20 px from its right edge.

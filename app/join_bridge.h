@@ -13,6 +13,7 @@
 #include "spreads/join_events.h"
 #include "spreads/join_request.h"
 #include "spreads/join_result.h"
+#include "spreads/paper.h"
 
 namespace fv::app {
 
@@ -31,7 +32,23 @@ struct JoinControls {
     bool prefixTicked = false;       // Box_Name
     std::string prefixText;          // Edit_Name
     Padding pad = Padding::None;     // a stapled book's blank pages, as the user placed them
+    // The booklet's page, read only for a format that holds the whole book.
+    int paperIndex = 0;        // Cmb_Yoshi: 0 the spread's own size, then offeredPapers()
+    bool fitTicked = false;    // Box_Awase
+    bool marksTicked = false;  // Box_Tombo
+    int dpiIndex = 0;          // Cmb_Kaizodo: 0 from the pages, then kOfferedDpis
 };
+
+// The papers Cmb_Yoshi offers after "見開きのサイズ": A4 first, the home printer's paper, then
+// every other named paper in the paper table's order.
+std::vector<const NamedPaper*> offeredPapers();
+// A paper's item: its name, with its standard where the name leaves it open ("B5 (JIS)").
+QString paperLabel(const NamedPaper& paper);
+// The paper of Cmb_Yoshi's item; null for the spread's own size (item 0) or any other index.
+const NamedPaper* paperOfItem(int index);
+// Cmb_Kaizodo's resolutions after "from the pages" (0).
+inline constexpr int kOfferedDpis[] = {300, 350, 400, 600, 1200};
+int dpiOfItem(int index);
 
 // Cmb_Toji's items: 0 "右綴じ", 1 "左綴じ", then their stapled forms, 2 "右・中綴じ" and
 // 3 "左・中綴じ", every sheet nested in one signature. Any other index binds on the left.
@@ -42,7 +59,8 @@ const ImageFormat& formatOfItem(int index);
 
 // The request of the controls: the gutter text through the integer conversion when its box is
 // ticked, which throws Failure(NotAnInteger) as the window's conversion does, and
-// Failure(OutOfRange) for a negative gutter.
+// Failure(OutOfRange) for a negative gutter. The paper and the resolution go into it only for a
+// format that holds the whole book.
 JoinRequest requestOf(const JoinControls& controls);
 
 // The run as the window shows it. Each event comes from the run's thread and is carried out on
@@ -63,7 +81,8 @@ class WindowJoin : public JoinEvents {
     void spreadInPlace(std::size_t k, const std::string& name) override;
     // The window is being closed.
     bool stopRequested() override;
-    // The booklet's file, which "Show files" opens.
+    // The booklet's file, which "Show files" opens; its fit factor in the status bar, and
+    // marks the paper has no room for in the closing box.
     void bookletStarted(const BookletStart& booklet) override;
 
     // The run's end: its refusal or failure message, then the closing steps ("処理完了！", the
@@ -84,7 +103,9 @@ class WindowJoin : public JoinEvents {
 
     TForm1& form_;
     const JoinRequest& request_;
-    std::string booklet_;  // the booklet's path, once it is started
+    std::string booklet_;       // the booklet's path, once it is started
+    QString fit_;               // "Fit: 81.6 %" for a booklet fitted to its paper
+    QStringList closingNotes_;  // lines below the closing box's text
 };
 
 }  // namespace fv::app

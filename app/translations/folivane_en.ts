@@ -2,6 +2,67 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>BookletLine</name>
+    <message>
+        <source>選んだ解像度</source>
+        <translation>chosen</translation>
+    </message>
+    <message>
+        <source>%1 より</source>
+        <translation>from %1</translation>
+    </message>
+    <message>
+        <source>%1 に記録がないため</source>
+        <translation>none stored in %1</translation>
+    </message>
+    <message>
+        <source>見開き %1 が用紙より大きいため作れません：「用紙に合わせる」で縮小できます</source>
+        <translation>Spread %1 is larger than the paper: “Fit to the paper” scales it down</translation>
+    </message>
+    <message>
+        <source>ページが小さすぎてPDFにできません：解像度を下げてください</source>
+        <translation>The pages are too small for PDF: choose a lower resolution</translation>
+    </message>
+    <message>
+        <source>%1 x %2 mm%3、%4 dpi（%5）</source>
+        <translation>%1 x %2 mm%3 at %4 dpi, %5</translation>
+    </message>
+    <message>
+        <source>、縮小 %1 %</source>
+        <translation>, fit %1 %</translation>
+    </message>
+    <message>
+        <source>A3より大きいページ</source>
+        <translation>pages larger than A3</translation>
+    </message>
+    <message>
+        <source>%1 dpi 未満</source>
+        <translation>under %1 dpi</translation>
+    </message>
+    <message>
+        <source>：</source>
+        <translation>: </translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>見開き %1（%2 x %3 ピクセル、%4 dpi）は %5 x %6 mm、用紙%7は %8 x %9 mm です。
+「用紙に合わせる」で縮小するか、大きい用紙を選んでください。</source>
+        <translation>Spread %1 (%2 x %3 pixels at %4 dpi) is %5 x %6 mm; the paper%7 is %8 x %9 mm.
+Tick “Fit to the paper” to scale the spreads down, or choose a larger paper.</translation>
+    </message>
+    <message>
+        <source>縮小：%1 %</source>
+        <translation>Fit: %1 %</translation>
+    </message>
+    <message>
+        <source>トンボは描いていません：用紙の余白が %1 mm しかなく、%2 mm 必要です</source>
+        <translation>No crop and fold marks: the paper leaves %1 mm beside the spreads and they need %2 mm</translation>
+    </message>
+</context>
+<context>
     <name>TForm1</name>
     <message>
         <source>元フォルダ</source>
@@ -164,6 +225,46 @@ Add %2 blank pages?</translation>
     <message>
         <source>（空欄）</source>
         <translation>(empty)</translation>
+    </message>
+    <message>
+        <source>用紙</source>
+        <translation>Paper</translation>
+    </message>
+    <message>
+        <source>見開きのサイズ</source>
+        <translation>Spread size</translation>
+    </message>
+    <message>
+        <source>ページの解像度</source>
+        <translation>from the pages</translation>
+    </message>
+    <message>
+        <source>用紙に合わせる</source>
+        <translation>Fit to the paper</translation>
+    </message>
+    <message>
+        <source>トンボ</source>
+        <translation>Crop and fold marks</translation>
+    </message>
+    <message>
+        <source>PDFのページの大きさと解像度</source>
+        <translation>The size and the resolution of the PDF's pages</translation>
+    </message>
+    <message>
+        <source>PDFのページの大きさ：見開きのサイズ、または見開きを中央に置く用紙</source>
+        <translation>The PDF's page size: each spread's own size, or a paper with the spread centred on it</translation>
+    </message>
+    <message>
+        <source>PDFの解像度：1ページ目のファイルに記録された解像度（なければ300 dpi）、または選んだ解像度</source>
+        <translation>The PDF's resolution: the one stored in the first page's file (300 dpi where it stores none), or the one chosen</translation>
+    </message>
+    <message>
+        <source>用紙より大きい見開きを、全部同じ倍率で用紙に収まるまで縮小します</source>
+        <translation>Scales spreads larger than the paper down, all by one factor, until they fit</translation>
+    </message>
+    <message>
+        <source>見開きの四隅にトリムマーク、折り目の上下に折りマークを描きます（余白がある場合）</source>
+        <translation>Draws crop marks at the spread's corners and fold marks above and below the fold, where the margin has room</translation>
     </message>
 </context>
 <context>

@@ -62,6 +62,18 @@ void writePages(const QString& folder, int count, QSize size = {6, 4}) {
     }
 }
 
+// Writes `count` pages named p01.png ... of `size` pixels whose files store `dpi`.
+void writePagesAt(const QString& folder, int count, QSize size, int dpi) {
+    for (int page = 1; page <= count; ++page) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(10 * page, 10 * page, 10 * page));
+        const int perMetre = qRound(dpi / 0.0254);
+        image.setDotsPerMeterX(perMetre);
+        image.setDotsPerMeterY(perMetre);
+        QVERIFY(image.save(QStringLiteral("%1/p%2.png").arg(folder).arg(page, 2, 10, QChar(u'0'))));
+    }
+}
+
 // Writes `count` pages of noise named p01.bmp ...: the PNG writer takes a while over a spread
 // of them, so a run of a few of them gives the event loop many turns.
 void writeNoisyPages(const QString& folder, int count, QSize size) {
@@ -1277,6 +1289,130 @@ class MainFormTest : public QObject {
         form->Cmb_Opt->setCurrentIndex(0);  // back to spread files: their names alone
         QCOMPARE(form->List_A->item(0)->text(), QStringLiteral(" z_1a"));
         QCOMPARE(form->List_A->count(), 8);
+    }
+
+    // The booklet's page is set only for PDF, fit and marks only on a paper: one rule each, in
+    // updateActions. The paper list starts with the spread's own size and A4.
+    void bookletControlsOnlyForPdf() {
+        QCOMPARE(textsOf(form->Cmb_Yoshi),
+                 QStringList({"見開きのサイズ", "A4", "A3", "A5", "B4 (JIS)", "B5 (JIS)", "Letter",
+                              "Legal", "Tabloid"}));
+        QCOMPARE(textsOf(form->Cmb_Kaizodo), QStringList({"ページの解像度", "300 dpi", "350 dpi",
+                                                          "400 dpi", "600 dpi", "1200 dpi"}));
+        const auto enabled = [this] {
+            QList<bool> states;
+            for (QWidget* w :
+                 {static_cast<QWidget*>(form->Cmb_Yoshi), static_cast<QWidget*>(form->Cmb_Kaizodo),
+                  static_cast<QWidget*>(form->Box_Awase), static_cast<QWidget*>(form->Box_Tombo)})
+                states << w->isEnabled();
+            return states;
+        };
+        QCOMPARE(enabled(), QList<bool>({false, false, false, false}));
+        form->Cmb_Opt->setCurrentIndex(3);
+        QCOMPARE(enabled(), QList<bool>({true, true, false, false}));
+        form->Cmb_Yoshi->setCurrentIndex(1);
+        QCOMPARE(enabled(), QList<bool>({true, true, true, true}));
+        form->Cmb_Opt->setCurrentIndex(1);
+        QCOMPARE(enabled(), QList<bool>({false, false, false, false}));
+    }
+
+    // The size line says what the booklet's pages will be before the run, with its cautions.
+    void bookletSizeLine_data() {
+        QTest::addColumn<QSize>("page");
+        QTest::addColumn<int>("stored");  // the dpi the page files store
+        QTest::addColumn<int>("paper");   // Cmb_Yoshi's item
+        QTest::addColumn<bool>("fit");
+        QTest::addColumn<int>("dpi");  // Cmb_Kaizodo's item
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("caution");
+        QTest::newRow("A5 pages at 350 dpi")
+            << QSize(2039, 2894) << 350 << 0 << false << 0
+            << "296 x 210 mm (A4)、350 dpi（p01.png より）" << false;
+        QTest::newRow("72 dpi") << QSize(400, 600) << 72 << 0 << false << 0
+                                << "282 x 212 mm、72 dpi（p01.png より）：150 dpi 未満" << true;
+        QTest::newRow("larger than A3")
+            << QSize(600, 800) << 50 << 0 << false << 0
+            << "610 x 406 mm、50 dpi（p01.png より）：A3より大きいページ、150 dpi 未満" << true;
+        QTest::newRow("chosen resolution") << QSize(400, 600) << 72 << 0 << false << 2
+                                           << "58 x 44 mm、350 dpi（選んだ解像度）" << false;
+        QTest::newRow("B5 on A4, fit")
+            << QSize(1433, 2024) << 200 << 1 << true << 0
+            << "297 x 210 mm (A4)、200 dpi（p01.png より）、縮小 81.6 %" << false;
+        QTest::newRow("B5 on A4, no fit")
+            << QSize(1433, 2024) << 200 << 1 << false << 0
+            << "見開き 1a が用紙より大きいため作れません：「用紙に合わせる」で縮小できます" << true;
+    }
+
+    void bookletSizeLine() {
+        QFETCH(QSize, page);
+        QFETCH(int, stored);
+        QFETCH(int, paper);
+        QFETCH(bool, fit);
+        QFETCH(int, dpi);
+        QFETCH(QString, line);
+        QFETCH(bool, caution);
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        writePagesAt(dir, 4, page, stored);
+        form->Edit_Moto->setText(dir);
+        QCOMPARE(form->sizeLine(), QString());  // not for spread files
+        form->Cmb_Opt->setCurrentIndex(3);
+        form->Cmb_Yoshi->setCurrentIndex(paper);
+        form->Box_Awase->setChecked(fit);
+        form->Cmb_Kaizodo->setCurrentIndex(dpi);
+        QCOMPARE(form->sizeLine(), line);
+        QCOMPARE(form->Label_Size->toolTip(), line);  // whole, where the label cuts it
+        const QColor colour = form->Label_Size->palette().color(QPalette::WindowText);
+        QCOMPARE(colour != form->palette().color(QPalette::WindowText), caution);
+        QVERIFY(errors.isEmpty() && messages.isEmpty());
+    }
+
+    // B5 pages on A4: with fit, every page of booklet.pdf is A4 (landscape, for the spread)
+    // and the spread is drawn at 81.6 %, said in the status bar; without fit, the refusal box
+    // names both sizes and the way out, and nothing is written.
+    void bookletOnPaper_data() {
+        QTest::addColumn<bool>("fit");
+        QTest::newRow("fit") << true;
+        QTest::newRow("no fit") << false;
+    }
+
+    void bookletOnPaper() {
+        QFETCH(bool, fit);
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
+        writePagesAt(dir + "/src", 4, {1433, 2024}, 200);
+        form->Edit_Moto->setText(dir + "/src");
+        form->Edit_Saki->setText(dir + "/out");
+        form->Cmb_Opt->setCurrentIndex(3);
+        form->Cmb_Yoshi->setCurrentIndex(1);
+        form->Box_Awase->setChecked(fit);
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QVERIFY(errors.isEmpty());
+        if (!fit) {
+            QCOMPARE(messages,
+                     QStringList{QStringLiteral(
+                         "見開きが用紙に収まりません\n"
+                         "見開き 1a（2866 x 2024 ピクセル、200 dpi）は 364 x 257 mm、"
+                         "用紙 (A4)は 297 x 210 mm です。\n"
+                         "「用紙に合わせる」で縮小するか、大きい用紙を選んでください。")});
+            QVERIFY(filesIn(dir + "/out").isEmpty());
+            return;
+        }
+        QCOMPARE(messages, QStringList{QStringLiteral("完了しました")});
+        QCOMPARE(form->StatusBar1->panelText(1), QStringLiteral("縮小：81.6 %"));
+        QFile booklet(dir + "/out/booklet.pdf");
+        QVERIFY(booklet.open(QIODevice::ReadOnly));
+        const QString pdf = QString::fromLatin1(booklet.readAll());
+        const QRegularExpression mediaBox(
+            QStringLiteral("/MediaBox\\s*\\[\\s*0\\s+0\\s+([\\d.]+)\\s+([\\d.]+)\\s*\\]"));
+        int pages = 0;
+        for (auto match = mediaBox.globalMatch(pdf); match.hasNext(); ++pages) {
+            const auto box = match.next();
+            QVERIFY(qAbs(box.captured(1).toDouble() - 841.89) < 0.01);  // 297 mm
+            QVERIFY(qAbs(box.captured(2).toDouble() - 595.28) < 0.01);  // 210 mm
+        }
+        QCOMPARE(pages, 2);
     }
 
     // In English the run's messages, the listing's note and the error display speak English.
