@@ -31,6 +31,7 @@
 #include "app/frame_probe.h"
 #include "app/join_bridge.h"
 #include "app/services.h"
+#include "app/sheet_preview.h"
 #include "app/translation.h"
 #include "app/ui_thread.h"
 #include "common/failure.h"
@@ -304,6 +305,9 @@ void TForm1::build() {
     place(Button3, "Button3");
 
     buildBookletControls();
+    // Over Image2, which it hides while it shows a side; short of Panel1's texts below.
+    Image_Preview = new SheetPreview(this);
+    place(Image_Preview, "Image_Preview");
 
     StatusBar1 = new StatusPanels({{kFirstPanelWidth, false}, {0, true}}, this);
     StatusBar1->setPanelText(0, tr("どうも"));
@@ -355,6 +359,33 @@ void TForm1::updateActions() {
     const bool onPaper = booklet && paperOfItem(Cmb_Yoshi->currentIndex()) != nullptr;
     Box_Awase->setEnabled(onPaper);
     Box_Tombo->setEnabled(onPaper);
+}
+
+std::optional<std::size_t> TForm1::spreadOfRow(int row) const {
+    // A booklet's first row is its file; its pages follow, one per spread.
+    const int first = chosenFormat().wholeBook ? 1 : 0;
+    if (row < first || row >= List_A->count()) return std::nullopt;
+    return static_cast<std::size_t>(row - first);
+}
+
+void TForm1::showPreview() {
+    const QList<QListWidgetItem*> selected = List_A->selectedItems();
+    const std::optional<std::size_t> k =
+        selected.isEmpty() ? std::nullopt : spreadOfRow(List_A->row(selected.front()));
+    if (!k) {
+        Image_Preview->clearSide();
+        return;
+    }
+    try {
+        JoinControls controls = controlsOf();
+        // A stapled book's blank pages where the run places them by default: before the last.
+        if (layoutOfItem(controls.bindingIndex).sheetsPerSignature == 0)
+            controls.pad = Padding::BeforeLast;
+        Image_Preview->showSide(requestOf(controls), *k);
+    } catch (const std::exception&) {
+        // A gutter that is no number: the run will say so; the design's picture stays.
+        Image_Preview->clearSide();
+    }
 }
 
 JoinControls TForm1::controlsOf() const {
@@ -427,7 +458,10 @@ void TForm1::setToolTips() {
     tip(tr("PNG・JPG・BMP：見開きごとに画像ファイルを1つ。PDF：全部の見開きを1つの冊子PDFに"),
         {Label8, Cmb_Opt});
     tip(tr("元フォルダのページ画像（ページ順）"), {Label4, List_B});
-    tip(tr("書き出すファイル（用紙の番号と表a・裏b）"), {Label5, List_A});
+    tip(tr("書き出すファイル（用紙の番号と表a・裏b）。選ぶと、その面を右上に表示します"),
+        {Label5, List_A});
+    tip(tr("選んだ面：左右のページと、そのファイル名。ダブルクリックで拡大します"),
+        {Image_Preview});
     tip(tr("見開きを作って先フォルダに書き出します"), {Button3});
     tip(tr("PDFのページの大きさ：見開きのサイズ、または見開きを中央に置く用紙"),
         {Label9, Cmb_Yoshi});
@@ -469,6 +503,9 @@ void TForm1::wire() {
     connect(Box_Nodo, &QCheckBox::toggled, this, sizeLine);
     connect(Cmb_Toji, &QComboBox::currentIndexChanged, this, sizeLine);
     connect(Cmb_Opt, &QComboBox::currentIndexChanged, this, sizeLine);
+    // Selecting a spread's name shows its side of the sheet; the arrows move through them.
+    connect(List_A, &QListWidget::itemSelectionChanged, this, [this] { showPreview(); });
+    connect(Edit_Moto, &QLineEdit::textChanged, this, [this] { Image_Preview->forgetPages(); });
     connect(Button1, &QPushButton::clicked, this, handler(&TForm1::Button1Click, Button1));
     connect(Button2, &QPushButton::clicked, this, handler(&TForm1::Button2Click, Button2));
     connect(Button3, &QPushButton::clicked, this, handler(&TForm1::Button3Click, Button3));

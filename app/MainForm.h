@@ -32,6 +32,8 @@ class QPushButton;
 
 namespace fv::app {
 
+class SheetPreview;
+
 class TForm1 : public QWidget {
     // The texts' context is "TForm1", whatever the namespace: the translation files name it so.
     Q_DECLARE_TR_FUNCTIONS(TForm1)
@@ -74,6 +76,8 @@ class TForm1 : public QWidget {
     QCheckBox* Box_Awase;    // fit to the paper
     QCheckBox* Box_Tombo;    // crop and fold marks
     QLabel* Label_Size;      // what the booklet's pages will be
+    // The side of the sheet selected in List_A, over Image2.
+    SheetPreview* Image_Preview;
     StatusPanels* StatusBar1;
     QProgressBar* ProgressBar1;
 
@@ -149,6 +153,10 @@ class TForm1 : public QWidget {
     void buildBookletControls();
     // The controls a run reads, as they are now.
     JoinControls controlsOf() const;
+    // The spread a row of List_A names, in output order; nothing for the booklet's own row.
+    std::optional<std::size_t> spreadOfRow(int row) const;
+    // The side selected in List_A in the picture area, or the design's picture for none.
+    void showPreview();
     // Box_Name, Edit_Name, Box_Zero, Edit_Keta; throws when the ticked digit text is not an
     // integer.
     Naming naming() const;

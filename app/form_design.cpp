@@ -37,6 +37,8 @@ constexpr ControlDesign kDesign[] = {
     {"Label8", "", {80, 316, 64, 19}, kLeftTop, 0},
     {"Cmb_Opt", "", {225, 313, 81, 27}, kLeftTop, 13},
     {"Image2", "", {345, 168, 162, 217}, kLeftTop, 0},
+    // The selected side of a sheet, drawn over Image2 and short of Panel1's texts.
+    {"Image_Preview", "", {345, 168, 162, 194}, kLeftTop, 0},
     {"Panel1", "", {26, 365, 487, 170}, kLeftTop | AnchorBottom, 0},
     {"Label4", "Panel1", {40, 1, 141, 19}, kLeftTop, 0},
     {"Label6", "Panel1", {233, 0, 16, 19}, kLeftTop, 0},

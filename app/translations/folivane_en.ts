@@ -63,6 +63,13 @@ Tick “Fit to the paper” to scale the spreads down, or choose a larger paper.
     </message>
 </context>
 <context>
+    <name>SheetPreview</name>
+    <message>
+        <source>白紙</source>
+        <translation>blank</translation>
+    </message>
+</context>
+<context>
     <name>TForm1</name>
     <message>
         <source>元フォルダ</source>
@@ -211,10 +218,6 @@ Add %2 blank pages?</translation>
         <translation>The page images of the source folder, in page order</translation>
     </message>
     <message>
-        <source>書き出すファイル（用紙の番号と表a・裏b）</source>
-        <translation>The files to be written (sheet number, then a for the front, b for the back)</translation>
-    </message>
-    <message>
         <source>見開きを作って先フォルダに書き出します</source>
         <translation>Makes the spreads and writes them into the output folder</translation>
     </message>
@@ -248,15 +251,15 @@ Add %2 blank pages?</translation>
     </message>
     <message>
         <source>PDFのページの大きさと解像度</source>
-        <translation>The size and the resolution of the PDF's pages</translation>
+        <translation>The size and the resolution of the PDF&apos;s pages</translation>
     </message>
     <message>
         <source>PDFのページの大きさ：見開きのサイズ、または見開きを中央に置く用紙</source>
-        <translation>The PDF's page size: each spread's own size, or a paper with the spread centred on it</translation>
+        <translation>The PDF&apos;s page size: each spread&apos;s own size, or a paper with the spread centred on it</translation>
     </message>
     <message>
         <source>PDFの解像度：1ページ目のファイルに記録された解像度（なければ300 dpi）、または選んだ解像度</source>
-        <translation>The PDF's resolution: the one stored in the first page's file (300 dpi where it stores none), or the one chosen</translation>
+        <translation>The PDF&apos;s resolution: the one stored in the first page&apos;s file (300 dpi where it stores none), or the one chosen</translation>
     </message>
     <message>
         <source>用紙より大きい見開きを、全部同じ倍率で用紙に収まるまで縮小します</source>
@@ -264,7 +267,15 @@ Add %2 blank pages?</translation>
     </message>
     <message>
         <source>見開きの四隅にトリムマーク、折り目の上下に折りマークを描きます（余白がある場合）</source>
-        <translation>Draws crop marks at the spread's corners and fold marks above and below the fold, where the margin has room</translation>
+        <translation>Draws crop marks at the spread&apos;s corners and fold marks above and below the fold, where the margin has room</translation>
+    </message>
+    <message>
+        <source>書き出すファイル（用紙の番号と表a・裏b）。選ぶと、その面を右上に表示します</source>
+        <translation>The files to be written (sheet number, then a for the front, b for the back). Select one to see that side of the sheet above</translation>
+    </message>
+    <message>
+        <source>選んだ面：左右のページと、そのファイル名。ダブルクリックで拡大します</source>
+        <translation>The selected side of the sheet: its two pages and their file names. Double-click for a larger view</translation>
     </message>
 </context>
 <context>

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -33,6 +34,7 @@
 
 #include "app/form_design.h"
 #include "app/services.h"
+#include "app/sheet_preview.h"
 #include "app/translation.h"
 #include "common/failure.h"
 #include "test_support/scratch_folder.h"
@@ -1413,6 +1415,99 @@ class MainFormTest : public QObject {
             QVERIFY(qAbs(box.captured(2).toDouble() - 595.28) < 0.01);  // 210 mm
         }
         QCOMPARE(pages, 2);
+    }
+
+    // The side of the sheet selected in the output list, as the run will make it.
+    const std::optional<fv::app::PreviewSide>& awaitSide(std::size_t k) {
+        [[maybe_unused]] const bool shown = QTest::qWaitFor([&] {
+            return form->Image_Preview->side() && form->Image_Preview->side()->spread == k;
+        });
+        return form->Image_Preview->side();
+    }
+
+    // Selecting 2a of an eight-page stapled book (right binding) shows pages 3 and 6 as the
+    // spread file shows them, reduced; the arrows move to the next side; a double click opens
+    // a larger view; with nothing selected the design's picture is back.
+    void previewOfASide() {
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
+        writePages(dir + "/src", 8, {300, 400});
+        showForm();
+        form->Edit_Moto->setText(dir + "/src");
+        form->Edit_Saki->setText(dir + "/out");
+        form->Cmb_Toji->setCurrentIndex(2);
+        form->Box_Nodo->setChecked(true);
+        form->Edit_Nodo->setText(QStringLiteral("40"));
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(messages, QStringList{QStringLiteral("完了しました")});
+        QVERIFY(!form->Image_Preview->isVisible());
+
+        form->List_A->setCurrentRow(2);  // 2a
+        const auto& side = awaitSide(2);
+        QVERIFY(side);
+        QCOMPARE(side->left.label, QStringLiteral("p03.png"));
+        QCOMPARE(side->right.label, QStringLiteral("p06.png"));
+        QVERIFY(form->Image_Preview->isVisible());
+        const fv::app::DrawnSide drawn =
+            fv::app::drawSide(*side, form->Image_Preview->size(), form->font());
+        const QImage file =
+            QImage(dir + "/out/2a.png")
+                .convertToFormat(QImage::Format_RGB32)
+                .scaled(drawn.spread.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage shown = drawn.image.copy(drawn.spread).convertToFormat(QImage::Format_RGB32);
+        qint64 difference = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                difference += qAbs(qGray(shown.pixel(x, y)) - qGray(file.pixel(x, y)));
+        const double perPixel = double(difference) / (shown.width() * shown.height());
+        QVERIFY2(perPixel < 3, qPrintable(QString::number(perPixel)));
+
+        form->List_A->setFocus();
+        QTest::keyClick(form->List_A, Qt::Key_Down);  // 2b: pages 5 and 4
+        QCOMPARE(awaitSide(3)->left.label, QStringLiteral("p05.png"));
+        QTest::mouseDClick(form->Image_Preview, Qt::LeftButton);
+        QVERIFY(form->Image_Preview->largeView() && form->Image_Preview->largeView()->isVisible());
+        form->List_A->clearSelection();
+        QVERIFY(!form->Image_Preview->isVisible());
+        QVERIFY(form->Image2->isVisible());
+        QVERIFY(!form->Image_Preview->largeView()->isVisible());
+    }
+
+    // A padded book's blank halves are drawn blank and labelled; an unreadable page shows its
+    // reason in its half; the booklet's own row shows no side, its pages do.
+    void previewOfBlankAndUnreadableHalves() {
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        writePages(dir, 6, {30, 40});
+        QFile broken(dir + "/p02.png");
+        QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write("not a picture");
+        broken.close();
+        form->resize(fv::app::kDesignClientSize);
+        form->Edit_Moto->setText(dir);
+        form->Cmb_Toji->setCurrentIndex(2);  // padded before the last page: 1b = blank | p02
+        form->Cmb_Opt->setCurrentIndex(3);
+        form->List_A->setCurrentRow(0);  // booklet.pdf itself
+        QTest::qWait(50);
+        QVERIFY(!form->Image_Preview->side());
+        form->List_A->setCurrentRow(2);  // its second page: 1b
+        const auto& side = awaitSide(1);
+        QVERIFY(side);
+        QVERIFY(side->left.blank);
+        QCOMPARE(side->left.label, QStringLiteral("白紙"));
+        QCOMPARE(side->right.label, QStringLiteral("p02.png"));
+        QVERIFY(side->right.page.picture.isNull());
+        QVERIFY(!side->right.page.failure.isEmpty());
+        // The blank half as large as the page it faces: the size of the book's last page.
+        QCOMPARE(side->geometry.width, 60);
+        const fv::app::DrawnSide drawn = fv::app::drawSide(*side, {162, 194}, form->font());
+        const QRect blankHalf(drawn.spread.topLeft(),
+                              QSize(drawn.spread.width() / 2 - 1, drawn.spread.height()));
+        for (int y = blankHalf.top(); y <= blankHalf.bottom(); ++y)
+            for (int x = blankHalf.left(); x <= blankHalf.right(); ++x)
+                QCOMPARE(drawn.image.pixel(x, y), qRgb(255, 255, 255));
+        QVERIFY(errors.isEmpty() && messages.isEmpty());
     }
 
     // In English the run's messages, the listing's note and the error display speak English.
