@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 #include "common/checked.h"
 #include "common/failure.h"
@@ -83,7 +84,8 @@ PreviewPage reducedPage(const std::string& folder, const std::string& name, cons
                 options.scaleDenom = denom;
                 break;
             }
-            page.picture = reduced(imageOf(readJpeg(file.bytes(), options)));
+            // Kept at libjpeg's size: less than twice the preview's, unless even an eighth is.
+            page.picture = imageOf(readJpeg(file.bytes(), options));
             return page;
         }
         if (const std::optional<PageHeader> header = loadPageHeader(name, folder))
@@ -145,8 +147,10 @@ PreviewSide previewSide(const JoinRequest& request, std::size_t k, PreviewPages&
         throwIfStopped(stop, "preview");
         return h;
     };
+    // The two pages are read at once: each is a decode of its own.
+    std::future<PreviewHalf> rightHalf = std::async(std::launch::async, half, onSide.right);
     side.left = half(onSide.left);
-    side.right = half(onSide.right);
+    side.right = rightHalf.get();
 
     // A blank half is as large as the page it faces, and where both are blank, as the book's
     // last page: the sizes the run gives them. A page whose size nothing tells is drawn so too.

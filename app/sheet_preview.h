@@ -26,9 +26,9 @@ class QThreadPool;
 
 namespace fv::app {
 
-// A preview's page is reduced to at most this many pixels on its longer side: enough for the
-// larger view of a spread, a fraction of a scanned page's pixels.
-inline constexpr int kPreviewPageSide = 768;
+// A preview's page is reduced to about this many pixels on its longer side: enough for the
+// larger view of a spread (a page there is at most 680 px high), a fraction of a scan's pixels.
+inline constexpr int kPreviewPageSide = 720;
 
 // A page as the preview shows it: reduced, or why it could not be read.
 struct PreviewPage {
@@ -37,8 +37,9 @@ struct PreviewPage {
     QString failure;  // the reader's reason when there is no picture
 };
 
-// Reads `name` from `folder` (the expanded path) and reduces it. A JPEG page is decoded at the
-// largest reduction that keeps kPreviewPageSide pixels on its longer side. Throws
+// Reads `name` from `folder` (the expanded path) and reduces it to kPreviewPageSide. A JPEG
+// page is decoded at the largest reduction that keeps kPreviewPageSide pixels on its longer
+// side, and kept at that size. Throws
 // Failure(Interrupted) when `stop` says so; any other failure is the page's `failure`.
 PreviewPage reducedPage(const std::string& folder, const std::string& name, const StopQuery& stop);
 
