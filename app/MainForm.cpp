@@ -307,6 +307,7 @@ void TForm1::build() {
     buildBookletControls();
     // Over Image2, which it hides while it shows a side; short of Panel1's texts below.
     Image_Preview = new SheetPreview(this);
+    Image_Preview->setCovered(Image2);
     place(Image_Preview, "Image_Preview");
 
     StatusBar1 = new StatusPanels({{kFirstPanelWidth, false}, {0, true}}, this);
@@ -345,7 +346,9 @@ void TForm1::buildBookletControls() {
     // One line in a smaller face than the controls', cut at its end with the whole of it in
     // its tooltip.
     Label_Size = makeLabel(this, QString());
-    Label_Size->setFont(dialogFont(kSizeLineFontPixels));
+    QFont small = windowFont();
+    small.setPixelSize(kSizeLineFontPixels);
+    Label_Size->setFont(small);
     place(Label_Size, "Label_Size");
 }
 

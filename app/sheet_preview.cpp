@@ -223,6 +223,8 @@ SheetPreview::SheetPreview(QWidget* parent)
       pages_(std::make_shared<PreviewPages>()),
       generation_(std::make_shared<std::atomic<std::uint64_t>>(0)),
       pool_(std::make_unique<QThreadPool>()) {
+    // The design's picture below is replaced, not shown through.
+    setAutoFillBackground(true);
     hide();
 }
 
@@ -255,6 +257,7 @@ void SheetPreview::showSide(const JoinRequest& request, std::size_t k) {
 void SheetPreview::take(std::uint64_t generation, PreviewSide side) {
     if (generation != *generation_) return;
     side_ = std::move(side);
+    if (covered_) covered_->hide();
     show();
     raise();
     update();
@@ -265,6 +268,7 @@ void SheetPreview::clearSide() {
     ++*generation_;
     side_.reset();
     hide();
+    if (covered_) covered_->show();
     if (largeView_) largeView_->hide();
 }
 

@@ -103,6 +103,8 @@ class SheetPreview : public QWidget {
     void clearSide();
     // The source folder changed: its pages are read again when next shown.
     void forgetPages();
+    // The picture the preview takes the place of while it shows a side.
+    void setCovered(QWidget* picture) { covered_ = picture; }
 
     // The side shown, once read; nothing while none is.
     const std::optional<PreviewSide>& side() const { return side_; }
@@ -124,6 +126,7 @@ class SheetPreview : public QWidget {
     std::shared_ptr<std::atomic<std::uint64_t>> generation_;
     std::unique_ptr<QThreadPool> pool_;
     std::optional<PreviewSide> side_;
+    QWidget* covered_ = nullptr;
     QDialog* largeView_ = nullptr;
     QLabel* largePicture_ = nullptr;
 };

@@ -1449,6 +1449,7 @@ class MainFormTest : public QObject {
         QCOMPARE(side->left.label, QStringLiteral("p03.png"));
         QCOMPARE(side->right.label, QStringLiteral("p06.png"));
         QVERIFY(form->Image_Preview->isVisible());
+        QVERIFY(!form->Image2->isVisible());  // replaced while the side shows
         const fv::app::DrawnSide drawn =
             fv::app::drawSide(*side, form->Image_Preview->size(), form->font());
         const QImage file =
