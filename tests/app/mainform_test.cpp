@@ -1378,6 +1378,27 @@ class MainFormTest : public QObject {
         QTest::newRow("no fit") << false;
     }
 
+    // Marks the paper has no room for beside the spreads are left out, and said once, in the
+    // closing box.
+    void marksWithoutRoomAreSaidOnce() {
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
+        writePagesAt(dir + "/src", 8, {1100, 1600}, 200);  // spreads of 279.4 x 203.2 mm
+        form->Edit_Moto->setText(dir + "/src");
+        form->Edit_Saki->setText(dir + "/out");
+        form->Cmb_Opt->setCurrentIndex(3);
+        form->Cmb_Yoshi->setCurrentIndex(1);
+        form->Box_Tombo->setChecked(true);
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(messages,
+                 QStringList{QStringLiteral(
+                     "完了しました\n"
+                     "トンボは描いていません：用紙の余白が 3.4 mm しかなく、8 mm 必要です")});
+        QCOMPARE(form->StatusBar1->panelText(1), QString());  // no fit, no factor
+        QCOMPARE(filesIn(dir + "/out"), QStringList{"booklet.pdf"});
+    }
+
     void bookletOnPaper() {
         QFETCH(bool, fit);
         const fv::test::ScratchFolder scratch;
@@ -1415,6 +1436,23 @@ class MainFormTest : public QObject {
             QVERIFY(qAbs(box.captured(2).toDouble() - 595.28) < 0.01);  // 210 mm
         }
         QCOMPARE(pages, 2);
+        // Every page draws its spread (2866 px at 200 dpi) at 81.6 %: its drawing's scale, in
+        // the page's content stream, compressed or not.
+        QVERIFY(booklet.seek(0));
+        const QByteArray raw = booklet.readAll();
+        const QRegularExpression scale(QStringLiteral("^q\\n([\\d.]+) 0 0 -"));
+        QList<double> factors;
+        for (qsizetype at = raw.indexOf("\nstream"); at >= 0;
+             at = raw.indexOf("\nstream", at + 1)) {
+            const qsizetype start = raw.indexOf('\n', at + 1) + 1;
+            const QByteArray body = raw.mid(start, raw.indexOf("endstream", start) - start);
+            const QByteArray sizeGuess("\x00\x10\x00\x00", 4);  // Qt grows it as needed
+            const QByteArray inflated = qUncompress(sizeGuess + body);
+            const auto m = scale.match(QString::fromLatin1(inflated.isEmpty() ? body : inflated));
+            if (m.hasMatch()) factors << m.captured(1).toDouble() * 200 / 72;
+        }
+        QCOMPARE(factors.size(), 2);
+        for (const double factor : factors) QVERIFY(qAbs(factor - 0.816) < 0.0005);
     }
 
     // The side of the sheet selected in the output list, as the run will make it.
