@@ -1378,27 +1378,6 @@ class MainFormTest : public QObject {
         QTest::newRow("no fit") << false;
     }
 
-    // Marks the paper has no room for beside the spreads are left out, and said once, in the
-    // closing box.
-    void marksWithoutRoomAreSaidOnce() {
-        const fv::test::ScratchFolder scratch;
-        const QString dir = pathOf(scratch);
-        QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
-        writePagesAt(dir + "/src", 8, {1100, 1600}, 200);  // spreads of 279.4 x 203.2 mm
-        form->Edit_Moto->setText(dir + "/src");
-        form->Edit_Saki->setText(dir + "/out");
-        form->Cmb_Opt->setCurrentIndex(3);
-        form->Cmb_Yoshi->setCurrentIndex(1);
-        form->Box_Tombo->setChecked(true);
-        QTest::mouseClick(form->Button3, Qt::LeftButton);
-        QCOMPARE(messages,
-                 QStringList{QStringLiteral(
-                     "完了しました\n"
-                     "トンボは描いていません：用紙の余白が 3.4 mm しかなく、8 mm 必要です")});
-        QCOMPARE(form->StatusBar1->panelText(1), QString());  // no fit, no factor
-        QCOMPARE(filesIn(dir + "/out"), QStringList{"booklet.pdf"});
-    }
-
     void bookletOnPaper() {
         QFETCH(bool, fit);
         const fv::test::ScratchFolder scratch;
@@ -1453,6 +1432,27 @@ class MainFormTest : public QObject {
         }
         QCOMPARE(factors.size(), 2);
         for (const double factor : factors) QVERIFY(qAbs(factor - 0.816) < 0.0005);
+    }
+
+    // Marks the paper has no room for beside the spreads are left out, and said once, in the
+    // closing box.
+    void marksWithoutRoomAreSaidOnce() {
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
+        writePagesAt(dir + "/src", 8, {1100, 1600}, 200);  // spreads of 279.4 x 203.2 mm
+        form->Edit_Moto->setText(dir + "/src");
+        form->Edit_Saki->setText(dir + "/out");
+        form->Cmb_Opt->setCurrentIndex(3);
+        form->Cmb_Yoshi->setCurrentIndex(1);
+        form->Box_Tombo->setChecked(true);
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(messages,
+                 QStringList{QStringLiteral(
+                     "完了しました\n"
+                     "トンボは描いていません：用紙の余白が 3.4 mm しかなく、8 mm 必要です")});
+        QCOMPARE(form->StatusBar1->panelText(1), QString());  // no fit, no factor
+        QCOMPARE(filesIn(dir + "/out"), QStringList{"booklet.pdf"});
     }
 
     // The side of the sheet selected in the output list, as the run will make it.
