@@ -40,6 +40,7 @@
 #include "image/formats.h"
 #include "pages/name_plan.h"
 #include "pages/page_list.h"
+#include "spreads/book.h"
 #include "spreads/booklet.h"
 #include "spreads/join_run.h"
 
@@ -66,8 +67,6 @@ const QColor kCautionColour{0xb0, 0x20, 0x00};
 // A booklet's pages under its name in List_A. The plan stays in List_A, as every plan does,
 // and a fixed indent is taken off exactly, whatever the prefix holds (spaces included).
 constexpr char kBookletPageIndent[] = "  ";
-constexpr int kBindingListWidth = 116;        // Cmb_Toji: 81 wide by design, widened up to
-                                              // 4 px short of Image2 for the stapled names
 constexpr QSize kMinimumOuterSize{550, 440};  // frame included
 
 // Tahoma where it exists; otherwise a sans-serif face that has Japanese glyphs.
@@ -270,10 +269,9 @@ void TForm1::build() {
     placeText(Label7, "Label7");
     Label1 = makeLabel(this, tr("綴じ方向"));
     placeText(Label1, "Label1");
-    // The saddle-stitch entries follow the two plain ones: the run takes indexes 2 and 3 so.
-    // Their names are shortened from 右綴じ（中綴じ） and 左綴じ（中綴じ）, and the list widened
-    // toward Image2, so that the closed list shows every name whole.
-    Cmb_Toji = makeDropDown(this, {tr("右綴じ"), tr("左綴じ"), tr("右・中綴じ"), tr("左・中綴じ")});
+    // The layout table's binding items (right, left, then their saddle-stitched forms); the list
+    // is widened toward Image2, so that the closed list shows every name whole.
+    Cmb_Toji = makeDropDown(this, bindingItemTexts());
     place(Cmb_Toji, "Cmb_Toji");
     Label8 = makeLabel(this, tr("出力形式"));
     placeText(Label8, "Label8");
@@ -757,10 +755,9 @@ void TForm1::GetList_A(QObject*) {
     // A stapled book is planned with the blank pages that make its count a multiple of four:
     // the run asks where they go, but their number, and so the names, are known now.
     const std::size_t pages = static_cast<std::size_t>(List_B->count());
-    const bool stapled = layoutOfItem(Cmb_Toji->currentIndex()).sheetsPerSignature == 0;
-    const auto bookPages =
-        static_cast<std::int32_t>(stapled ? pageSlots(pages, Padding::End).size() : pages);
-    const std::vector<std::string> names = planNames(bookPages, naming());
+    const bool stapled = nestsSheets(layoutOfItem(Cmb_Toji->currentIndex()));
+    const std::vector<std::string> names =
+        spreadNamesOf(pages, stapled ? Padding::End : Padding::None, naming());
     if (!chosenFormat().wholeBook || names.empty()) {
         setItems(List_A, names);
         return;
@@ -810,7 +807,7 @@ void TForm1::Button3Click(QObject*) {
 
     // A page count that is not a multiple of four is refused; a stapled book asks where its
     // blank pages go instead (the per-sheet bindings still refuse it).
-    if (layoutOfItem(controls.bindingIndex).sheetsPerSignature == 0) {
+    if (nestsSheets(layoutOfItem(controls.bindingIndex))) {
         const std::optional<Padding> pad = askPadding(controls.pages.size());
         if (!pad) return;
         controls.pad = *pad;

@@ -15,6 +15,7 @@
 #include "app/form_design.h"
 #include "app/frame_fit.h"
 #include "app/join_bridge.h"
+#include "app/print_dialog.h"
 #include "app/services.h"
 #include "app/status_panels.h"
 #include "image/formats.h"
@@ -94,6 +95,8 @@ class TForm1 : public QWidget {
     // A box that asks a question with several answers: the index of the button chosen, or -1
     // when it was closed without one.
     std::function<int(const QString& text, const QStringList& buttons)> choiceBox;
+    // The boxes of printing a booklet (print_dialog.h).
+    PrintBoxes printBoxes;
 
     // Handlers.
     void FormCreate(QObject* Sender);

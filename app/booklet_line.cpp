@@ -9,6 +9,7 @@
 #include "app/join_bridge.h"
 #include "common/failure.h"
 #include "platform/paths.h"
+#include "spreads/book.h"
 #include "spreads/booklet_plan.h"
 #include "spreads/paper.h"
 
@@ -66,7 +67,8 @@ BookletLine bookletLine(const JoinRequest& request) {
     if (request.pages.empty() || request.names.empty()) return {};
     std::variant<BookletPlan, JoinRefusal> planned;
     try {
-        planned = planBooklet(request, platform::expandFullPath(request.sourceFolder));
+        const Book book(request, platform::expandFullPath(request.sourceFolder));
+        planned = planBooklet(book);
     } catch (const Failure&) {
         return {};
     }

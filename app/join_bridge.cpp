@@ -11,6 +11,7 @@
 
 #include "app/MainForm.h"
 #include "app/booklet_line.h"
+#include "app/print_dialog.h"
 #include "app/translation.h"
 #include "app/ui_thread.h"
 #include "common/failure.h"
@@ -18,6 +19,7 @@
 #include "common/messages.h"
 #include "image/formats.h"
 #include "spreads/join_run.h"
+#include "spreads/layout.h"
 
 namespace fv::app {
 namespace {
@@ -30,14 +32,31 @@ void setBusyCursor(bool busy) {
     }
 }
 
+// The binding item at `index`, or null for an index of no item.
+const BindingItem* bindingItemAt(const std::vector<BindingItem>& items, int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < items.size()
+               ? &items[static_cast<std::size_t>(index)]
+               : nullptr;
+}
+
 }  // namespace
 
+QStringList bindingItemTexts() {
+    QStringList texts;
+    for (const BindingItem& item : bindingItems()) texts << windowText(item.label);
+    return texts;
+}
+
 Binding bindingOfItem(int index) {
-    return index == 0 || index == 2 ? Binding::Right : Binding::Left;
+    const std::vector<BindingItem> items = bindingItems();
+    const BindingItem* item = bindingItemAt(items, index);
+    return item ? item->binding : Binding::Left;
 }
 
 Layout layoutOfItem(int index) {
-    return index == 2 || index == 3 ? Layout{0} : Layout{1};
+    const std::vector<BindingItem> items = bindingItems();
+    const BindingItem* item = bindingItemAt(items, index);
+    return item ? item->layout : kSheetsLayout;
 }
 
 const ImageFormat& formatOfItem(int index) {
@@ -190,6 +209,13 @@ std::vector<BoxButton> WindowJoin::showFilesButton(const JoinResult& result) con
     return {{TForm1::tr("ファイルを表示"), [url] { QDesktopServices::openUrl(url); }}};
 }
 
+void WindowJoin::closingMessage(const JoinResult& result, const QString& text) {
+    if (result.outcome == JoinOutcome::Completed && !booklet_.empty() && !form_.closing())
+        closeOfferingPrint(form_, text, booklet_);
+    else
+        showMessage(text);
+}
+
 void WindowJoin::showMessage(const QString& text) {
     if (!form_.closing()) form_.ShowMessage(text);
 }
@@ -218,7 +244,7 @@ void WindowJoin::finish(const JoinResult& result) {
     form_.closingButtons = showFilesButton(result);
     QString done = windowText(Message::Done);
     for (const QString& note : closingNotes_) done += u'\n' + note;
-    showMessage(done);
+    closingMessage(result, done);
     form_.closingButtons.clear();
     form_.ProgressBar1->setVisible(false);
 }

@@ -50,8 +50,10 @@ const NamedPaper* paperOfItem(int index);
 inline constexpr int kOfferedDpis[] = {300, 350, 400, 600, 1200};
 int dpiOfItem(int index);
 
-// Cmb_Toji's items: 0 "右綴じ", 1 "左綴じ", then their stapled forms, 2 "右・中綴じ" and
-// 3 "左・中綴じ", every sheet nested in one signature. Any other index binds on the left.
+// Cmb_Toji's items are the layout table's binding items (spreads/layout.h), translated: 0 "右綴じ",
+// 1 "左綴じ", then their stapled forms, 2 "右・中綴じ" and 3 "左・中綴じ", every sheet nested in
+// one signature. Any other index binds on the left, every sheet on its own.
+QStringList bindingItemTexts();
 Binding bindingOfItem(int index);
 Layout layoutOfItem(int index);
 // Cmb_Opt's items are the output formats of the format table, in its order.
@@ -81,8 +83,8 @@ class WindowJoin : public JoinEvents {
     void spreadInPlace(std::size_t k, const std::string& name) override;
     // The window is being closed.
     bool stopRequested() override;
-    // The booklet's file, which "Show files" opens; its fit factor in the status bar, and
-    // marks the paper has no room for in the closing box.
+    // The booklet the run makes, which the closing box offers to show and to print; its fit
+    // factor in the status bar, and marks the paper has no room for in the closing box.
     void bookletStarted(const BookletStart& booklet) override;
 
     // The run's end: its refusal or failure message, then the closing steps ("処理完了！", the
@@ -93,6 +95,9 @@ class WindowJoin : public JoinEvents {
 
   private:
     void showMessage(const QString& text);
+    // "完了しました" with its notes, and beside OK "Show files" and, once the booklet is made,
+    // "印刷...".
+    void closingMessage(const JoinResult& result, const QString& text);
     // A refusal about a folder box names the box on a line of its own: "\n先フォルダ：/x/y";
     // empty for any other refusal.
     QString folderBoxNote(Refusal what) const;

@@ -21,6 +21,7 @@
 #include "image/pixel_convert.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "spreads/book.h"
 #include "spreads/page_reader.h"
 
 namespace fv::app {
@@ -127,11 +128,11 @@ void PreviewPages::clear() {
 
 PreviewSide previewSide(const JoinRequest& request, std::size_t k, PreviewPages& pages,
                         const StopQuery& stop) {
-    const Imposition imposition = impositionOf(request.settings, request.pages.size());
-    if (k >= imposition.spreadCount())
+    const Book book(request, platform::expandFullPath(request.sourceFolder));
+    if (k >= book.spreadCount())
         throw Failure(Reason::OutOfRange, "the book has no side " + std::to_string(k));
-    const std::string folder = platform::expandFullPath(request.sourceFolder);
-    const SpreadPages onSide = imposition.spread(k);
+    const std::string& folder = book.sourceFolder();
+    const SpreadPages onSide = book.spread(k);
     PreviewSide side;
     side.spread = k;
     const auto half = [&](std::int32_t index) {
@@ -141,7 +142,7 @@ PreviewSide previewSide(const JoinRequest& request, std::size_t k, PreviewPages&
             h.label = PreviewText::tr("白紙");
             return h;
         }
-        const std::string& name = request.pages[static_cast<std::size_t>(index)];
+        const std::string& name = book.pageName(index);
         h.label = text(name);
         h.page = pages.page(folder, name, stop);
         throwIfStopped(stop, "preview");
@@ -152,13 +153,18 @@ PreviewSide previewSide(const JoinRequest& request, std::size_t k, PreviewPages&
     side.left = half(onSide.left);
     side.right = rightHalf.get();
 
-    // A blank half is as large as the page it faces, and where both are blank, as the book's
-    // last page: the sizes the run gives them. A page whose size nothing tells is drawn so too.
-    QSize left = side.left.page.size, right = side.right.page.size;
+    // Each half as large as the page the book sizes it by (a blank half the page it faces), as
+    // the run composes it; a page whose size nothing tells takes the other half's, or the last
+    // page's where neither tells.
+    const HalfSources sources = book.sizeSources(k);
+    const auto sizeOf = [&](std::int32_t page) {
+        return pages.page(folder, book.pageName(page), stop).size;
+    };
+    QSize left = sizeOf(sources.left), right = sizeOf(sources.right);
     if (left.isEmpty()) left = right;
     if (right.isEmpty()) right = left;
     if (left.isEmpty() && !request.pages.empty())
-        left = right = pages.page(folder, request.pages.back(), stop).size;
+        left = right = sizeOf(static_cast<std::int32_t>(request.pages.size()) - 1);
     if (left.isEmpty()) left = right = kUnknownPageSize;
     try {
         side.geometry =

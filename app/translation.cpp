@@ -41,6 +41,10 @@ QString windowText(Message message) {
     return QCoreApplication::translate(kEngineContext, messageText(message));
 }
 
+QString windowText(std::string_view engineText) {
+    return QCoreApplication::translate(kEngineContext, std::string(engineText).c_str());
+}
+
 QString windowText(Message message, const QString& argument) {
     QString text = windowText(message);
     if (const qsizetype at = text.indexOf(QStringLiteral("%s")); at >= 0)

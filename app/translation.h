@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <string_view>
 
 #include "common/messages.h"
 
@@ -31,6 +32,9 @@ bool installTranslation(QTranslator& ours, QTranslator& qt, const QStringList& u
 // "%s".
 QString windowText(Message message);
 QString windowText(Message message, const QString& argument);
+// Another fixed text of the engine's, marked as its messages are (a layout's label), in the
+// window's language.
+QString windowText(std::string_view engineText);
 
 // An error's message as the window shows it: a text of the engine's table (a folder check, an
 // integer conversion, a refused value) in the window's language, any other (the system's) as

@@ -7,10 +7,13 @@
 # of the same page files (which embeds them as they are, with no imposition), in turns. Run by
 # hand; installs the other tools (bench only) when they are missing.
 #
-#   bench/book_bench.sh [colour|comic|comicpng|both|all]      (default all; both: colour, comic)
+#   bench/book_bench.sh [colour|comic|comicpng|bilevel|both|all]
+#                                         (default all; both: colour, comic)
 #
 # Books: colour pages as PNG into PNG spreads; comic pages as scanner JPEGs into JPEG spreads;
-# comic pages as 8-bit grey PNGs, the way drawing programs export them, into PNG spreads.
+# comic pages as 8-bit grey PNGs, the way drawing programs export them, into PNG spreads; 1-bit
+# comic pages for print as CCITT Group 4 TIFFs at 1200 dpi (A5, 6992 x 9921) into PNG spreads,
+# whose booklet PDF carries the G4 data as it is.
 #
 # Environment: FOLIVANE_BUILD (build folder, default build/), FOLIVANE_BENCH_DIR (work folder,
 # default /tmp/folivane-book-bench), PEERS (default "vips magick"; empty for ours alone), PAGES
@@ -25,10 +28,10 @@ work=${FOLIVANE_BENCH_DIR:-/tmp/folivane-book-bench}
 peers=${PEERS-vips magick}
 which_books=${1:-all}
 case $which_books in
-  colour|comic|comicpng) books=("$which_books") ;;
+  colour|comic|comicpng|bilevel) books=("$which_books") ;;
   both) books=(colour comic) ;;
-  all) books=(colour comic comicpng) ;;
-  *) echo "usage: bench/book_bench.sh [colour|comic|comicpng|both|all]" >&2; exit 2 ;;
+  all) books=(colour comic comicpng bilevel) ;;
+  *) echo "usage: bench/book_bench.sh [colour|comic|comicpng|bilevel|both|all]" >&2; exit 2 ;;
 esac
 
 # Pages per book, and the sizes the budgets are made of (see bench/page_generator.h).
@@ -44,6 +47,8 @@ readonly kSaddleTarget=1.02
 # the file within this factor of the page files' sum plus this much a page, and peak memory
 # within jobs x the largest page file + kSlackMiB, every page being embedded as it is.
 readonly kImg2pdfTarget=1.5
+# The 1-bit G4 book: both embed the fax data as it is, so ours must not be slower than img2pdf.
+readonly kBilevelImg2pdfTarget=1.0
 readonly kPdfSizeFactor=1.02
 readonly kPdfBytesPerPage=4096
 readonly parts=${PARTS-spreads pdf}
@@ -140,6 +145,7 @@ make_book_pages() {
     colour) ext=png generator=colour ;;
     comic) ext=jpg generator=comic ;;
     comicpng) ext=png generator=comic ;;
+    bilevel) ext=tif generator=bilevel ;;
   esac
   if [ "$(ls "$pages" 2>/dev/null | grep -c "\.$ext\$")" != "$kPages" ]; then
     echo "book_bench: making $kPages $kind pages in $pages" >&2
@@ -158,7 +164,10 @@ bench_pdf() {
   case $kind in
     colour|comicpng) ext=png ;;
     comic) ext=jpg ;;
+    bilevel) ext=tif ;;
   esac
+  local img2pdf_target=$kImg2pdfTarget
+  [ "$kind" = bilevel ] && img2pdf_target=$kBilevelImg2pdfTarget
   local dir=$work/$kind pages=$work/$kind/pages
   make_book_pages "$kind"
   local files=("$pages"/*."$ext")
@@ -196,7 +205,7 @@ bench_pdf() {
   peer_size=$(stat -c %s "$peer_pdf")
   size_target=$(awk -v t="$total" -v n="${#files[@]}" -v f=$kPdfSizeFactor -v b=$kPdfBytesPerPage \
     'BEGIN { printf "%.0f", t * f + n * b }')
-  wall_target=$(awk -v w="$peer_wall" -v f=$kImg2pdfTarget 'BEGIN { printf "%.2f", w * f }')
+  wall_target=$(awk -v w="$peer_wall" -v f="$img2pdf_target" 'BEGIN { printf "%.2f", w * f }')
   budget1=$(awk -v p="$largest" -v s=$kSlackMiB 'BEGIN { printf "%.1f", p / 1048576 + s }')
   budget2=$(awk -v p="$largest" -v s=$kSlackMiB 'BEGIN { printf "%.1f", 2 * p / 1048576 + s }')
   local mib='BEGIN { printf "%.2f", b / 1048576 }'
@@ -212,7 +221,7 @@ bench_pdf() {
     "$(median "${peer_cpus[@]}") | $peer_peak | $(awk -v b="$peer_size" "$mib") |"
   echo "| folivane-cli --jobs 1 --format pdf | $ours1_wall | | | $ours1_peak | |"
   echo
-  echo "wall: $ours_wall s against ${kImg2pdfTarget} x img2pdf's $peer_wall s = $wall_target s:" \
+  echo "wall: $ours_wall s against ${img2pdf_target} x img2pdf's $peer_wall s = $wall_target s:" \
     "$(pass "$ours_wall" "$wall_target")"
   echo "file: $ours_size bytes against ${kPdfSizeFactor} x $total + ${#files[@]} x" \
     "$kPdfBytesPerPage = $size_target bytes: $(pass "$ours_size" "$size_target")"
@@ -228,17 +237,19 @@ bench_book() {
     colour) ext=png format=png ;;
     comic) ext=jpg format=jpg ;;
     comicpng) ext=png format=png ;;
+    bilevel) ext=tif format=png ;;
   esac
   local dir=$work/$kind pages=$work/$kind/pages
   make_book_pages "$kind"
 
   # Budgets from the pages as read: colour pages and grey PNG pages 24 bpp, grey JPEG pages
-  # 8 bpp (236 greys).
+  # 8 bpp (236 greys), 1-bit TIFF pages 1 bpp.
   local w h bpp
   case $kind in
     colour) w=2039 h=2894 bpp=24 ;;
     comic) w=4299 h=6071 bpp=8 ;;
     comicpng) w=4299 h=6071 bpp=24 ;;
+    bilevel) w=6992 h=9921 bpp=1 ;;
   esac
   local page=$(( $(stride $w $bpp) * h )) spread=$(( $(stride $((2 * w)) $bpp) * h ))
   local unit

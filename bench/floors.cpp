@@ -3,12 +3,18 @@
 #include "bench/floors.h"
 
 #include <jpeglib.h>
+#include <tiffio.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace fvbench {
 namespace {
@@ -154,7 +160,9 @@ RawImage floorReadPng(std::span<const std::uint8_t> file) {
 
 std::vector<std::uint8_t> subFilteredRows(const fv::Bitmap& bitmap) {
     const std::size_t bpp = bitmap.format.bpp == 24 ? 3 : 1;
-    const std::size_t rowBytes = static_cast<std::size_t>(bitmap.width) * bpp;
+    const std::size_t rowBytes =
+        (static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.format.bpp) + 7) /
+        8;
     std::vector<std::uint8_t> out((rowBytes + 1) * static_cast<std::size_t>(bitmap.height));
     std::vector<std::uint8_t> plain(rowBytes);
     for (std::int32_t y = 0; y < bitmap.height; ++y) {
@@ -433,9 +441,10 @@ RawImage floorReadBmp(std::span<const std::uint8_t> file) {
 }
 
 void floorCompose(fv::Bitmap& left, const fv::Bitmap& right) {
-    const std::size_t bytesPerPixel = static_cast<std::size_t>(left.format.bpp / 8);
-    const std::size_t leftBytes = static_cast<std::size_t>(left.width) * bytesPerPixel;
-    const std::size_t rightBytes = static_cast<std::size_t>(right.width) * bytesPerPixel;
+    // 1 bpp pages are whole bytes wide (the bilevel book's are).
+    const auto bits = static_cast<std::size_t>(left.format.bpp);
+    const std::size_t leftBytes = static_cast<std::size_t>(left.width) * bits / 8;
+    const std::size_t rightBytes = static_cast<std::size_t>(right.width) * bits / 8;
     const std::size_t stride = fv::rowStride(left.width + right.width, left.format.bpp);
     auto spread = uninitialised(stride * static_cast<std::size_t>(left.height));
     // Bottom row first, as the rows lie in memory.
@@ -457,6 +466,109 @@ fv::Bitmap cloneBitmap(const fv::Bitmap& bitmap) {
     fv::allocatePixels(copy, bitmap.width, bitmap.height, bitmap.format.bpp);
     std::memcpy(copy.pixels.get(), bitmap.pixels.get(), bitmap.byteSize());
     return copy;
+}
+
+namespace {
+
+// libtiff over bytes in memory: read and seek only.
+struct TiffMemory {
+    std::span<const std::uint8_t> bytes;
+    std::uint64_t at = 0;
+};
+
+tmsize_t tiffRead(thandle_t h, void* out, tmsize_t size) {
+    auto& m = *static_cast<TiffMemory*>(h);
+    const std::uint64_t left = m.at < m.bytes.size() ? m.bytes.size() - m.at : 0;
+    const auto n = std::min<std::uint64_t>(left, static_cast<std::uint64_t>(size));
+    std::memcpy(out, m.bytes.data() + m.at, n);
+    m.at += n;
+    return static_cast<tmsize_t>(n);
+}
+tmsize_t tiffWrite(thandle_t, void*, tmsize_t) {
+    return -1;
+}
+toff_t tiffSeek(thandle_t h, toff_t offset, int whence) {
+    auto& m = *static_cast<TiffMemory*>(h);
+    m.at = (whence == SEEK_CUR ? m.at : whence == SEEK_END ? m.bytes.size() : 0) + offset;
+    return m.at;
+}
+int tiffClose(thandle_t) {
+    return 0;
+}
+toff_t tiffSize(thandle_t h) {
+    return static_cast<TiffMemory*>(h)->bytes.size();
+}
+int tiffMap(thandle_t, void**, toff_t*) {
+    return 0;
+}
+void tiffUnmap(thandle_t, void*, toff_t) {}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodeG4Tiff(const fv::Bitmap& bilevel, int dpi) {
+    if (bilevel.format.bpp != 1) die("G4 TIFF of a page that is not 1 bpp");
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("fvbench-" + std::to_string(::getpid()) + ".tif"))
+                                 .string();
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    if (t == nullptr) die("cannot write a TIFF");
+    const auto w = static_cast<std::uint32_t>(bilevel.width);
+    const auto h = static_cast<std::uint32_t>(bilevel.height);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(dpi));
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(dpi));
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    // White is 1 in the bitmap's table and 0 in a white-is-zero file.
+    const std::size_t rowBytes = (std::size_t{w} + 7) / 8;
+    std::vector<std::uint8_t> rows(rowBytes * h);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint8_t* src = bilevel.row(static_cast<std::int32_t>(y));
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            rows[y * rowBytes + i] = static_cast<std::uint8_t>(~src[i]);
+    }
+    const bool ok =
+        TIFFWriteEncodedStrip(t, 0, rows.data(), static_cast<tmsize_t>(rows.size())) >= 0;
+    TIFFClose(t);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    if (!ok) die("libtiff could not write the page");
+    return bytes;
+}
+
+RawImage floorReadTiff(std::span<const std::uint8_t> file) {
+    TiffMemory memory{file};
+    TIFF* t = TIFFClientOpen("floor", "rm", &memory, tiffRead, tiffWrite, tiffSeek, tiffClose,
+                             tiffSize, tiffMap, tiffUnmap);
+    if (t == nullptr) die("not a TIFF");
+    std::uint32_t w = 0, h = 0;
+    std::uint16_t bits = 0;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    if (bits != 1 || TIFFIsTiled(t)) die("TIFF kind not in floor");
+    RawImage raw;
+    raw.width = static_cast<std::int32_t>(w);
+    raw.height = static_cast<std::int32_t>(h);
+    raw.channels = 1;
+    raw.stride = TIFFScanlineSize(t);
+    raw.data = uninitialised(raw.stride * h);
+    std::uint8_t* out = raw.data.get();
+    const tstrip_t strips = TIFFNumberOfStrips(t);
+    for (tstrip_t s = 0; s < strips; ++s) {
+        const tmsize_t got = TIFFReadEncodedStrip(t, s, out, -1);
+        if (got < 0) die("TIFF strip");
+        out += got;
+    }
+    TIFFClose(t);
+    return raw;
 }
 
 }  // namespace fvbench

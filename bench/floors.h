@@ -61,6 +61,14 @@ std::size_t floorEncodeJpeg(const std::uint8_t* rgb, std::int32_t width, std::in
 // page arrives from a scanner.
 std::vector<std::uint8_t> encodeGreyJpeg(const fv::Bitmap& grey);
 
+// A white-is-zero CCITT Group 4 TIFF of one strip of a 1 bpp black-and-white bitmap, with its
+// resolution: how a 1-bit comic page for print arrives (written by libtiff).
+std::vector<std::uint8_t> encodeG4Tiff(const fv::Bitmap& bilevel, int dpi);
+
+// libtiff's decode of a one-image TIFF of 1-bit samples from memory, strip by strip, into rows
+// of packed bits as the file holds them (channels 1; the photometric is not applied).
+RawImage floorReadTiff(std::span<const std::uint8_t> file);
+
 // A BMP file (info header, bottom-up) of a 24 bpp or 8 bpp bitmap, for page files while our
 // writer is not there.
 std::vector<std::uint8_t> floorEncodeBmp(const fv::Bitmap& bitmap);

@@ -1,5 +1,6 @@
-// make_pages: writes a book of generated pages for book_bench.sh: page-001.png ... (colour) or
-// page-001.jpg ... (comic). Same seed, same files; it does not join anything.
+// make_pages: writes a book of generated pages for book_bench.sh: page-001.png ... (colour),
+// page-001.jpg ... (comic) or page-001.tif ... (bilevel, CCITT Group 4 at 1200 dpi). Same seed,
+// same files; it does not join anything.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,11 +13,14 @@
 using namespace fvbench;
 
 int main(int argc, char** argv) {
-    if (argc != 5 || (std::string(argv[1]) != "colour" && std::string(argv[1]) != "comic")) {
-        std::fprintf(stderr, "usage: make_pages colour|comic png|jpg|bmp COUNT DIR\n");
+    const std::string kindWord = argc == 5 ? argv[1] : "";
+    if (kindWord != "colour" && kindWord != "comic" && kindWord != "bilevel") {
+        std::fprintf(stderr, "usage: make_pages colour|comic|bilevel png|jpg|bmp|tif COUNT DIR\n");
         return 2;
     }
-    const PageKind kind = std::string(argv[1]) == "colour" ? PageKind::Colour : PageKind::Comic;
+    const PageKind kind = kindWord == "colour"  ? PageKind::Colour
+                          : kindWord == "comic" ? PageKind::Comic
+                                                : PageKind::Bilevel;
     const std::string ext = argv[2];
     const int count = std::atoi(argv[3]);
     const std::filesystem::path dir = argv[4];

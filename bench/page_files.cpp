@@ -13,6 +13,7 @@ std::vector<std::uint8_t> encodePage(const fv::Bitmap& page, const std::string& 
                                      std::string* note) {
     if (kind == PageKind::Comic && ext == "jpg") return encodeGreyJpeg(page);
     if (kind == PageKind::Comic && ext == "png") return encodeGreyPng(page);
+    if (ext == "tif") return encodeG4Tiff(page, 1200);
     std::vector<std::uint8_t> out;
     const fv::ByteSink keep = [&](const std::uint8_t* p, std::size_t n) {
         out.insert(out.end(), p, p + n);

@@ -13,8 +13,8 @@
 
 namespace fvbench {
 
-// `ext` is "png", "jpg" or "bmp". When a floor encoder stood in for our writer, `note` (if
-// given) says so.
+// `ext` is "png", "jpg", "bmp" or "tif" (a 1 bpp page only). When a floor encoder stood in for our
+// writer, `note` (if given) says so.
 std::vector<std::uint8_t> encodePage(const fv::Bitmap& page, const std::string& ext, PageKind kind,
                                      std::string* note = nullptr);
 

@@ -491,12 +491,48 @@ fv::Bitmap makeComicPage(std::uint32_t seed) {
     return bm;
 }
 
+fv::Bitmap makeBilevelComicPage(std::uint32_t seed) {
+    const fv::Bitmap grey = makeComicPage(seed);
+    fv::Bitmap page;
+    fv::allocatePixels(page, kBilevelWidth, kBilevelHeight, 1);
+    page.format.colorTable = {fv::kBlack, fv::kWhite};
+    // Nearest grey pixel of the smaller page; a bit is 1 (white) at mid grey and above.
+    std::vector<std::int32_t> column(static_cast<std::size_t>(kBilevelWidth));
+    for (std::int32_t x = 0; x < kBilevelWidth; ++x)
+        column[static_cast<std::size_t>(x)] =
+            static_cast<std::int32_t>(std::int64_t{x} * grey.width / kBilevelWidth);
+    for (std::int32_t y = 0; y < kBilevelHeight; ++y) {
+        const std::uint8_t* src =
+            grey.row(static_cast<std::int32_t>(std::int64_t{y} * grey.height / kBilevelHeight));
+        std::uint8_t* dst = page.row(y);
+        std::memset(dst, 0, page.stride);
+        for (std::int32_t x = 0; x < kBilevelWidth; ++x)
+            if (src[column[static_cast<std::size_t>(x)]] >= 128)
+                dst[x / 8] = static_cast<std::uint8_t>(dst[x / 8] | 0x80 >> (x % 8));
+    }
+    return page;
+}
+
 fv::Bitmap makePage(PageKind kind, std::uint32_t seed) {
-    return kind == PageKind::Colour ? makeColourPage(seed) : makeComicPage(seed);
+    switch (kind) {
+        case PageKind::Colour:
+            return makeColourPage(seed);
+        case PageKind::Comic:
+            return makeComicPage(seed);
+        default:
+            return makeBilevelComicPage(seed);
+    }
 }
 
 const char* kindName(PageKind kind) {
-    return kind == PageKind::Colour ? "colour" : "comic";
+    switch (kind) {
+        case PageKind::Colour:
+            return "colour";
+        case PageKind::Comic:
+            return "comic";
+        default:
+            return "bilevel";
+    }
 }
 
 }  // namespace fvbench

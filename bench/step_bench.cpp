@@ -509,11 +509,11 @@ int bookFloor(const fs::path& dir) {
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(dir)) {
         const std::string ext = e.path().extension().string();
-        if (ext == ".png" || ext == ".jpg") files.push_back(e.path());
+        if (ext == ".png" || ext == ".jpg" || ext == ".tif") files.push_back(e.path());
     }
     std::sort(files.begin(), files.end());
     if (files.empty() || files.size() % 2 != 0) {
-        std::fprintf(stderr, "book floor: need an even number of .png or .jpg pages in %s\n",
+        std::fprintf(stderr, "book floor: need an even number of .png, .jpg or .tif pages in %s\n",
                      dir.c_str());
         return 2;
     }
@@ -524,6 +524,24 @@ int bookFloor(const fs::path& dir) {
         for (int side = 0; side < 2; ++side) {
             const Bytes bytes = readFile(files[i + side]);
             png = files[i + side].extension() == ".png";
+            if (files[i + side].extension() == ".tif") {
+                // A 1-bit white-is-zero page: packed bits, inverted into the page bitmap's
+                // black-and-white table outside the timing; its spread goes out as PNG.
+                RawImage raw;
+                readMs += timeMs([&] { raw = floorReadTiff(bytes); });
+                fv::Bitmap& b = page[side];
+                fv::allocatePixels(b, raw.width, raw.height, 1);
+                b.format.colorTable = {fv::kBlack, fv::kWhite};
+                for (std::int32_t y = 0; y < raw.height; ++y) {
+                    const std::uint8_t* src =
+                        raw.data.get() + static_cast<std::size_t>(y) * raw.stride;
+                    std::uint8_t* dst = b.row(y);
+                    for (std::size_t k = 0; k < raw.stride; ++k)
+                        dst[k] = static_cast<std::uint8_t>(~src[k]);
+                }
+                png = true;
+                continue;
+            }
             RawImage raw;
             readMs += timeMs([&] { raw = png ? floorReadPng(bytes) : floorDecodeJpeg(bytes); });
             // Into a page bitmap outside the timing: blue, green, red (a grey PNG page spread

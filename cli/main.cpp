@@ -11,6 +11,7 @@
 #include "cli/diagnostics.h"
 #include "cli/escape.h"
 #include "cli/options.h"
+#include "cli/printing.h"
 #include "cli/progress.h"
 #include "cli/terminal_events.h"
 #include "common/failure.h"
@@ -22,8 +23,9 @@
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
+#include "spreads/book.h"
+#include "spreads/booklet.h"
 #include "spreads/destination.h"
-#include "spreads/imposition.h"
 #include "spreads/join_run.h"
 
 namespace {
@@ -78,7 +80,7 @@ int refuseNumber(const fv::Failure& f, const char* option, const std::string& te
 
 // The plan of an accepted page list.
 int printPlan(const fv::JoinRequest& request) {
-    const fv::Imposition imposition = fv::impositionOf(request.settings, request.pages.size());
+    const fv::Book book(request, request.sourceFolder);
     // A page name always has an extension, so "(blank)" can never be one.
     const auto page = [&](std::int32_t index) {
         return index == fv::kBlankPage
@@ -86,10 +88,9 @@ int printPlan(const fv::JoinRequest& request) {
                    : fv::cli::escaped(request.pages[static_cast<std::size_t>(index)]);
     };
     std::string out;
-    for (std::size_t k = 0; k < request.names.size() && k < imposition.spreadCount(); ++k) {
-        const fv::SpreadPages p = imposition.spread(k);
-        out +=
-            fv::cli::escaped(request.names[k]) + "\t" + page(p.left) + "\t" + page(p.right) + "\n";
+    for (std::size_t k = 0; k < book.namedSpreadCount(); ++k) {
+        const fv::SpreadPages p = book.spread(k);
+        out += fv::cli::escaped(*book.name(k)) + "\t" + page(p.left) + "\t" + page(p.right) + "\n";
     }
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         printLine(context("the plan could not be written to standard output"));
@@ -98,7 +99,24 @@ int printPlan(const fv::JoinRequest& request) {
     return kExitDone;
 }
 
-int join(const fv::JoinRequest& request, const fv::cli::RefusalContext& about, bool quiet) {
+// The booklet just made, printed: a refusal now comes after files were written, so it counts as
+// printing that failed.
+int printMadeBooklet(const fv::cli::PrintChoice& print, const std::string& path, bool quiet) {
+    const int status = fv::cli::printBookletFile(print, path, quiet);
+    return status == kExitRefused ? kExitSpreadFailed : status;
+}
+
+// --print-only: DEST's booklet as it is.
+int printOnly(const fv::cli::Options& o) {
+    fv::platform::watchStopSignals();
+    const std::string refusal = fv::cli::printRefusalBeforeRun(*o.print, std::nullopt);
+    if (!refusal.empty()) return refuse("", refusal);
+    return fv::cli::printBookletFile(*o.print, fv::bookletPath(o.destFolder, o.settings.prefix),
+                                     o.quiet);
+}
+
+int join(const fv::JoinRequest& request, const fv::cli::RefusalContext& about, bool quiet,
+         const std::optional<fv::cli::PrintChoice>& print) {
     // Progress sent to a reader that went away must not end the run halfway through a file.
     fv::platform::ignoreBrokenPipe();
     fv::cli::Progress progress(request.names,
@@ -122,7 +140,7 @@ int join(const fv::JoinRequest& request, const fv::cli::RefusalContext& about, b
         progress.finishedBooklet(events.booklet(), result.outcome == fv::JoinOutcome::Completed);
     switch (result.outcome) {
         case fv::JoinOutcome::Completed:
-            return kExitDone;
+            return print ? printMadeBooklet(*print, events.booklet(), quiet) : kExitDone;
         case fv::JoinOutcome::Failed:
             return kExitSpreadFailed;
         default:
@@ -177,6 +195,7 @@ int run(const std::vector<std::string>& args) {
         std::fputs("folivane-cli " FOLIVANE_VERSION "\n", stdout);
         return kExitDone;
     }
+    if (o.mode == fv::cli::Mode::PrintOnly) return printOnly(o);
 
     fv::platform::watchStopSignals();
     fv::PageListing listing;
@@ -194,9 +213,7 @@ int run(const std::vector<std::string>& args) {
     request.destFolder = o.destFolder;
     request.settings = o.settings;
     try {
-        // Blank pages count like any other: the names cover the padded book.
-        const std::size_t bookPages = fv::pageSlots(request.pages.size(), o.settings.pad).size();
-        request.names = fv::planNames(static_cast<std::int32_t>(bookPages), namingOf(o));
+        request.names = fv::spreadNamesOf(request.pages.size(), o.settings.pad, namingOf(o));
     } catch (const fv::Failure& f) {
         return refuseNumber(f, "--digits", o.digitText.value_or(""), "not a whole number");
     }
@@ -216,11 +233,17 @@ int run(const std::vector<std::string>& args) {
                       "--gutter " + quoted(*o.gutterText) + ": the pages would overlap");
     }
     if (o.mode == fv::cli::Mode::Plan) return printPlan(request);
+    if (o.print) {
+        const std::optional<fv::Paper> paper =
+            o.settings.paper ? std::optional(o.settings.paper->size) : std::nullopt;
+        const std::string refusal = fv::cli::printRefusalBeforeRun(*o.print, paper);
+        if (!refusal.empty()) return refuse("", refusal);
+    }
 
     try {
         if (const auto refusal = fv::destinationRefusal(request)) return refuse(*refusal, about);
         if (fv::platform::stopSignalled()) return kExitInterrupted;
-        return join(request, about, o.quiet);
+        return join(request, about, o.quiet, o.print);
     } catch (const fv::Failure& f) {
         // What escapes the run comes before its first page: the source folder that cannot be
         // made absolute.

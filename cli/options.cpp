@@ -12,7 +12,9 @@
 
 #include "cli/diagnostics.h"
 #include "image/formats.h"
+#include "spreads/layout.h"
 #include "spreads/paper.h"
+#include "spreads/print_booklet.h"
 
 namespace fv::cli {
 namespace {
@@ -37,6 +39,11 @@ enum class Id {
     Fit,
     Marks,
     Memory,
+    Print,
+    PrintOnly,
+    Copies,
+    ManualDuplex,
+    FaceUp,
 };
 
 struct OptionRow {
@@ -59,11 +66,45 @@ constexpr OptionRow kOptions[] = {
     {Id::Memory, "--memory", 0, true},
 };
 
+// Printing's options, kept apart from the run's.
+constexpr OptionRow kPrintOptions[] = {
+    {Id::Print, "--print", 0, false},  // only as --print=DEST
+    {Id::PrintOnly, "--print-only", 0, false},
+    {Id::Copies, "--copies", 0, true},
+    {Id::ManualDuplex, "--manual-duplex", 0, false},
+    {Id::FaceUp, "--face-up", 0, false},
+};
+
 // Resolutions beyond this are no print's: a page a thousandth of an inch per pixel.
 constexpr int kMaxDpi = 100000;
 
+// --help's descriptions start in this column and a line generated from a table ends by this
+// one, as the lines written out do.
+constexpr std::size_t kHelpIndent = 25;
+constexpr std::size_t kHelpWidth = 82;
+
+// `text` as lines of --help's descriptions: each indented to kHelpIndent, broken between words
+// before kHelpWidth, each ended by a newline.
+std::string helpParagraph(std::string_view text) {
+    const std::string indent(kHelpIndent, ' ');
+    std::string out, line;
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
+        if (!line.empty() && kHelpIndent + line.size() + 1 + word.size() > kHelpWidth) {
+            out += indent + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + std::string(word);
+    }
+    return line.empty() ? out : out + indent + line + "\n";
+}
+
 const OptionRow* findLong(const std::string& name) {
     for (const OptionRow& row : kOptions)
+        if (name == row.name) return &row;
+    for (const OptionRow& row : kPrintOptions)
         if (name == row.name) return &row;
     return nullptr;
 }
@@ -117,14 +158,89 @@ std::string paperNames(bool standards) {
     return names;
 }
 
+// "sheets, saddle or saddle:N": the words of every layout.
+std::string layoutChoices() {
+    const std::vector<std::string> words = layoutWords();
+    return listedWithOr(std::vector<std::string_view>(words.begin(), words.end()));
+}
+
+// "sheets|saddle|saddle:N": the words of every layout, as --help shows them.
+std::string layoutAlternatives() {
+    std::string words;
+    for (const std::string& word : layoutWords()) words += (words.empty() ? "" : "|") + word;
+    return words;
+}
+
+// --help's description of the layouts, from their rows: "every 4 pages ...; all sheets ...;
+// or signatures of N sheets each", wrapped under the option.
+std::string layoutHelp() {
+    std::string text;
+    const std::span<const LayoutRow> rows = layoutRows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        text += std::string(i == 0                 ? ""
+                            : i + 1 == rows.size() ? "; or "
+                                                   : "; ") +
+                std::string(rows[i].help);
+    return helpParagraph(text);
+}
+
 // "png, jpg, bmp or pdf": the words of every output format.
 std::string formatWords() {
     return listedWithOr(outputWords());
 }
 
+// The printing options as given, whatever their order; whether they count is decided once
+// every option is read (printError).
+struct PrintAsk {
+    bool print = false;  // --print came
+    bool only = false;   // --print-only came
+    bool copies = false;
+    PrintChoice choice;
+};
+
+std::string applyPrint(Id id, const std::string& value, PrintAsk& ask) {
+    switch (id) {
+        case Id::Print:  // only as --print=DEST: a bare --print is the default destination
+            ask.print = true;
+            ask.choice.destination = value;
+            break;
+        case Id::PrintOnly:
+            ask.only = true;
+            break;
+        case Id::Copies:
+            ask.copies = true;
+            ask.choice.copies = positiveNumber(value);
+            if (ask.choice.copies == 0 || ask.choice.copies > kMaxCopies)
+                return "--copies takes a whole number from 1 to " + std::to_string(kMaxCopies) +
+                       ", not '" + value + "'";
+            break;
+        case Id::ManualDuplex:
+            ask.choice.manualDuplex = true;
+            break;
+        default:
+            ask.choice.faceUp = true;
+            break;
+    }
+    return {};
+}
+
+// The printing options that make no sense as given; empty when they do.
+std::string printError(const PrintAsk& ask, const Options& o, bool plan) {
+    const char* alone = ask.only                  ? "--print-only"
+                        : ask.copies              ? "--copies"
+                        : ask.choice.manualDuplex ? "--manual-duplex"
+                        : ask.choice.faceUp       ? "--face-up"
+                                                  : nullptr;
+    if (!ask.print) return alone ? std::string(alone) + " goes with --print" : "";
+    if (plan) return "--plan prints nothing: it does not go with --print";
+    if (!ask.only && !o.settings.format->wholeBook)
+        return "--print prints the booklet of --format pdf only";
+    return {};
+}
+
 // Applies one option and its value; a usage error, or empty.
 std::string apply(const OptionRow& row, const std::string& value, Options& o, bool& plan,
-                  BookletPaper& paper) {
+                  BookletPaper& paper, PrintAsk& printing) {
     JoinSettings& in = o.settings;
     switch (row.id) {
         case Id::Help:
@@ -172,14 +288,10 @@ std::string apply(const OptionRow& row, const std::string& value, Options& o, bo
             o.order = PageOrder::Natural;
             break;
         case Id::Layout:
-            if (value == "sheets") {
-                in.layout = Layout{1};
-            } else if (value == "saddle") {
-                in.layout = Layout{0};
-            } else if (value.rfind("saddle:", 0) == 0 && positiveNumber(value.substr(7)) > 0) {
-                in.layout = Layout{positiveNumber(value.substr(7))};
+            if (const std::optional<Layout> layout = layoutOfWord(value)) {
+                in.layout = *layout;
             } else {
-                return "--layout takes sheets, saddle or saddle:N (N sheets from 1 up), not '" +
+                return "--layout takes " + layoutChoices() + " (N sheets from 1 up), not '" +
                        value + "'";
             }
             break;
@@ -221,6 +333,12 @@ std::string apply(const OptionRow& row, const std::string& value, Options& o, bo
         case Id::Marks:
             paper.marks = true;
             break;
+        case Id::Print:
+        case Id::PrintOnly:
+        case Id::Copies:
+        case Id::ManualDuplex:
+        case Id::FaceUp:
+            return applyPrint(row.id, value, printing);
     }
     return {};
 }
@@ -232,6 +350,7 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
     Options& o = result.options;
     bool plan = false;
     BookletPaper paper;  // --fit and --marks, whatever the order of --paper
+    PrintAsk printing;
     bool optionsEnded = false;
     std::vector<std::string> folders;
 
@@ -268,11 +387,12 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
                 return result;
             }
             value = args[++k];
-        } else if (!row->takesValue && value) {
+        } else if (!row->takesValue && value && row->id != Id::Print) {
             result.error = "option " + name + " takes no value";
             return result;
         }
-        if (std::string error = apply(*row, value.value_or(""), o, plan, paper); !error.empty()) {
+        if (std::string error = apply(*row, value.value_or(""), o, plan, paper, printing);
+            !error.empty()) {
             result.error = std::move(error);
             return result;
         }
@@ -281,7 +401,7 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
 
     o.mode = plan ? Mode::Plan : Mode::Join;
     o.settings.jobs = jobsFor(o.jobs);
-    if (o.settings.creep > 0 && o.settings.layout == Layout{1}) {
+    if (o.settings.creep > 0 && !nestsSheets(o.settings.layout)) {
         result.error =
             "--creep moves the pages of nested sheets: it needs --layout saddle or "
             "saddle:N";
@@ -305,6 +425,20 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
         o.settings.paper->fit = paper.fit;
         o.settings.paper->marks = paper.marks;
     }
+    if (std::string error = printError(printing, o, plan); !error.empty()) {
+        result.error = std::move(error);
+        return result;
+    }
+    if (printing.print) o.print = printing.choice;
+    if (printing.only) {
+        o.mode = Mode::PrintOnly;
+        if (folders.size() != 1) {
+            result.error = "--print-only takes one folder, DEST, whose booklet it prints";
+            return result;
+        }
+        o.destFolder = folders[0];
+        return result;
+    }
     const std::size_t wanted = plan ? 1 : 2;
     if (folders.size() != wanted) {
         result.error =
@@ -322,6 +456,7 @@ std::string usageText() {
         formats += (formats.empty() ? "" : "|") + std::string(word);
     return "Usage: folivane-cli [OPTIONS] SOURCE DEST\n"
            "  or:  folivane-cli --plan [OPTIONS] SOURCE\n"
+           "  or:  folivane-cli --print[=DEST] --print-only [OPTIONS] DEST\n"
            "  or:  folivane-cli --help | --version\n"
            "Join the page images of SOURCE (files ending in " +
            pageExtensions() +
@@ -331,10 +466,8 @@ std::string usageText() {
            "\n"
            "Options:\n"
            "  --binding right|left   binding direction (default right)\n"
-           "  --layout sheets|saddle|saddle:N\n"
-           "                         every 4 pages a sheet folded on its own (default); all\n"
-           "                         sheets nested in one signature, stapled through the fold;\n"
-           "                         or signatures of N sheets each\n"
+           "  --layout " +
+           layoutAlternatives() + "\n" + layoutHelp() +
            "  --pad end|before-last  blank pages to make the page count a multiple of 4, after\n"
            "                         the last page or before it (the back cover stays last)\n"
            "  --creep PIXELS         saddle layouts: the innermost sheet's pages move PIXELS\n"
@@ -360,6 +493,17 @@ std::string usageText() {
            "  --memory BYTES         the most memory the run's pages and spreads may hold at\n"
            "                         once; a spread waits until it fits (default: half of the\n"
            "                         memory available when the run starts)\n"
+           "  --print[=DEST]         once the booklet is made, print it on the CUPS destination\n"
+           "                         DEST (default: the default destination): two-sided on\n"
+           "                         the short edge, unscaled, on the booklet's paper\n"
+           "  --print-only           with --print: print DEST's booklet.pdf as it is, without\n"
+           "                         making it; the only folder given is DEST\n"
+           "  --copies N             with --print: N copies of the booklet (default 1)\n"
+           "  --manual-duplex        with --print: side a of every sheet, then, once the stack\n"
+           "                         is turned over and the terminal says so, side b (the\n"
+           "                         default where the destination prints one side only)\n"
+           "  --face-up              with --print: the printer lays its sheets face up (default\n"
+           "                         face down), which sets the order of a manual duplex\n"
            "  --prefix TEXT          TEXT in front of every spread name; it holds no '/', as\n"
            "                         every file goes directly into DEST\n"
            "  --digits TEXT          the sheet number padded to TEXT digits (default: automatic)\n"
@@ -377,8 +521,8 @@ std::string usageText() {
            "\\r, and \\xHH for each byte of other control characters, of characters that\n"
            "reorder a line, and of bytes that are not UTF-8.\n"
            "\n"
-           "Exit status: 0 done, 1 a spread failed, 2 refused before any page was read,\n"
-           "130 interrupted.\n";
+           "Exit status: 0 done, 1 a spread failed or printing failed, 2 refused before any\n"
+           "page was read or anything was sent to the printer, 130 interrupted.\n";
 }
 
 }  // namespace fv::cli

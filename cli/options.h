@@ -3,6 +3,7 @@
 // are converted as the window converts its boxes, wait for the moment the window converts them.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,15 @@
 
 namespace fv::cli {
 
-enum class Mode { Join, Plan, Help, Version };
+enum class Mode { Join, Plan, PrintOnly, Help, Version };
+
+// --print and the options that go with it.
+struct PrintChoice {
+    std::string destination;  // --print=DEST; empty: the default destination
+    std::int32_t copies = 1;
+    bool manualDuplex = false;
+    bool faceUp = false;
+};
 
 struct Options {
     Mode mode = Mode::Join;
@@ -25,6 +34,7 @@ struct Options {
     std::optional<std::string> digitText;   // --digits TEXT
     PageOrder order = PageOrder::Window;
     bool quiet = false;
+    std::optional<PrintChoice> print;  // --print: the booklet is printed once made
 };
 
 struct ParseResult {

@@ -41,6 +41,12 @@ void TerminalEvents::emptyPage(const std::string& page) {
                       " is an empty image: its spread holds the other page alone");
 }
 
+void TerminalEvents::profileLeftOut(const std::string& page) {
+    progress_.message("folivane-cli: warning: page " + quoted(page) +
+                      " holds an ICC profile that is damaged or not for its colours: the PDF "
+                      "draws the page without it, as its spread file shows it");
+}
+
 void TerminalEvents::bookletStarted(const BookletStart& b) {
     booklet_ = b.path;
     const std::string why = b.from == DpiSource::Setting ? "--dpi"

@@ -20,6 +20,7 @@ class TerminalEvents : public JoinEvents {
     void spreadStarted(std::size_t k, const std::string& name) override;
     void spreadInPlace(std::size_t k, const std::string& name) override;
     void emptyPage(const std::string& page) override;
+    void profileLeftOut(const std::string& page) override;
     void bookletStarted(const BookletStart& booklet) override;
     bool stopRequested() override;
 

@@ -41,6 +41,8 @@ const char* reasonName(Reason reason) noexcept {
             return "Interrupted";
         case Reason::Internal:
             return "Internal";
+        case Reason::PrintSystem:
+            return "PrintSystem";
     }
     return "?";
 }

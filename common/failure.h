@@ -27,6 +27,7 @@ enum class Reason {
     OutOfMemory,       // an allocation failed
     Interrupted,       // the work was given up halfway, as its run stops
     Internal,          // an error of the program itself, not of its input or the system
+    PrintSystem,       // the print system refused or could not be reached; message in its words
 };
 
 // The enumerator's own name ("TooLarge"), for lists and test messages.

@@ -58,4 +58,14 @@ inline std::string jpegPageFault(const Bitmap& page) {
     return {};
 }
 
+// A TIFF page has the alpha mark only at 32 bpp and no colour-key transparency, and its header
+// told its size before the read (orientations 5 to 8 swap the sides).
+inline std::string tiffPageFault(const Bitmap& page) {
+    std::string fault = layoutFault(page, false);
+    if (!fault.empty()) return fault;
+    if (page.format.alpha && page.format.bpp != 32) return "alpha mark without 32 bpp";
+    if (page.format.transparent) return "colour-key transparency in a TIFF page";
+    return {};
+}
+
 }  // namespace fv::invariants

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Coverage-guided fuzzing of one reader: fuzz/run.sh TARGET SECONDS (TARGET: png, bmp or jpeg).
+# Coverage-guided fuzzing of one reader: fuzz/run.sh TARGET SECONDS (TARGET: png, bmp, jpeg or
+# tiff).
 # Builds the libFuzzer targets with clang into build-fuzz/ (the engine and the fuzz targets
 # only), runs TARGET for SECONDS on build-fuzz/corpus/TARGET (a working copy of
 # fuzz/corpus/TARGET that keeps what earlier runs found; the committed corpus is never written)
@@ -10,7 +11,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 usage() {
-  echo "usage: fuzz/run.sh png|bmp|jpeg SECONDS" >&2
+  echo "usage: fuzz/run.sh png|bmp|jpeg|tiff SECONDS" >&2
   exit 2
 }
 [ $# -eq 2 ] || usage
@@ -19,6 +20,7 @@ seconds=$2
 case "$target" in
   png | bmp) extension=$target ;;
   jpeg) extension=jpg ;;
+  tiff) extension=tif ;;
   *) usage ;;
 esac
 [[ "$seconds" =~ ^[1-9][0-9]*$ ]] || usage

@@ -1,4 +1,5 @@
-// The format table: see formats.h. A new format is one row here and its reader or writer.
+// The format table: see formats.h. A new format is one row here, with its reader, its header
+// probe, its stored resolution, its pass-through probe and its writer where it has them.
 #include "image/formats.h"
 
 #include <algorithm>
@@ -6,10 +7,15 @@
 
 #include "image/bmp_reader.h"
 #include "image/bmp_writer.h"
+#include "image/jpeg_probe.h"
 #include "image/jpeg_reader.h"
 #include "image/jpeg_writer.h"
+#include "image/png_probe.h"
 #include "image/png_reader.h"
 #include "image/png_writer.h"
+#include "image/resolution.h"
+#include "image/tiff_probe.h"
+#include "image/tiff_reader.h"
 
 namespace fv {
 namespace {
@@ -18,37 +24,75 @@ namespace {
 // padding of unclean rows pass through the block, which can then come from the heap (64 KiB).
 constexpr std::size_t kSmallWriteBlock = kWriteBlock / 16;
 
-Bitmap readPngPage(std::span<const std::uint8_t> bytes, const StopQuery& stop) {
-    PngReadOptions options;
+// A page read with the reader's default options and the run's stop.
+template <typename Options, Bitmap (*Read)(std::span<const std::uint8_t>, const Options&)>
+Bitmap readPage(std::span<const std::uint8_t> bytes, const StopQuery& stop) {
+    Options options;
     options.stop = stop;
-    return readPng(bytes, options);
-}
-Bitmap readJpegPage(std::span<const std::uint8_t> bytes, const StopQuery& stop) {
-    JpegReadOptions options;
-    options.stop = stop;
-    return readJpeg(bytes, options);
-}
-Bitmap readBmpPage(std::span<const std::uint8_t> bytes, const StopQuery& stop) {
-    BmpReadOptions options;
-    options.stop = stop;
-    return readBmp(bytes, options);
+    return Read(bytes, options);
 }
 
-void writePngSpread(const Bitmap& spread, const ByteSink& copied, const ByteSink&) {
-    writePng(spread, copied);
-}
-void writeJpegSpread(const Bitmap& spread, const ByteSink& copied, const ByteSink&) {
-    writeJpeg(spread, copied);
+// A spread written whole through the copying sink.
+template <void (*Write)(const Bitmap&, const ByteSink&)>
+void writeCopied(const Bitmap& spread, const ByteSink& copied, const ByteSink&) {
+    Write(spread, copied);
 }
 
-constexpr std::array<ImageFormat, 4> kFormats{{
-    {"png", "PNG", ".png", "", readPngPage, readPngHeader, writePngSpread, kWriteBlock, true,
-     false},
-    {"jpg", "JPG", ".jpg", ".jpeg", readJpegPage, readJpegHeader, writeJpegSpread, kWriteBlock,
-     false, false},
-    {"bmp", "BMP", ".bmp", "", readBmpPage, readBmpHeader, writeBmpWithRows, kSmallWriteBlock,
-     false, false},
-    {"pdf", "PDF", ".pdf", "", nullptr, nullptr, nullptr, kWriteBlock, false, true},
+constexpr std::array<ImageFormat, 5> kFormats{{
+    {
+        .word = "png",
+        .label = "PNG",
+        .name = "PNG",
+        .extension = ".png",
+        .read = readPage<PngReadOptions, readPng>,
+        .readHeader = readPngHeader,
+        .storedDpi = pngStoredDpi,
+        .pdfPassThrough = pngForPdf,
+        .write = writeCopied<writePng>,
+        .paintsSurface = true,
+    },
+    {
+        .word = "jpg",
+        .label = "JPG",
+        .name = "JPEG",
+        .extension = ".jpg",
+        .otherSpelling = ".jpeg",
+        .read = readPage<JpegReadOptions, readJpeg>,
+        .readHeader = readJpegHeader,
+        .storedDpi = jpegStoredDpi,
+        .pdfPassThrough = jpegForPdf,
+        .write = writeCopied<writeJpeg>,
+    },
+    {
+        .word = "bmp",
+        .label = "BMP",
+        .name = "BMP",
+        .extension = ".bmp",
+        .read = readPage<BmpReadOptions, readBmp>,
+        .readHeader = readBmpHeader,
+        .storedDpi = bmpStoredDpi,
+        .write = writeBmpWithRows,
+        .writeBlock = kSmallWriteBlock,
+    },
+    {
+        .word = "pdf",
+        .label = "PDF",
+        .name = "PDF",
+        .extension = ".pdf",
+        .wholeBook = true,
+    },
+    // Pages only. The example row of a format added to the program (CONTRIBUTING.md).
+    {
+        .word = "tif",
+        .label = "TIFF",
+        .name = "TIFF",
+        .extension = ".tif",
+        .alsoExtension = ".tiff",
+        .read = readPage<TiffReadOptions, readTiff>,
+        .readHeader = readTiffHeader,
+        .storedDpi = tiffStoredDpi,
+        .pdfPassThrough = tiffForPdf,
+    },
 }};
 
 bool sameWordAnyCase(std::string_view a, std::string_view b) {
@@ -70,7 +114,10 @@ std::span<const ImageFormat> imageFormats() {
 }
 
 const ImageFormat* formatByExtension(std::string_view extension) {
-    return find([&](const ImageFormat& f) { return f.extension == extension; });
+    if (extension.empty()) return nullptr;
+    return find([&](const ImageFormat& f) {
+        return f.extension == extension || f.alsoExtension == extension;
+    });
 }
 
 const ImageFormat* formatByWord(std::string_view word) {
@@ -79,9 +126,19 @@ const ImageFormat* formatByWord(std::string_view word) {
 
 std::vector<std::string_view> pageExtensions() {
     std::vector<std::string_view> extensions;
-    for (const ImageFormat& f : kFormats)
-        if (readsPages(f)) extensions.push_back(f.extension);
+    for (const ImageFormat& f : kFormats) {
+        if (!readsPages(f)) continue;
+        extensions.push_back(f.extension);
+        if (!f.alsoExtension.empty()) extensions.push_back(f.alsoExtension);
+    }
     return extensions;
+}
+
+std::vector<std::string_view> pageFormatNames() {
+    std::vector<std::string_view> names;
+    for (const ImageFormat& f : kFormats)
+        if (readsPages(f)) names.push_back(f.name);
+    return names;
 }
 
 std::vector<std::string_view> outputWords() {

@@ -17,9 +17,34 @@ void onError(j_common_ptr cinfo) {
     std::longjmp(errors.jump, 1);
 }
 
+// libjpeg's warnings of damaged entropy-coded data, each of which it decodes on from by filling
+// or resynchronising: decoders differ in what they make of such data. Warnings of the header's
+// markers (an unknown JFIF version, a thumbnail's size) leave the image as every decoder reads
+// it.
+bool damagedData(int code) {
+    switch (code) {
+        case JWRN_JPEG_EOF:
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_ARITH_BAD_CODE:
+        case JWRN_MUST_RESYNC:
+        case JWRN_NOT_SEQUENTIAL:
+        case JWRN_BOGUS_PROGRESSION:
+        case JWRN_EXTRANEOUS_DATA:
+        case JWRN_TOO_MUCH_DATA:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Warnings (corrupt data, premature end) are not failures.
 void onMessage(j_common_ptr cinfo, int level) {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) errorsOf(cinfo).sawEndOfData = true;
+    if (level >= 0) return;  // trace messages
+    JpegErrors& errors = errorsOf(cinfo);
+    const int code = cinfo->err->msg_code;
+    if (code == JWRN_JPEG_EOF) errors.sawEndOfData = true;
+    if (errors.damage == 0 && damagedData(code)) errors.damage = code;
 }
 
 void onOutput(j_common_ptr) {}

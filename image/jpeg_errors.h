@@ -21,6 +21,9 @@ struct JpegErrors {
     std::jmp_buf jump;  // set by the caller's setjmp around every libjpeg call
     int code;           // libjpeg's message code of the error; 0 for our own refusals
     bool sawEndOfData;  // the data ran out and libjpeg supplied an end-of-image marker
+    // The first warning libjpeg gave of damaged data (its message code: corrupt data, data
+    // ending early), which it still decoded, filling what it could not read; 0 for none.
+    int damage;
     char message[JMSG_LENGTH_MAX];
 };
 

@@ -1,15 +1,13 @@
-// JPEG pass-through probe: the markers walked for the scans, libjpeg's header read for the
-// frame, the colour space and the ICC profile. No pixel is decoded; libjpeg's errors come back
-// by longjmp from C frames only, as in the reader.
+// JPEG pass-through probe: libjpeg's header read for the frame, the colour space and the ICC
+// profile, then the whole file decoded by the reader's own check (checkJpegData). libjpeg's
+// errors come back by longjmp from C frames only, as in the reader.
 #include "image/jpeg_probe.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "common/checked.h"
 #include "common/failure.h"
-#include "image/byte_order.h"
 #include "image/jpeg_errors.h"
 #include "image/jpeg_reader.h"
 
@@ -47,64 +45,25 @@ bool readHeader(Header* h, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-// The scans of the file: its markers walked from SOI, the entropy-coded data between them
-// skipped. Stops at EOI or where the bytes end.
-int countScans(std::span<const std::uint8_t> bytes) {
-    std::size_t at = 2;  // after SOI
-    int scans = 0;
-    while (at + 1 < bytes.size()) {
-        if (bytes[at] != 0xFF) {
-            // Entropy-coded data: on to the next byte that may start a marker.
-            const void* next = std::memchr(bytes.data() + at, 0xFF, bytes.size() - at);
-            if (next == nullptr) break;
-            at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(next) - bytes.data());
-            continue;
-        }
-        const std::uint8_t marker = bytes[at + 1];
-        // Stuffed zero, fill byte, restart marker: still in the scan.
-        if (marker == 0x00 || marker == 0xFF || (marker >= 0xD0 && marker <= 0xD7)) {
-            at += marker == 0xFF ? 1 : 2;
-            continue;
-        }
-        if (marker == 0xD9) break;  // EOI
-        if (marker == 0x01) {
-            at += 2;
-            continue;
-        }
-        if (marker == 0xDA) ++scans;
-        if (bytes.size() - at < 4) break;
-        at += 2 + be16(&bytes[at + 2]);
-    }
-    return scans;
-}
-
-// What the reader's scan budget counts, at most: every block of every component in each scan.
-std::uint64_t blocksPerScan(const jpeg_decompress_struct& cinfo) {
-    std::uint64_t blocks = 0;
-    for (int i = 0; i < cinfo.num_components; ++i) {
-        const jpeg_component_info& c = cinfo.comp_info[i];
-        const auto roundUp = [](std::uint64_t n, int step) {
-            return (n + static_cast<std::uint64_t>(step) - 1) / static_cast<std::uint64_t>(step) *
-                   static_cast<std::uint64_t>(step);
-        };
-        blocks += roundUp(c.width_in_blocks, c.h_samp_factor) *
-                  roundUp(c.height_in_blocks, c.v_samp_factor);
-    }
-    return blocks;
+// Whether an APP2 segment of the header is a piece of an ICC profile.
+bool holdsProfile(const jpeg_decompress_struct& cinfo) {
+    static constexpr char kIccTag[] = "ICC_PROFILE";  // with its NUL
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next)
+        if (m->marker == kApp2 && m->data_length >= sizeof kIccTag &&
+            std::memcmp(m->data, kIccTag, sizeof kIccTag) == 0)
+            return true;
+    return false;
 }
 
 }  // namespace
 
-std::optional<PdfPassThrough> jpegForPdf(std::span<const std::uint8_t> file) {
+std::optional<PdfPassThrough> jpegForPdf(std::span<const std::uint8_t> file,
+                                         const StopQuery& stop) {
     if (file.size() < 4) return std::nullopt;
-    try {
-        if (readJpegHeader(file).decodeBytes > kMaxPixelBytes) return std::nullopt;
-    } catch (const Failure&) {
-        return std::nullopt;
-    }
     Header h{};
     HeaderGuard guard{h};
     catchJpegErrors(reinterpret_cast<j_common_ptr>(&h.cinfo), h.errors);
+    // A header libjpeg refuses is the reader's to refuse, in its own words.
     if (!readHeader(&h, file.data(), file.size())) return std::nullopt;
     const jpeg_decompress_struct& cinfo = h.cinfo;
     if (cinfo.arith_code || cinfo.data_precision != 8) return std::nullopt;
@@ -135,18 +94,20 @@ std::optional<PdfPassThrough> jpegForPdf(std::span<const std::uint8_t> file) {
     }
     if (cinfo.num_components != componentsOf(image.colors)) return std::nullopt;
 
-    const JpegReadOptions limits;
-    const int scans = countScans(file);
-    if (scans < 1 || scans > limits.maxScans ||
-        static_cast<std::uint64_t>(scans) * blocksPerScan(cinfo) > limits.maxScanBlocks)
-        return std::nullopt;
+    // The whole file decoded as the reader decodes it, under its limits and stop: what it
+    // refuses fails here with its reason; data it fills or resynchronises over goes in as the
+    // reader makes it, since other decoders fill it otherwise.
+    JpegReadOptions options;
+    options.stop = stop;
+    if (checkJpegData(file, options).kind != JpegDamage::Kind::None) return std::nullopt;
 
     if (h.profileSize > 0 && h.profileSize <= kMaxProfileBytes) {
         const std::span<const std::uint8_t> profile(h.profile, h.profileSize);
         if (iccProfileComponents(profile) == componentsOf(image.colors))
             image.iccProfile.assign(profile.begin(), profile.end());
     }
-    return PdfPassThrough{std::move(image), {file}};
+    const bool profileLeftOut = image.iccProfile.empty() && holdsProfile(cinfo);
+    return PdfPassThrough{std::move(image), {file}, profileLeftOut};
 }
 
 }  // namespace fv

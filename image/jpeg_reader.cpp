@@ -120,6 +120,36 @@ bool decode(Decoder* d, long maxMemory, JSAMPROW* rows, JDIMENSION width, JDIMEN
     return true;
 }
 
+// Decodes the whole file at an eighth of its size into one row that libjpeg allocates, as
+// cheaply as libjpeg allows: the output is thrown away, only the decoding's errors and
+// warnings count.
+bool decodeSmall(Decoder* d, long maxMemory) {
+    if (setjmp(d->errors.jump)) return false;
+    j_decompress_ptr cinfo = &d->cinfo;
+    cinfo->mem->max_memory_to_use = maxMemory;
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = 8;
+    cinfo->dct_method = JDCT_IFAST;
+    cinfo->do_fancy_upsampling = FALSE;
+    cinfo->do_block_smoothing = FALSE;
+    cinfo->buffered_image = FALSE;
+    // Only the luminance is made; the colour components are still read in full.
+    if (cinfo->jpeg_color_space == JCS_YCbCr) cinfo->out_color_space = JCS_GRAYSCALE;
+    jpeg_start_decompress(cinfo);
+    JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(
+        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+        cinfo->output_width * static_cast<JDIMENSION>(cinfo->output_components), 1);
+    while (cinfo->output_scanline < cinfo->output_height) jpeg_read_scanlines(cinfo, row, 1);
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+JpegDamage damageOf(const JpegErrors& errors) {
+    if (errors.damage == 0) return {};
+    return {errors.damage == JWRN_JPEG_EOF ? JpegDamage::Kind::EndsEarly
+                                           : JpegDamage::Kind::Corrupt};
+}
+
 [[noreturn]] void failFrom(const Decoder& d, std::size_t limit) {
     Reason reason = Reason::Corrupt;
     if (d.budget.stopped)
@@ -273,6 +303,7 @@ Bitmap readJpeg(std::span<const std::uint8_t> bytes, const JpegReadOptions& opti
     if (!decode(&d, maxMemory, rows.data(), static_cast<JDIMENSION>(width),
                 static_cast<JDIMENSION>(height), bpp / 8, scale))
         failFrom(d, options.maxPixelBytes);
+    if (options.damage != nullptr) *options.damage = damageOf(d.errors);
 
     const std::size_t used = (static_cast<std::size_t>(width) * bpp) / 8;
     for (std::int32_t y = 0; y < height; ++y) {
@@ -288,6 +319,19 @@ Bitmap readJpeg(std::span<const std::uint8_t> bytes, const JpegReadOptions& opti
         }
     }
     return bitmap;
+}
+
+JpegDamage checkJpegData(std::span<const std::uint8_t> bytes, const JpegReadOptions& options) {
+    Decoder d{};
+    DecoderGuard guard{d};
+    start(d, bytes, options);
+    const Cost cost = costOf(d.cinfo);
+    checkReadCost("JPEG", checkedAdd(cost.pageBytes, cost.coefficientBytes), options.maxPixelBytes);
+    // libjpeg may take what a read's page would leave it, as in readJpeg.
+    const std::size_t left = std::max<std::size_t>(options.maxPixelBytes - cost.pageBytes, 1);
+    if (!decodeSmall(&d, static_cast<long>(std::min<std::size_t>(left, LONG_MAX))))
+        failFrom(d, options.maxPixelBytes);
+    return damageOf(d.errors);
 }
 
 }  // namespace fv

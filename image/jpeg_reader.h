@@ -13,6 +13,13 @@
 
 namespace fv {
 
+// What libjpeg said of entropy-coded data it still decoded: nothing, the data ends early (the
+// rest of the image is filled), or the data is corrupt (libjpeg resynchronised or filled).
+struct JpegDamage {
+    enum class Kind { None, EndsEarly, Corrupt };
+    Kind kind = Kind::None;
+};
+
 struct JpegReadOptions {
     // The page and libjpeg's whole-image buffers together (see readJpegHeader); the fuzz build
     // lowers it to stay fast.
@@ -32,6 +39,8 @@ struct JpegReadOptions {
     // Asked at every step of libjpeg's passes (a row of blocks read or a few rows made): a
     // legal file may take a minute to decode, and a run that stops does not wait for it.
     StopQuery stop;
+    // Not null: told what was wrong with a file that still decoded (see JpegDamage).
+    JpegDamage* damage = nullptr;
 };
 
 // 24 bpp for three components, 8 bpp with 236 dithered greys for one, 32 bpp (no alpha) for
@@ -40,6 +49,13 @@ struct JpegReadOptions {
 // maxPixelBytes, and as soon as the scans go beyond maxScans or maxScanBlocks; Interrupted at
 // the first step after `stop` says so.
 Bitmap readJpeg(std::span<const std::uint8_t> bytes, const JpegReadOptions& options = {});
+
+// Every check readJpeg makes, the file's entropy-coded data decoded in full, but at an eighth
+// of its size (libjpeg's DC-only inverse DCT, grey output for YCbCr) into one row: what a read
+// would meet, at a small part of its time and without the page's pixels. Throws Failure as
+// readJpeg would (its limits and stop included); returns what was wrong with data that still
+// decodes.
+JpegDamage checkJpegData(std::span<const std::uint8_t> bytes, const JpegReadOptions& options = {});
 
 // The page's size and the bytes a read of the file holds at its peak, from the markers up to the
 // first scan's header: the page, plus libjpeg's coefficients of the whole image for a

@@ -165,9 +165,16 @@ void checkImage(const PdfImage& image) {
         (image.colors == PdfColors::Rgb && image.encoding == PdfEncoding::PngRows &&
          image.palette.size() == std::size_t{1} << bits);
     const bool dctOk = image.encoding != PdfEncoding::Dct || (bits == 8 && image.palette.empty());
+    const bool ccittOk = image.encoding != PdfEncoding::Ccitt ||
+                         (bits == 1 && image.palette.empty() && image.colors == PdfColors::Gray);
     const bool profileOk = image.iccProfile.empty() ||
                            iccProfileComponents(image.iccProfile) == componentsOf(image.colors);
-    if (!sizeOk || !bitsOk || !paletteOk || !dctOk || !profileOk)
+    const std::size_t keyValues = image.palette.empty() ? componentsOf(image.colors) : 1;
+    const bool keyOk = image.colourKey.empty() ||
+                       (image.colourKey.size() == keyValues &&
+                        std::all_of(image.colourKey.begin(), image.colourKey.end(),
+                                    [bits](std::uint16_t v) { return v < (1u << bits); }));
+    if (!sizeOk || !bitsOk || !paletteOk || !dctOk || !ccittOk || !profileOk || !keyOk)
         throw Failure(Reason::Unsupported, "PDF: bad image format");
 }
 
@@ -203,16 +210,74 @@ std::string marks(double left, double bottom, double right, double top, double f
     return s + "S Q\n";
 }
 
+// "r g b rg x y w h re f": an area of pixels filled with a colour.
+std::string fillOf(const PdfRect& a, Rgb colour) {
+    return real(colour.r / 255.0, 6) + " " + real(colour.g / 255.0, 6) + " " +
+           real(colour.b / 255.0, 6) + " rg " + insetRect(a.x, a.y, a.width, a.height) + " re f\n";
+}
+
 }  // namespace
+
+PdfWriter::Placement PdfWriter::placementOf(const PdfPage& page) {
+    // The page's box and the matrix from the drawing's pixels (row 0 at the top) to it.
+    const double pointsPerPixel = 72.0 / page.dpi;
+    double widthPoints = page.width * pointsPerPixel, heightPoints = page.height * pointsPerPixel;
+    if (page.sheet) {
+        widthPoints = page.sheet->width;
+        heightPoints = page.sheet->height;
+    }
+    Placement placed;
+    placed.unit = userUnit(widthPoints, heightPoints);
+    const auto u = static_cast<double>(placed.unit);
+    if (!page.sheet) {
+        const std::string w = pageUnits(page.width, page.dpi, placed.unit);
+        const std::string h = pageUnits(page.height, page.dpi, placed.unit);
+        placed.box = "[0 0 " + w + " " + h + "]";
+        placed.scale = pointsPerPixel / u;
+        // The flip's translation is the box's own height, so the page's top row is row 0
+        // exactly in any renderer's arithmetic.
+        placed.matrix =
+            real(placed.scale, 12) + " 0 0 -" + real(placed.scale, 12) + " 0 " + h + " cm\n";
+        return placed;
+    }
+    // Centred on the sheet.
+    placed.scale = pointsPerPixel * page.sheet->scale / u;
+    const double w = widthPoints / u, h = heightPoints / u;
+    placed.left = (w - page.width * placed.scale) / 2;
+    placed.bottom = (h - page.height * placed.scale) / 2;
+    placed.box = "[0 0 " + real(w, 6) + " " + real(h, 6) + "]";
+    placed.matrix = real(placed.scale, 12) + " 0 0 -" + real(placed.scale, 12) + " " +
+                    real(placed.left, 6) + " " + real(h - placed.bottom, 6) + " cm\n";
+    return placed;
+}
+
+std::string PdfWriter::marksOf(const PdfPage& page, const Placement& placed) {
+    const double left = placed.left, bottom = placed.bottom, scale = placed.scale;
+    return marks(left, bottom, left + page.width * scale, bottom + page.height * scale,
+                 left + page.sheet->marks->foldX * scale, *page.sheet->marks,
+                 static_cast<double>(placed.unit));
+}
 
 int iccProfileComponents(std::span<const std::uint8_t> profile) {
     // The header is 128 bytes: its size first, the colour space's signature at 16, 'acsp' at
-    // 36.
-    if (profile.size() < 128) return 0;
+    // 36; the tag count follows it, then 12 bytes a tag (signature, offset, size).
+    constexpr std::size_t kHeader = 128, kTagEntry = 12;
+    if (profile.size() < kHeader + 4) return 0;
     const auto text = [&](std::size_t at) {
         return std::string_view(reinterpret_cast<const char*>(profile.data()) + at, 4);
     };
-    if (text(36) != "acsp") return 0;
+    const auto be32 = [&](std::size_t at) {
+        return std::uint32_t{profile[at]} << 24 | std::uint32_t{profile[at + 1]} << 16 |
+               std::uint32_t{profile[at + 2]} << 8 | profile[at + 3];
+    };
+    if (be32(0) != profile.size() || text(36) != "acsp") return 0;
+    const std::uint64_t tags = be32(kHeader);
+    if (tags == 0 || tags > (profile.size() - kHeader - 4) / kTagEntry) return 0;
+    for (std::uint64_t i = 0; i < tags; ++i) {
+        const std::size_t entry = kHeader + 4 + static_cast<std::size_t>(i) * kTagEntry;
+        const std::uint64_t offset = be32(entry + 4), size = be32(entry + 8);
+        if (offset < kHeader || offset + size > profile.size()) return 0;
+    }
     if (text(16) == "GRAY") return 1;
     if (text(16) == "RGB ") return 3;
     if (text(16) == "CMYK") return 4;
@@ -253,6 +318,13 @@ PdfImage pdfImageOf(const PngImageFormat& format) {
     image.colors = ramp ? PdfColors::Gray : PdfColors::Rgb;
     if (!ramp) image.palette = format.colors;
     return image;
+}
+
+std::vector<std::uint16_t> colourKeyOf(const PngImageFormat& format) {
+    if (format.transparentColor)
+        return {format.transparentColor->r, format.transparentColor->g, format.transparentColor->b};
+    if (format.transparentIndex) return {static_cast<std::uint16_t>(*format.transparentIndex)};
+    return {};
 }
 
 std::string pdfTextString(std::string_view utf8) {
@@ -332,8 +404,11 @@ int PdfWriter::iccObject(const std::vector<std::uint8_t>& profile, PdfColors col
 int PdfWriter::addImage(const PdfImage& image, const PdfImageData& data) {
     checkImage(image);
     enter();
-    std::string space = image.iccProfile.empty() ? deviceSpace(image.colors)
-                                                 : ref(iccObject(image.iccProfile, image.colors));
+    // A profile's stream is named through an ICCBased array: a reader takes a bare stream for
+    // no colour space at all.
+    std::string space = image.iccProfile.empty()
+                            ? deviceSpace(image.colors)
+                            : "[/ICCBased " + ref(iccObject(image.iccProfile, image.colors)) + "]";
     if (!image.palette.empty()) {
         std::string table = "[/Indexed " + space + " " + integer(image.palette.size() - 1) + " <";
         for (std::size_t i = 0; i < image.palette.size(); ++i) {
@@ -350,6 +425,13 @@ int PdfWriter::addImage(const PdfImage& image, const PdfImageData& data) {
     if (image.encoding == PdfEncoding::Dct) {
         filter = "/Filter /DCTDecode";
         if (image.untransformedRgb) filter += " /DecodeParms << /ColorTransform 0 >>";
+    } else if (image.encoding == PdfEncoding::Ccitt) {
+        const PdfCcitt& c = image.ccitt;
+        filter = "/Filter /CCITTFaxDecode /DecodeParms << /K " + std::to_string(c.k) +
+                 " /Columns " + columns + " /Rows " +
+                 integer(static_cast<std::uint64_t>(image.height)) +
+                 (c.blackIs1 ? " /BlackIs1 true" : "") +
+                 (c.encodedByteAlign ? " /EncodedByteAlign true" : "") + " >>";
     } else {
         const int colours = image.palette.empty() ? componentsOf(image.colors) : 1;
         filter = "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " +
@@ -358,10 +440,14 @@ int PdfWriter::addImage(const PdfImage& image, const PdfImageData& data) {
     }
     const int xobject = newObject(), length = newObject();
     beginObject(xobject);
+    std::string mask;
+    for (const std::uint16_t v : image.colourKey)
+        mask += (mask.empty() ? "" : " ") + integer(v) + " " + integer(v);
+    if (!mask.empty()) mask = "\n/Mask [" + mask + "]";
     put("<< /Type /XObject /Subtype /Image /Width " + columns + " /Height " +
         integer(static_cast<std::uint64_t>(image.height)) + " /BitsPerComponent " + bits +
         "\n/ColorSpace " + space + (image.invertedCmyk ? "\n/Decode [1 0 1 0 1 0 1 0]" : "") +
-        "\n" + filter + "\n/Length " + ref(length) + " >>\nstream\n");
+        mask + "\n" + filter + "\n/Length " + ref(length) + " >>\nstream\n");
     const std::uint64_t start = written_;
     data([this](const std::uint8_t* bytes, std::size_t size) { putBytes(bytes, size); });
     const std::uint64_t dataSize = written_ - start;
@@ -378,6 +464,15 @@ int PdfWriter::addImage(const PdfImage& image, const PdfImageData& data) {
 }
 
 void PdfWriter::appendPage(const PdfPage& page) {
+    checkPage(page);
+    const Placement placed = placementOf(page);
+    std::vector<int> used;
+    std::string content = "q\n" + placed.matrix + drawingOf(page, used) + "Q\n";
+    if (page.sheet && page.sheet->marks) content += marksOf(page, placed);
+    putPage(content, used, placed);
+}
+
+void PdfWriter::checkPage(const PdfPage& page) const {
     const bool drawingOk = page.dpi >= 1 && page.width > 0 && page.height > 0;
     const bool sheetOk = !page.sheet || (page.sheet->width > 0 && page.sheet->height > 0 &&
                                          page.sheet->scale > 0 && page.sheet->scale <= 1);
@@ -387,49 +482,20 @@ void PdfWriter::appendPage(const PdfPage& page) {
             stepsOk && (step.kind == PdfStep::Kind::Fill ||
                         (step.image >= 0 && static_cast<std::size_t>(step.image) < images_.size()));
     if (!drawingOk || !sheetOk || !stepsOk) throw Failure(Reason::Unsupported, "PDF: bad page");
+}
 
-    // The page's box and the matrix from the drawing's pixels (row 0 at the top) to it.
-    const double pointsPerPixel = 72.0 / page.dpi;
-    double widthPoints = page.width * pointsPerPixel, heightPoints = page.height * pointsPerPixel;
-    if (page.sheet) {
-        widthPoints = page.sheet->width;
-        heightPoints = page.sheet->height;
-    }
-    const std::int64_t unit = userUnit(widthPoints, heightPoints);
-    const auto u = static_cast<double>(unit);
-
-    std::string box, matrix;
-    double left = 0, bottom = 0, scale = pointsPerPixel / u;
-    if (!page.sheet) {
-        const std::string w = pageUnits(page.width, page.dpi, unit);
-        const std::string h = pageUnits(page.height, page.dpi, unit);
-        box = "[0 0 " + w + " " + h + "]";
-        // The flip's translation is the box's own height, so the page's top row is row 0
-        // exactly in any renderer's arithmetic.
-        matrix = real(scale, 12) + " 0 0 -" + real(scale, 12) + " 0 " + h + " cm\n";
-    } else {
-        scale = pointsPerPixel * page.sheet->scale / u;
-        const double w = widthPoints / u, h = heightPoints / u;
-        left = (w - page.width * scale) / 2;
-        bottom = (h - page.height * scale) / 2;
-        box = "[0 0 " + real(w, 6) + " " + real(h, 6) + "]";
-        matrix = real(scale, 12) + " 0 0 -" + real(scale, 12) + " " + real(left, 6) + " " +
-                 real(h - bottom, 6) + " cm\n";
-    }
-
-    std::string content = "q\n" + matrix;
-    std::set<int> used;
+std::string PdfWriter::drawingOf(const PdfPage& page, std::vector<int>& used) const {
+    std::string content;
+    std::set<int> images;
     for (const PdfStep& step : page.steps) {
         const PdfRect& a = step.area;
         if (a.width <= 0 || a.height <= 0) continue;
         if (step.kind == PdfStep::Kind::Fill) {
-            content += real(step.colour.r / 255.0, 6) + " " + real(step.colour.g / 255.0, 6) + " " +
-                       real(step.colour.b / 255.0, 6) + " rg " +
-                       insetRect(a.x, a.y, a.width, a.height) + " re f\n";
+            content += fillOf(a, step.colour);
             continue;
         }
         const PlacedImage& image = images_[static_cast<std::size_t>(step.image)];
-        used.insert(image.object);
+        images.insert(image.object);
         content += "q ";
         // A clip only where the image reaches beyond its area.
         if (step.x < a.x || step.y < a.y ||
@@ -443,11 +509,12 @@ void PdfWriter::appendPage(const PdfPage& page) {
                    subpixels((std::int64_t{step.y} + image.height) * kSubpixels - kInset) +
                    " cm /Im" + integer(static_cast<std::uint64_t>(image.object)) + " Do Q\n";
     }
-    content += "Q\n";
-    if (page.sheet && page.sheet->marks)
-        content += marks(left, bottom, left + page.width * scale, bottom + page.height * scale,
-                         left + page.sheet->marks->foldX * scale, *page.sheet->marks, u);
+    used.assign(images.begin(), images.end());
+    return content;
+}
 
+void PdfWriter::putPage(const std::string& content, const std::vector<int>& used,
+                        const Placement& placed) {
     enter();
     const int contents = newObject(), pageObject = newObject();
     beginObject(contents);
@@ -457,25 +524,12 @@ void PdfWriter::appendPage(const PdfPage& page) {
     for (const int object : used)
         resources += " /Im" + integer(static_cast<std::uint64_t>(object)) + " " + ref(object);
     beginObject(pageObject);
-    put("<< /Type /Page /Parent " + ref(kPages) + " /MediaBox " + box +
-        (unit > 1 ? " /UserUnit " + integer(static_cast<std::uint64_t>(unit)) : "") +
+    put("<< /Type /Page /Parent " + ref(kPages) + " /MediaBox " + placed.box +
+        (placed.unit > 1 ? " /UserUnit " + integer(static_cast<std::uint64_t>(placed.unit)) : "") +
         "\n/Resources << /XObject <<" + resources + " >> >> /Contents " + ref(contents) + " >>");
     endObject();
     pages_.push_back(pageObject);
     broken_ = false;
-}
-
-void PdfWriter::appendPage(const Bitmap& image, int dpi) {
-    if (dpi < 1) throw Failure(Reason::Unsupported, "PDF: bad page");
-    const PngImageFormat format = pngImageFormat(image);
-    const int id = addImage(pdfImageOf(format),
-                            [&image](const ByteSink& sink) { writePngImageData(image, sink); });
-    PdfPage page;
-    page.width = image.width;
-    page.height = image.height;
-    page.dpi = dpi;
-    page.steps.push_back(PdfStep::draw(id, 0, 0, {0, 0, image.width, image.height}));
-    appendPage(page);
 }
 
 void PdfWriter::finish() {

@@ -31,6 +31,14 @@ int componentsOf(PdfColors colors);
 enum class PdfEncoding {
     Dct,      // a JPEG file's bytes as they are
     PngRows,  // a zlib stream of rows each led by a PNG filter byte, as in IDAT
+    Ccitt,    // CCITT Group 3 or Group 4 fax data of a 1-bit grey image, as a TIFF holds it
+};
+
+// How CCITT data is coded, as the CCITTFaxDecode filter's parameters say it.
+struct PdfCcitt {
+    int k = -1;                     // -1: Group 4; 0: Group 3, 1-D; above 0: Group 3, 2-D
+    bool blackIs1 = false;          // 1 bits are black (a black-is-zero TIFF's data)
+    bool encodedByteAlign = false;  // every line (or EOL) ends on a byte boundary
 };
 
 // What an image's data holds.
@@ -44,9 +52,14 @@ struct PdfImage {
     std::vector<Rgb> palette;
     bool invertedCmyk = false;      // Adobe's CMYK JPEG: a sample of 0 is full ink
     bool untransformedRgb = false;  // a JPEG of red, green and blue components, not YCbCr
+    PdfCcitt ccitt;                 // Ccitt
     // An ICC profile of the samples' colours (of the palette's for an indexed image), with as
     // many components as `colors`; empty: the device space.
     std::vector<std::uint8_t> iccProfile;
+    // A colour-key mask: samples equal to these (one value a component; one index for an
+    // indexed image) are not painted, so the paper shows, as where a PNG's tRNS colour makes
+    // pixels transparent. Empty: every sample is painted.
+    std::vector<std::uint16_t> colourKey;
 };
 
 // A page file's own encoded data that a PDF carries as it is: the image it holds and the
@@ -55,6 +68,9 @@ struct PdfImage {
 struct PdfPassThrough {
     PdfImage image;
     std::vector<std::span<const std::uint8_t>> data;
+    // The file holds an ICC profile that the image does not carry: not sound, of another number
+    // of components, or larger than kMaxProfileBytes (see iccProfileComponents).
+    bool profileLeftOut = false;
 };
 
 // Hands an image's data to the sink it is given, in order, in pieces of any size. Throws.
@@ -141,9 +157,6 @@ class PdfWriter {
     // a page below 3 units is written as it is (its caller refuses it: see pdfPageFits).
     void appendPage(const PdfPage& page);
 
-    // A page showing the whole bitmap, compressed here (the PNG writer's image data).
-    void appendPage(const Bitmap& image, int dpi);
-
     // Writes the page tree, catalog, document information, cross-reference table and trailer.
     // Throws Failure(Unsupported) when no page was appended. Nothing may follow.
     void finish();
@@ -152,6 +165,21 @@ class PdfWriter {
     std::uint64_t bytesWritten() const { return written_; }
 
   private:
+    // Where a page's drawing lies: the page's box and user unit, the matrix from the drawing's
+    // pixels (row 0 at the top) to the page, and the drawing's corner and scale in its units.
+    struct Placement {
+        std::string box;
+        std::int64_t unit = 1;
+        std::string matrix;
+        double left = 0, bottom = 0, scale = 1;
+    };
+    static Placement placementOf(const PdfPage& page);
+    static std::string marksOf(const PdfPage& page, const Placement& placed);
+    void checkPage(const PdfPage& page) const;
+    // The page's steps as content operators; `used` gets the objects of the images it draws.
+    std::string drawingOf(const PdfPage& page, std::vector<int>& used) const;
+    void putPage(const std::string& content, const std::vector<int>& used, const Placement& placed);
+
     void put(std::string_view text);
     void putBytes(const std::uint8_t* data, std::size_t size);
     int newObject();
@@ -184,8 +212,10 @@ inline constexpr double kPdfMaxUnits = 14400;
 // still be above 3 units (a side is written a millionth below its exact size).
 bool pdfPageFits(double widthPoints, double heightPoints);
 
-// The components of the colour space an ICC profile's header names (GRAY 1, RGB 3, CMYK 4);
-// 0 for any other, and for bytes too short to be a profile.
+// The components of the colour space a sound ICC profile's header names (GRAY 1, RGB 3,
+// CMYK 4). 0 for any other space, and for a profile that is not sound: its header's size
+// other than its length, no 'acsp' signature, no tag, or a tag table or tag reaching past its
+// end (a reader that meets such a profile may refuse the whole image).
 int iccProfileComponents(std::span<const std::uint8_t> profile);
 
 // The largest ICC profile a page carries into the PDF: print profiles stay well below it; a
@@ -193,8 +223,14 @@ int iccProfileComponents(std::span<const std::uint8_t> profile);
 inline constexpr std::size_t kMaxProfileBytes = std::size_t{4} << 20;
 
 // The PDF image of PNG image data as writePngImageData makes it: truecolour as RGB, a palette
-// as an indexed space, a palette that is the grey ramp of its bit depth as grey.
+// as an indexed space, a palette that is the grey ramp of its bit depth as grey. The format's
+// transparent colour or index is not made a mask (see PdfImage::colourKey and
+// colourKeyOf).
 PdfImage pdfImageOf(const PngImageFormat& format);
+
+// The colour key of PNG image data as writePngImageData makes it: its transparent colour's
+// red, green and blue, or its transparent index; empty when it has neither.
+std::vector<std::uint16_t> colourKeyOf(const PngImageFormat& format);
 
 // `utf8` as a PDF text string token: printable ASCII as a literal string "(...)" with "\",
 // "(" and ")" escaped; anything else as UTF-16BE with a byte order mark, in a hex string

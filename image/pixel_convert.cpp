@@ -306,6 +306,8 @@ struct RowConverter::State {
     Encoder encoder;
     Path path = Path::Bytes;
     std::size_t bytesPerPixel = 0;
+    int sameIndexBits =
+        0;  // IndexMap between equal formats: the depth, whose bits copy as they are
     std::uint8_t map[256] = {};
     MapFn mapFn = nullptr;
     std::unique_ptr<std::uint8_t[]> work;
@@ -320,6 +322,7 @@ RowConverter::RowConverter(const Bitmap& dst, const Bitmap& src, std::int32_t ma
         s.bytesPerPixel = static_cast<std::size_t>(dst.format.bpp / 8);
     } else if (dst.format.bpp <= 8 && src.format.bpp <= 8) {
         s.path = State::Path::IndexMap;
+        if (same) s.sameIndexBits = dst.format.bpp;
         for (int i = 0; i < 256; ++i) {
             const std::uint8_t* c = s.decoder.palette.entry[i];
             s.map[i] =
@@ -351,9 +354,26 @@ void RowConverter::convert(const std::uint8_t* srcRow, std::int32_t sx, std::uin
                         srcRow + static_cast<std::size_t>(sx) * s.bytesPerPixel,
                         static_cast<std::size_t>(n) * s.bytesPerPixel);
             return;
-        case State::Path::IndexMap:
+        case State::Path::IndexMap: {
+            // Equal formats below 8 bpp, both runs starting on a byte: whole bytes as they
+            // are (a 1-bit page into its spread), then the last byte's bits of the run.
+            const auto bits = static_cast<std::size_t>(s.sameIndexBits);
+            const std::size_t from = static_cast<std::size_t>(sx) * bits;
+            const std::size_t to = static_cast<std::size_t>(dx) * bits;
+            if (bits != 0 && from % 8 == 0 && to % 8 == 0) {
+                const std::size_t runBits = static_cast<std::size_t>(n) * bits;
+                const std::size_t whole = runBits / 8;
+                std::memcpy(dstRow + to / 8, srcRow + from / 8, whole);
+                if (const std::size_t rest = runBits % 8; rest != 0) {
+                    const auto mask = static_cast<std::uint8_t>(0xFF00u >> rest);
+                    std::uint8_t& d = dstRow[to / 8 + whole];
+                    d = static_cast<std::uint8_t>((d & ~mask) | (srcRow[from / 8 + whole] & mask));
+                }
+                return;
+            }
             s.mapFn(srcRow, sx, dstRow, dx, n, s.map);
             return;
+        }
         case State::Path::Convert:
             s.decoder.run(srcRow, sx, n, s.work.get());
             s.encoder.run(s.work.get(), n, dstRow, dx);

@@ -1,7 +1,7 @@
 // PNG pass-through probe: the chunk walk of the reader (png_chunks: signature, IHDR first,
-// four-letter types, lengths within the file, CRCs, no unknown critical chunk, IEND) without
-// inflating the image data. Any doubt gives nothing: the page is then decoded, and the reader
-// decides.
+// four-letter types, lengths within the file, CRCs, no unknown critical chunk, IEND), then the
+// image data inflated as it is read, its output thrown away. Any doubt gives nothing: the page
+// is then decoded, and the reader decides.
 #include "image/png_probe.h"
 
 #include <zlib.h>
@@ -50,7 +50,49 @@ bool plainZlibHeader(std::uint8_t cmf, std::uint8_t flg) {
     return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && !(flg & 0x20) && (cmf * 256u + flg) % 31 == 0;
 }
 
-std::optional<PdfPassThrough> probe(std::span<const std::uint8_t> file) {
+// Output of the inflate check, taken and thrown away this many bytes at a time.
+constexpr std::size_t kCheckBlock = 64 * 1024;
+
+// Whether the image data (its pieces in order) is one complete zlib stream, its Adler-32
+// right, of exactly `rows` scanlines of `scan` bytes, each led by a filter type of 0 to 4, with
+// nothing after it: what every PDF reader decodes alike. The reader is laxer (it ignores what
+// follows the image); a file it takes that fails here is decoded instead. Nothing is kept.
+bool imageDataExact(const std::vector<std::span<const std::uint8_t>>& pieces, std::size_t scan,
+                    std::uint64_t rows, const StopQuery& stop) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) throw Failure(Reason::OutOfMemory, "PNG: out of memory");
+    struct End {
+        z_stream& z;
+        ~End() { inflateEnd(&z); }
+    } end{z};
+    std::vector<std::uint8_t> out(kCheckBlock);
+    const std::uint64_t total = checkedMul(std::uint64_t{scan}, rows);
+    std::uint64_t produced = 0, nextFilter = 0;
+    int ret = Z_OK;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (ret == Z_STREAM_END) return false;  // data after the stream's end
+        z.next_in = const_cast<Bytef*>(pieces[i].data());
+        z.avail_in = static_cast<uInt>(pieces[i].size());
+        while (z.avail_in > 0) {
+            throwIfStopped(stop, "PNG");
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            ret = inflate(&z, Z_NO_FLUSH);
+            if (ret == Z_MEM_ERROR) throw Failure(Reason::OutOfMemory, "PNG: out of memory");
+            if (ret != Z_OK && ret != Z_STREAM_END) return false;
+            const std::uint64_t made = out.size() - z.avail_out;
+            if (made > total - produced) return false;  // more than the image's rows
+            for (; nextFilter < produced + made; nextFilter += scan)
+                if (out[static_cast<std::size_t>(nextFilter - produced)] > 4) return false;
+            produced += made;
+            if (ret == Z_STREAM_END) break;
+        }
+        if (ret == Z_STREAM_END && z.avail_in > 0) return false;
+    }
+    return ret == Z_STREAM_END && produced == total;
+}
+
+std::optional<PdfPassThrough> probe(std::span<const std::uint8_t> file, const StopQuery& stop) {
     std::size_t pos = 0;
     const png::Header h = png::readSignatureAndHeader(file, pos, true);
     if (!carriedAsItIs(h)) return std::nullopt;
@@ -62,6 +104,7 @@ std::optional<PdfPassThrough> probe(std::span<const std::uint8_t> file) {
     bool gammaIdentity = true, sawIdat = false, idatEnded = false;
     std::vector<Rgb> palette;
     std::vector<std::uint8_t> profile;
+    bool sawProfile = false;
     std::size_t idatBytes = 0, dataStart = 0;
     for (;;) {
         const png::Chunk chunk = png::nextChunk(file, pos);
@@ -95,7 +138,9 @@ std::optional<PdfPassThrough> probe(std::span<const std::uint8_t> file) {
             if (!sawIdat && length == 4 && be32(data) != 0)
                 gammaIdentity = png::gammaTable(be32(data)) == png::identityGamma();
         } else if (chunk.type == png::kICCP) {
-            if (!sawIdat) profile = inflateProfile(data, length);
+            if (sawIdat) continue;  // a profile after the image data applies to nothing
+            sawProfile = true;
+            profile = inflateProfile(data, length);
         } else if (chunk.type == png::kIHDR || !chunk.ancillary()) {
             return std::nullopt;  // what the reader refuses
         }
@@ -114,6 +159,9 @@ std::optional<PdfPassThrough> probe(std::span<const std::uint8_t> file) {
         (std::size_t{h.width} * std::size_t(h.bitsPerPixel) + 7) / 8 + 1, std::size_t{h.height});
     if (page > kMaxPixelBytes || rows / png::kMaxDeflateRatio > idatBytes) return std::nullopt;
 
+    const std::size_t scan = (std::size_t{h.width} * std::size_t(h.bitsPerPixel) + 7) / 8 + 1;
+    if (!imageDataExact(out.data, scan, h.height, stop)) return std::nullopt;
+
     image.encoding = PdfEncoding::PngRows;
     image.bitsPerComponent = h.depth;
     image.colors = h.colorType == 0 ? PdfColors::Gray : PdfColors::Rgb;
@@ -124,15 +172,19 @@ std::optional<PdfPassThrough> probe(std::span<const std::uint8_t> file) {
     }
     if (!profile.empty() && iccProfileComponents(profile) == componentsOf(image.colors))
         image.iccProfile = std::move(profile);
+    out.profileLeftOut = sawProfile && image.iccProfile.empty();
     return out;
 }
 
 }  // namespace
 
-std::optional<PdfPassThrough> pngForPdf(std::span<const std::uint8_t> file) {
+std::optional<PdfPassThrough> pngForPdf(std::span<const std::uint8_t> file, const StopQuery& stop) {
     try {
-        return probe(file);
-    } catch (const Failure&) {
+        return probe(file, stop);
+    } catch (const Failure& f) {
+        // Only a stop, or no memory for the check, ends the page here; the reader judges the
+        // file's own faults.
+        if (f.reason() == Reason::Interrupted || f.reason() == Reason::OutOfMemory) throw;
         return std::nullopt;
     }
 }

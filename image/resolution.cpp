@@ -1,11 +1,12 @@
-// Resolution reader: walks PNG chunks up to the image data, JPEG markers up to the first scan,
-// or the BMP info header, for the one density field each format has. Every length is checked
+// Resolution readers: PNG chunks walked up to the image data, JPEG markers up to the first scan,
+// or the BMP info header read, for the one density field each format has. Every length is checked
 // against the bytes before it is followed; nothing is allocated.
 #include "image/resolution.h"
 
 #include <zlib.h>
 
 #include <cstring>
+#include <limits>
 
 #include "image/bmp_format.h"
 #include "image/byte_order.h"
@@ -22,20 +23,25 @@ constexpr std::size_t kJfifDensityEnd = 14;
 constexpr std::uint8_t kJfifDotsPerInch = 1;
 constexpr std::uint8_t kJfifDotsPerCm = 2;
 
-// `dots` x numerator / denominator as whole dots per inch, rounded half up, in exact integer
-// arithmetic (11811 per metre is 300 dpi, 299.9994); nothing when that is 0.
-std::optional<int> toDpi(std::uint64_t dots, std::uint64_t numerator, std::uint64_t denominator) {
+// Per metre: x 0.0254 = x 254 / 10000. Per centimetre: x 2.54 = x 254 / 100.
+std::optional<int> perMetre(std::uint64_t dots) {
+    return wholeDpi(dots, 254, 10000);
+}
+
+}  // namespace
+
+std::optional<int> wholeDpi(std::uint64_t dots, std::uint64_t numerator,
+                            std::uint64_t denominator) {
     const std::uint64_t dpi = (dots * numerator + denominator / 2) / denominator;
-    if (dpi == 0) return std::nullopt;
+    if (dpi == 0 || dpi > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+        return std::nullopt;
     return static_cast<int>(dpi);
 }
 
-// Per metre: x 0.0254 = x 254 / 10000. Per centimetre: x 2.54 = x 254 / 100.
-std::optional<int> perMetre(std::uint64_t dots) {
-    return toDpi(dots, 254, 10000);
-}
-
-std::optional<int> pngDpi(std::span<const std::uint8_t> bytes) {
+std::optional<int> pngStoredDpi(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < sizeof png::kSignature ||
+        std::memcmp(bytes.data(), png::kSignature, sizeof png::kSignature) != 0)
+        return std::nullopt;
     std::size_t at = sizeof png::kSignature;
     while (bytes.size() - at >= 12) {
         const std::uint32_t length = be32(&bytes[at]);
@@ -57,7 +63,8 @@ std::optional<int> pngDpi(std::span<const std::uint8_t> bytes) {
     return std::nullopt;
 }
 
-std::optional<int> jpegDpi(std::span<const std::uint8_t> bytes) {
+std::optional<int> jpegStoredDpi(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) return std::nullopt;
     std::size_t at = 2;  // after SOI
     while (at < bytes.size()) {
         if (bytes[at] != 0xFF) return std::nullopt;
@@ -77,8 +84,8 @@ std::optional<int> jpegDpi(std::span<const std::uint8_t> bytes) {
             std::memcmp(segment + 2, "JFIF\0", 5) == 0) {
             const std::uint8_t unit = segment[9];
             const std::uint32_t x = be16(segment + 10);
-            if (unit == kJfifDotsPerInch) return toDpi(x, 1, 1);
-            if (unit == kJfifDotsPerCm) return toDpi(x, 254, 100);
+            if (unit == kJfifDotsPerInch) return wholeDpi(x, 1, 1);
+            if (unit == kJfifDotsPerCm) return wholeDpi(x, 254, 100);
             return std::nullopt;
         }
         at += length;
@@ -86,7 +93,8 @@ std::optional<int> jpegDpi(std::span<const std::uint8_t> bytes) {
     return std::nullopt;
 }
 
-std::optional<int> bmpDpi(std::span<const std::uint8_t> bytes) {
+std::optional<int> bmpStoredDpi(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') return std::nullopt;
     if (bytes.size() < bmp::kFileHeaderSize + 4) return std::nullopt;
     const std::uint8_t* header = &bytes[bmp::kFileHeaderSize];
     const std::uint32_t size = le32(header);
@@ -95,17 +103,6 @@ std::optional<int> bmpDpi(std::span<const std::uint8_t> bytes) {
     const auto pels = static_cast<std::int32_t>(le32(header + bmp::kXPelsOffset));
     if (pels <= 0) return std::nullopt;
     return perMetre(static_cast<std::uint64_t>(pels));
-}
-
-}  // namespace
-
-std::optional<int> storedDpi(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() >= sizeof png::kSignature &&
-        std::memcmp(bytes.data(), png::kSignature, sizeof png::kSignature) == 0)
-        return pngDpi(bytes);
-    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return jpegDpi(bytes);
-    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return bmpDpi(bytes);
-    return std::nullopt;
 }
 
 }  // namespace fv

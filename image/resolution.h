@@ -1,6 +1,7 @@
-// The resolution a page file stores, read apart from decoding: a look at a few header fields of
-// a PNG, JPEG or BMP file's bytes, in whole dots per inch (notes: docs/formats/pdf.md). The page
-// readers never use it, and it decodes no pixels.
+// The resolution a PNG, JPEG or BMP page file stores, read apart from decoding: a look at a few
+// header fields of the file's bytes, in whole dots per inch (notes: docs/formats/pdf.md). One
+// function a format, each the stored resolution of its format's row (image/formats.h); the
+// page readers never use them, and they decode no pixels.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +10,19 @@
 
 namespace fv {
 
-// The horizontal resolution stored in `bytes`, rounded to whole dots per inch, by the file's
-// signature: PNG pHYs in pixels per metre (unit 1); JPEG JFIF APP0 density in dots per inch
-// (unit 1) or per centimetre (unit 2); BMP info header pixels per metre. Nothing when the file
-// stores none: no such field, unit 0 (aspect ratio only), a value of 0 or below, a value that
-// rounds to 0 dpi, a BMP core header, a damaged or truncated field, or an unknown signature.
+// The horizontal resolution stored in `bytes`, rounded to whole dots per inch: PNG pHYs in
+// pixels per metre (unit 1); JPEG JFIF APP0 density in dots per inch (unit 1) or per centimetre
+// (unit 2); BMP info header pixels per metre. Nothing when the file stores none: no such
+// field, unit 0 (aspect ratio only), a value of 0 or below, a value that rounds to 0 dpi, a BMP
+// core header, a damaged or truncated field, or bytes without the format's signature.
 // The vertical resolution is not read: a page has one resolution for both directions.
-// Never throws, never reads past the bytes.
-std::optional<int> storedDpi(std::span<const std::uint8_t> bytes);
+// Never throw, never read past the bytes.
+std::optional<int> pngStoredDpi(std::span<const std::uint8_t> bytes);
+std::optional<int> jpegStoredDpi(std::span<const std::uint8_t> bytes);
+std::optional<int> bmpStoredDpi(std::span<const std::uint8_t> bytes);
+
+// `dots` x numerator / denominator as whole dots per inch, rounded half up, in exact integer
+// arithmetic (11811 per metre is 300 dpi, 299.9994); nothing when that is 0.
+std::optional<int> wholeDpi(std::uint64_t dots, std::uint64_t numerator, std::uint64_t denominator);
 
 }  // namespace fv

@@ -1,7 +1,6 @@
-# Writes the bash completion of folivane-cli from its template, with the words of --format
-# and the paper names of --paper taken from the program's own --help (which lists the output
-# rows of the format table and the rows of the paper table), as the manual page is made from
-# it. Run by the build:
+# Writes the bash completion of folivane-cli from its template, with the words of --format,
+# --layout and --paper taken from the program's own --help (which lists the output rows of the
+# format table, the layout table and the paper table), as the manual page is made from it. Run by the build:
 #   cmake -DPROGRAM=folivane-cli -DTEMPLATE=folivane-cli.bash.in -DOUTPUT=file -P completion.cmake
 execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -19,4 +18,11 @@ if(NOT CMAKE_MATCH_1)
 endif()
 string(REGEX REPLACE " \\([A-Za-z]+\\)" "" PAPER_NAMES "${CMAKE_MATCH_1}")
 string(REPLACE ", " " " PAPER_NAMES "${PAPER_NAMES}")
+# "  --layout sheets|saddle|saddle:N": a counted word is offered without its N.
+string(REGEX MATCH "\n  --layout ([a-zN:|-]+)\n" line "${help}")
+if(NOT CMAKE_MATCH_1)
+  message(FATAL_ERROR "${PROGRAM} --help has no line '  --layout WORD|WORD...'")
+endif()
+string(REPLACE ":N" ":" LAYOUT_WORDS "${CMAKE_MATCH_1}")
+string(REPLACE "|" " " LAYOUT_WORDS "${LAYOUT_WORDS}")
 configure_file(${TEMPLATE} ${OUTPUT} @ONLY)

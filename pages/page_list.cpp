@@ -38,6 +38,7 @@ bool isNearMiss(const std::string& name) {
     const auto formats = imageFormats();
     return std::any_of(formats.begin(), formats.end(), [&](const ImageFormat& f) {
         return readsPages(f) && (extension == f.extension ||
+                                 (!f.alsoExtension.empty() && extension == f.alsoExtension) ||
                                  (!f.otherSpelling.empty() && extension == f.otherSpelling));
     });
 }

@@ -16,7 +16,7 @@ enum class PageOrder { Window, Natural };
 
 // Checks the folder text (the folder-check table, in order, with its messages), then appends
 // to `names`, in enumeration order, every file of the expanded folder whose extension is
-// exactly that of a format whose pages are read (image/formats.h: ".png", ".jpg", ".bmp").
+// exactly one of a format whose pages are read (image/formats.h's pageExtensions()).
 // Throws Failure with the check's message and appends nothing when a check fails.
 void appendPageFiles(const std::string& folder, std::vector<std::string>& names);
 

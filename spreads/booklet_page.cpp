@@ -6,26 +6,13 @@
 #include "common/checked.h"
 #include "common/failure.h"
 #include "image/formats.h"
-#include "image/jpeg_probe.h"
 #include "image/pixel_convert.h"
-#include "image/png_probe.h"
 #include "image/png_writer.h"
 #include "pages/page_list.h"
 #include "spreads/page_reader.h"
 #include "spreads/spread_writer.h"
 
 namespace fv {
-namespace {
-
-std::optional<PdfPassThrough> asItIs(std::string_view extension,
-                                     std::span<const std::uint8_t> bytes) {
-    if (extension == ".jpg") return jpegForPdf(bytes);
-    if (extension == ".png") return pngForPdf(bytes);
-    return std::nullopt;
-}
-
-}  // namespace
-
 void BookletPage::writeData(const ByteSink& sink) {
     if (spool) {
         spool->replay(sink);
@@ -56,6 +43,8 @@ std::optional<Bitmap> greyChannelOf(const Bitmap& page) {
         if (colour != 0) return std::nullopt;
         std::fill(out + page.width, out + grey.stride, std::uint8_t{0});
     }
+    grey.format.transparent = page.format.transparent;
+    grey.format.transparentColor = page.format.transparentColor;
     return grey;
 }
 
@@ -63,15 +52,17 @@ BookletPage prepareBookletPage(const std::string& listedName, const std::string&
                                const std::string& bookletPath, const std::atomic<bool>* abandon,
                                const StopQuery& stop) {
     BookletPage page;
-    const std::string extension = extensionOf(listedName);
-    const ImageFormat* format = formatByExtension(extension);
+    const ImageFormat* format = formatByExtension(extensionOf(listedName));
     if (format == nullptr || format->read == nullptr) return page;
     page.file = platform::readWholeFile(pagePath(sourceFolder, listedName), kMaxPixelBytes);
 
-    if (std::optional<PdfPassThrough> own = asItIs(extension, page.file.bytes())) {
+    std::optional<PdfPassThrough> own;
+    if (format->pdfPassThrough != nullptr) own = format->pdfPassThrough(page.file.bytes(), stop);
+    if (own) {
         page.size = {own->image.width, own->image.height};
         page.image = std::move(own->image);
         page.pieces = std::move(own->data);
+        page.profileLeftOut = own->profileLeftOut;
         return page;
     }
 
@@ -89,6 +80,7 @@ BookletPage prepareBookletPage(const std::string& listedName, const std::string&
             page.spool->put(data, size);
         });
     page.image = pdfImageOf(written);
+    page.colourKey = colourKeyOf(written);
     return page;
 }
 

@@ -1,7 +1,7 @@
 // One page of the book made ready for the booklet, on any thread: its file read once, its own
-// data kept where the PDF can carry it (JPEG, and PNG whose samples are what the reader gives),
-// else the page decoded as for a spread file and its image compressed into a spool beside the
-// booklet. Nothing is composed: the booklet draws the pages where the composition puts them.
+// data kept where the PDF can carry it (its format's pass-through probe says where), else the
+// page decoded as for a spread file and its image compressed into a spool beside the booklet.
+// Nothing is composed: the booklet draws the pages where the composition puts them.
 #pragma once
 
 #include <atomic>
@@ -24,8 +24,13 @@ struct BookletPage {
     // A PNG page with an alpha channel: read into a page bitmap, it turns that bitmap's fill
     // colour black for good (see AFAssign).
     bool blackensFill = false;
+    // The page file's ICC profile is not carried (see PdfPassThrough::profileLeftOut).
+    bool profileLeftOut = false;
     // No image for a page that reads as an empty image (a zero-length BMP).
     std::optional<PdfImage> image;
+    // The transparent colour the page's read marks (a PNG's tRNS), as the image's colour key:
+    // a spread file carries the mark of the page whose bitmap it is composed in.
+    std::vector<std::uint16_t> colourKey;
     // Where the image's data is: pieces of the page file's bytes, or the spool.
     platform::FileBytes file;
     std::vector<std::span<const std::uint8_t>> pieces;
@@ -46,7 +51,8 @@ BookletPage prepareBookletPage(const std::string& listedName, const std::string&
 
 // A decoded page of more than 8 bits per pixel whose every pixel is grey (a 16-bit or
 // grey-with-alpha PNG page, which the reader makes 24 or 32 bits) as 8 bits of grey: an
-// identity grey table, which the PDF carries as one channel. Nothing for any other page.
+// identity grey table, which the PDF carries as one channel, and the page's transparent mark.
+// Nothing for any other page.
 std::optional<Bitmap> greyChannelOf(const Bitmap& page);
 
 }  // namespace fv

@@ -8,7 +8,8 @@
 
 #include "common/checked.h"
 #include "common/failure.h"
-#include "image/resolution.h"
+#include "image/formats.h"
+#include "pages/page_list.h"
 #include "platform/files.h"
 #include "spreads/compose.h"
 #include "spreads/page_reader.h"
@@ -35,10 +36,12 @@ BookletStart resolutionOf(const JoinRequest& request, const std::string& sourceF
     if (start.dpi > 0) return start;
     start.from = DpiSource::Default;
     start.dpi = kDefaultDpi;
+    const ImageFormat* format = formatByExtension(extensionOf(request.pages.front()));
+    if (format == nullptr || format->storedDpi == nullptr) return start;
     try {
         const platform::FileBytes first =
             platform::readWholeFile(pagePath(sourceFolder, request.pages.front()), kMaxPixelBytes);
-        if (const std::optional<int> stored = storedDpi(first.bytes())) {
+        if (const std::optional<int> stored = format->storedDpi(first.bytes())) {
             start.dpi = *stored;
             start.from = DpiSource::PageFile;
         }
@@ -48,44 +51,16 @@ BookletStart resolutionOf(const JoinRequest& request, const std::string& sourceF
     return start;
 }
 
-// The size of every spread whose pages' headers can be read, in output order: a blank page
-// has the size of the page it faces, or where both halves are blank, of the last page.
-std::vector<SpreadSize> spreadSizes(const JoinRequest& request, const std::string& sourceFolder) {
-    const JoinSettings& settings = request.settings;
-    const Imposition imposition = impositionOf(settings, request.pages.size());
-    std::vector<std::optional<PageSize>> sizes(request.pages.size());
-    std::vector<bool> asked(request.pages.size(), false);
-    const auto sizeOf = [&](std::int32_t page) -> std::optional<PageSize> {
-        const auto i = static_cast<std::size_t>(page);
-        if (!asked[i]) {
-            asked[i] = true;
-            try {
-                if (const auto header = loadPageHeader(request.pages[i], sourceFolder))
-                    sizes[i] = PageSize{header->width, header->height};
-            } catch (const Failure&) {
-                // Left for its spread to fail on.
-            }
-        }
-        return sizes[i];
-    };
-
+// The size of every named spread whose halves' headers can be read, in output order; the
+// others are left for their spreads to fail on.
+std::vector<SpreadSize> spreadSizes(const Book& book) {
     std::vector<SpreadSize> spreads;
-    const std::size_t count = std::min(imposition.spreadCount(), request.names.size());
-    const auto last = static_cast<std::int32_t>(request.pages.size()) - 1;
-    for (std::size_t k = 0; k < count; ++k) {
-        const SpreadPages p = imposition.spread(k);
-        std::optional<PageSize> left, right;
-        if (p.left == kBlankPage && p.right == kBlankPage) {
-            left = right = sizeOf(last);
-        } else {
-            if (p.left != kBlankPage) left = sizeOf(p.left);
-            if (p.right != kBlankPage) right = sizeOf(p.right);
-            if (p.left == kBlankPage) left = right;
-            if (p.right == kBlankPage) right = left;
-        }
-        if (!left || !right) continue;
+    for (std::size_t k = 0; k < book.namedSpreadCount(); ++k) {
+        const auto halves = book.halfSizes(k);
+        if (!halves) continue;
         try {
-            const SpreadGeometry g = spreadGeometry(*left, *right, settings.gutter, p.creep);
+            const SpreadGeometry g = spreadGeometry(halves->first, halves->second,
+                                                    book.settings().gutter, book.spread(k).creep);
             if (g.width > 0 && g.height > 0) spreads.push_back({k, g.width, g.height});
         } catch (const Failure&) {
             // The spread fails when it is made.
@@ -148,15 +123,15 @@ JoinRefusal refusal(Refusal what, const JoinRequest& request, const SpreadSize& 
 
 }  // namespace
 
-std::variant<BookletPlan, JoinRefusal> planBooklet(const JoinRequest& request,
-                                                   const std::string& sourceFolder) {
+std::variant<BookletPlan, JoinRefusal> planBooklet(const Book& book) {
+    const JoinRequest& request = book.request();
     const JoinSettings& settings = request.settings;
     BookletPlan plan;
-    plan.start = resolutionOf(request, sourceFolder);
+    plan.start = resolutionOf(request, book.sourceFolder());
     plan.start.path = bookletPath(request.destFolder, settings.prefix);
     const std::int32_t dpi = plan.start.dpi;
     plan.layout.dpi = dpi;
-    const std::vector<SpreadSize> spreads = spreadSizes(request, sourceFolder);
+    const std::vector<SpreadSize> spreads = spreadSizes(book);
     for (const SpreadSize& s : spreads) {
         plan.largestWidth = std::max(plan.largestWidth, s.width);
         plan.largestHeight = std::max(plan.largestHeight, s.height);

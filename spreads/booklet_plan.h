@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "spreads/book.h"
 #include "spreads/booklet.h"
 #include "spreads/join_events.h"
 #include "spreads/join_request.h"
@@ -24,9 +25,8 @@ struct BookletPlan {
     std::int32_t largestHeight = 0;
 };
 
-// The booklet of `request`, whose pages are read from `sourceFolder` (the expanded path), or
-// why it cannot be made: SpreadLargerThanPaper, PdfPageTooSmall.
-std::variant<BookletPlan, JoinRefusal> planBooklet(const JoinRequest& request,
-                                                   const std::string& sourceFolder);
+// The booklet of the book's request, or why it cannot be made: SpreadLargerThanPaper,
+// PdfPageTooSmall.
+std::variant<BookletPlan, JoinRefusal> planBooklet(const Book& book);
 
 }  // namespace fv

@@ -48,7 +48,7 @@ SpreadPages Imposition::spread(std::size_t k) const {
     const auto side = static_cast<std::int32_t>(k % 2);
     const auto sheets = static_cast<std::int32_t>(slots_.size() / 4);
     const std::int32_t perSignature =
-        layout_.sheetsPerSignature <= 0 ? std::max(sheets, 1) : layout_.sheetsPerSignature;
+        layout_.sheetsPerSignature <= kAllSheets ? std::max(sheets, 1) : layout_.sheetsPerSignature;
     const std::int32_t signature = sheet / perSignature;
     const std::int32_t s = sheet % perSignature;
     const std::int32_t inSignature = std::min(perSignature, sheets - signature * perSignature);

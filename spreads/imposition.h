@@ -1,24 +1,16 @@
 // Which pages make up each spread: the page list with the blank pages that padding adds, folded
-// into sheets of four pages, one sheet on its own or many nested in signatures, for right or
-// left binding. The join run and the command line's plan both use it. Pure arithmetic on
-// page-list indices; it reads no page.
+// into sheets of four pages, one sheet on its own or many nested in signatures (the layouts of
+// spreads/layout.h), for right or left binding. The join run and the command line's plan both use
+// it. Pure arithmetic on page-list indices; it reads no page.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "spreads/layout.h"
+
 namespace fv {
-
-enum class Binding { Right, Left };
-
-// Sheets nested inside each other and folded together: 1 is every sheet folded on its own
-// (the default), 0 all sheets in one signature stapled through the fold, N signatures of N
-// sheets each (the last holds what remains).
-struct Layout {
-    std::int32_t sheetsPerSignature = 1;
-    friend bool operator==(const Layout&, const Layout&) = default;
-};
 
 // Blank pages that make a page count a multiple of four: none (such a count is refused), after
 // the last page, or before it, so that the last page stays the back cover.

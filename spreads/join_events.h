@@ -62,6 +62,10 @@ class JoinEvents {
     virtual void spreadInPlace(std::size_t k, const std::string& name) {}
     // A page read as an empty image (a zero-length BMP): its half of the spread is missing.
     virtual void emptyPage(const std::string& page) {}
+    // A booklet's page file holds an ICC profile that the PDF does not carry (not sound, or
+    // not of the page's colours): the page is drawn in its device colours, as its spread file
+    // shows it.
+    virtual void profileLeftOut(const std::string& page) {}
     // For a format that holds the whole book: its file and resolution, before the first spread.
     virtual void bookletStarted(const BookletStart& booklet) {}
     // Asked between spreads and while the run waits for its workers: true ends the run,

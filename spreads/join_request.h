@@ -47,8 +47,4 @@ struct JoinRequest {
 // kMaxJobs.
 std::size_t jobsFor(int jobs);
 
-// The spreads of a book of `pageCount` pages under `settings`: which pages, blank halves and
-// creep each one has.
-Imposition impositionOf(const JoinSettings& settings, std::size_t pageCount);
-
 }  // namespace fv

@@ -11,6 +11,8 @@
 #include "common/integer.h"
 #include "pages/page_list.h"
 #include "platform/paths.h"
+#include "spreads/book.h"
+#include "spreads/booklet_maker.h"
 #include "spreads/booklet_plan.h"
 #include "spreads/destination.h"
 #include "spreads/page_reader.h"
@@ -22,10 +24,6 @@ std::size_t jobsFor(int jobs) {
     if (jobs > 0) return std::min(static_cast<std::size_t>(jobs), kMaxJobs);
     const unsigned cores = std::thread::hardware_concurrency();
     return std::clamp<std::size_t>(cores, 1, kMaxJobs);
-}
-
-Imposition impositionOf(const JoinSettings& settings, std::size_t pageCount) {
-    return Imposition(pageCount, settings.binding, settings.layout, settings.pad, settings.creep);
 }
 
 std::optional<Refusal> pageListRefusal(const std::vector<std::string>& pages, Padding pad) {
@@ -60,26 +58,15 @@ std::optional<JoinRefusal> requestRefusal(const JoinRequest& request) {
     return std::nullopt;
 }
 
-CreepCheck checkCreep(const JoinRequest& request, const std::string& sourceFolder) {
+CreepCheck checkCreep(const Book& book) {
     CreepCheck check;
+    const JoinRequest& request = book.request();
     const JoinSettings& settings = request.settings;
     if (settings.creep <= 0) return check;
-    // Widths of the pages the creep moves, read once each; a blank half moves with the page it
-    // faces, whose width it has.
-    std::vector<std::optional<std::int32_t>> widths(request.pages.size());
-    std::vector<bool> probed(request.pages.size(), false);
+    // A page whose header cannot be read fails at its own spread, as it would without a creep.
     const auto widthOf = [&](std::int32_t page) -> std::optional<std::int32_t> {
-        const auto i = static_cast<std::size_t>(page);
-        if (!probed[i]) {
-            probed[i] = true;
-            try {
-                if (const auto header = loadPageHeader(request.pages[i], sourceFolder))
-                    widths[i] = header->width;
-            } catch (const Failure&) {
-                // The page fails at its own spread, as it would without a creep.
-            }
-        }
-        return widths[i];
+        const PageHeader* header = book.header(page);
+        return header ? std::optional(header->width) : std::nullopt;
     };
     // Calls `each(page, shift, width)` for every page the creep `creep` moves.
     const auto forMovedPages = [&](std::int32_t creep, const auto& each) {
@@ -171,13 +158,13 @@ JoinResult runJoin(const JoinRequest& request, JoinEvents& events) {
         return refused({*refusal, {}});
     if (std::optional<JoinRefusal> refusal = requestRefusal(request))
         return refused(std::move(*refusal));
-    const std::string sourceFolder = platform::expandFullPath(request.sourceFolder);
-    CreepCheck creep = checkCreep(request, sourceFolder);
+    const Book book(request, platform::expandFullPath(request.sourceFolder));
+    CreepCheck creep = checkCreep(book);
     if (creep.refusal) return refused(std::move(*creep.refusal));
     // A booklet's pages are settled from the page files' headers before anything is held.
     std::optional<BookletPlan> booklet;
     if (request.settings.format->wholeBook) {
-        std::variant<BookletPlan, JoinRefusal> plan = planBooklet(request, sourceFolder);
+        std::variant<BookletPlan, JoinRefusal> plan = planBooklet(book);
         if (auto* refusal = std::get_if<JoinRefusal>(&plan)) return refused(std::move(*refusal));
         booklet = std::move(std::get<BookletPlan>(plan));
     }
@@ -187,7 +174,7 @@ JoinResult runJoin(const JoinRequest& request, JoinEvents& events) {
     if (!hold->keptLeftovers.empty()) events.leftoversKept(hold->keptLeftovers);
     if (creep.wide) events.wideCreep(*creep.wide);
     events.runStarted(request.names.size());
-    return makeSpreads(request, sourceFolder, events, booklet);
+    return booklet ? makeBooklet(book, events, *booklet) : makeSpreads(book, events);
 }
 
 }  // namespace fv

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/messages.h"
+#include "spreads/book.h"
 #include "spreads/join_events.h"
 #include "spreads/join_request.h"
 #include "spreads/join_result.h"
@@ -35,12 +36,11 @@ std::optional<JoinRefusal> requestRefusal(const JoinRequest& request);
 // refused where it moves a page by its whole width or more, with the widest creep this book
 // takes; and the page it moves most for its width, where that is more than a
 // 1 / kQuietCreepPart of it. A page whose header cannot be read is left to fail at its spread.
-// `sourceFolder` is the expanded path the pages are read from.
 struct CreepCheck {
     std::optional<JoinRefusal> refusal;  // CreepTooWide
     std::optional<WideCreep> wide;
 };
-CreepCheck checkCreep(const JoinRequest& request, const std::string& sourceFolder);
+CreepCheck checkCreep(const Book& book);
 
 // The refusal in the window's words.
 Message messageOf(Refusal refusal);

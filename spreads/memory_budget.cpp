@@ -4,11 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "common/failure.h"
 #include "common/integer.h"
 #include "image/bitmap.h"
 #include "platform/memory.h"
-#include "spreads/page_reader.h"
 
 namespace fv {
 namespace {
@@ -39,38 +37,22 @@ void MemoryBudget::give(std::uint64_t bytes) {
     free_ = bytes >= total_ - free_ ? total_ : free_ + bytes;
 }
 
-SpreadCosts::SpreadCosts(const JoinRequest& request, const std::string& sourceFolder)
-    : request_(request), sourceFolder_(sourceFolder), headers_(request.pages.size()) {}
-
-const std::optional<PageHeader>& SpreadCosts::headerOf(std::int32_t page) {
-    auto& slot = headers_[static_cast<std::size_t>(page)];
-    if (!slot) {
-        slot.emplace();
-        try {
-            *slot = loadPageHeader(request_.pages[static_cast<std::size_t>(page)], sourceFolder_);
-        } catch (const Failure&) {
-        }
-    }
-    return *slot;
-}
-
-SpreadCost SpreadCosts::of(const SpreadPages& p, const std::vector<std::int32_t>& loads) {
+SpreadCost SpreadCosts::of(std::size_t k) const {
     SpreadCost cost;
-    for (const std::int32_t page : loads)
-        if (const auto& h = headerOf(page)) cost.pages += h->decodeBytes;
-    // The two halves as composed: a blank one is like the page it faces, or the last page.
-    const auto last = static_cast<std::int32_t>(request_.pages.size()) - 1;
-    const std::int32_t leftPage = p.left != kBlankPage ? p.left : p.right;
-    const std::int32_t rightPage = p.right != kBlankPage ? p.right : p.left;
-    const auto& L = headerOf(leftPage != kBlankPage ? leftPage : last);
-    const auto& R = headerOf(rightPage != kBlankPage ? rightPage : last);
-    if (!L || !R) return cost;
+    for (const std::int32_t page : book_.loads(k))
+        if (const PageHeader* h = book_.header(page)) cost.pages += h->decodeBytes;
+    // The two halves as composed, each of the size and format of its size source.
+    const SpreadPages p = book_.spread(k);
+    const HalfSources from = book_.sizeSources(k);
+    const PageHeader* L = book_.header(from.left);
+    const PageHeader* R = book_.header(from.right);
+    if (L == nullptr || R == nullptr) return cost;
     if (p.left == kBlankPage) cost.pages += bitmapBytes(*L);
     if (p.right == kBlankPage) cost.pages += bitmapBytes(*R);
     if (p.creep > 0) cost.pages += std::max(bitmapBytes(*L), bitmapBytes(*R));
     // The spread: both pages and the gutter wide, as high as the taller, in the left page's
     // pixel format.
-    const std::int64_t width = std::int64_t{L->width} + R->width + request_.settings.gutter;
+    const std::int64_t width = std::int64_t{L->width} + R->width + book_.settings().gutter;
     if (width > 0 && width <= INT32_MAX) {
         cost.spread = std::uint64_t{rowStride(static_cast<std::int32_t>(width), L->bpp)} *
                       static_cast<std::uint64_t>(std::max(L->height, R->height));
@@ -78,8 +60,8 @@ SpreadCost SpreadCosts::of(const SpreadPages& p, const std::vector<std::int32_t>
     return cost;
 }
 
-std::uint64_t SpreadCosts::ofPage(std::int32_t page) {
-    const auto& h = headerOf(page);
+std::uint64_t SpreadCosts::ofPage(std::int32_t page) const {
+    const PageHeader* h = book_.header(page);
     return h ? h->decodeBytes : 0;
 }
 

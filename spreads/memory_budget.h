@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "image/page_header.h"
-#include "spreads/imposition.h"
+#include "spreads/book.h"
 #include "spreads/join_request.h"
 
 namespace fv {
@@ -46,24 +45,19 @@ struct SpreadCost {
     std::uint64_t total() const { return pages + spread; }
 };
 
-// The costs of a run's spreads, from the headers of its pages, each read once, when a spread
-// first needs it. A page whose header cannot be read counts for nothing: it fails at its
-// spread, as its read refuses the same header.
+// The costs of a run's spreads, from the book's page headers. A page whose header cannot be
+// read counts for nothing: it fails at its spread, as its read refuses the same header.
 class SpreadCosts {
   public:
-    SpreadCosts(const JoinRequest& request, const std::string& sourceFolder);
-    // The cost of spread `p`, whose readers load the pages `loads`.
-    SpreadCost of(const SpreadPages& p, const std::vector<std::int32_t>& loads);
+    explicit SpreadCosts(const Book& book) : book_(book) {}
+    // The cost of spread k.
+    SpreadCost of(std::size_t k) const;
     // What reading page `page` holds at its peak, for a booklet, whose pages are drawn rather
     // than composed.
-    std::uint64_t ofPage(std::int32_t page);
+    std::uint64_t ofPage(std::int32_t page) const;
 
   private:
-    const std::optional<PageHeader>& headerOf(std::int32_t page);
-
-    const JoinRequest& request_;
-    const std::string& sourceFolder_;
-    std::vector<std::optional<std::optional<PageHeader>>> headers_;  // per page, once probed
+    const Book& book_;
 };
 
 // "2600.1 MB": a byte count for a cause, in millions of bytes rounded up to a tenth.

@@ -15,10 +15,10 @@ namespace fv {
 // path then has two in a row.
 std::string pagePath(const std::string& sourceFolder, const std::string& listedName);
 
-// Reads the page into image. ".png", ".jpg", ".bmp" (case-sensitive) pick the reader; any
-// other extension leaves image untouched. A PNG read draws onto the surface (hasSurface) and a
-// PNG with alpha turns the fill colour black for good; JPEG and BMP leave the surface alone.
-// Throws Failure; a failed load leaves image as it was.
+// Reads the page into image. The exact extensions of the format table's page formats
+// (case-sensitive) pick the reader; any other extension leaves image untouched. A PNG read draws
+// onto the surface (hasSurface) and a PNG with alpha turns the fill colour black for good; JPEG and
+// BMP leave the surface alone. Throws Failure; a failed load leaves image as it was.
 void readPageInto(Bitmap& image, const std::string& listedName, const std::string& sourceFolder);
 
 // readPageInto in two halves, for reading pages on other threads while the handovers keep their

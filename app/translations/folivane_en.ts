@@ -63,6 +63,121 @@ Tick “Fit to the paper” to scale the spreads down, or choose a larger paper.
     </message>
 </context>
 <context>
+    <name>PrintDialog</name>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>印刷...</source>
+        <translation>Print...</translation>
+    </message>
+    <message>
+        <source>印刷された用紙の束を短辺で裏返し、トレイに戻してください。</source>
+        <translation>Turn the printed stack over on its short edge and put it back in the tray.</translation>
+    </message>
+    <message>
+        <source>戻したら「続けて印刷」を押してください。各用紙の裏面を印刷します。</source>
+        <translation>Once it is back, press “Print side b” to print the other side of every sheet.</translation>
+    </message>
+    <message>
+        <source>続けて印刷</source>
+        <translation>Print side b</translation>
+    </message>
+    <message>
+        <source>中止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>プリンター「%1」に送りました。</source>
+        <translation>Sent to the printer “%1”.</translation>
+    </message>
+    <message>
+        <source>印刷できませんでした: %1</source>
+        <translation>Printing failed: %1</translation>
+    </message>
+    <message>
+        <source>プリンターがありません。</source>
+        <translation>There is no printer.</translation>
+    </message>
+    <message>
+        <source>プリンター「%1」は停止しています: %2</source>
+        <translation>The printer “%1” is stopped: %2</translation>
+    </message>
+    <message>
+        <source>プリンター「%1」は印刷を受け付けていません: %2</source>
+        <translation>The printer “%1” does not accept jobs: %2</translation>
+    </message>
+    <message>
+        <source>ブックレットを印刷できません: %1</source>
+        <translation>The booklet cannot be printed: %1</translation>
+    </message>
+    <message>
+        <source>ブックレットのページ数（%1）が奇数なので、手動の両面印刷はできません。</source>
+        <translation>The booklet has an odd number of pages (%1): a manual duplex prints both sides of every sheet.</translation>
+    </message>
+    <message>
+        <source>ブックレットのページの大きさがそろっていません。用紙を指定して作り直してください。</source>
+        <translation>The booklet’s pages differ in size: make it again on one paper.</translation>
+    </message>
+    <message>
+        <source>用紙 %1 はプリンター「%2」の用紙（%3）にありません。このプリンターの用紙を指定して作り直してください。</source>
+        <translation>The paper %1 is not one of the printer “%2” (%3): make the booklet again on one of its papers.</translation>
+    </message>
+    <message>
+        <source>印刷</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>（既定）</source>
+        <translation> (default)</translation>
+    </message>
+    <message>
+        <source>プリンター:</source>
+        <translation>Printer:</translation>
+    </message>
+    <message>
+        <source>部数:</source>
+        <translation>Copies:</translation>
+    </message>
+    <message>
+        <source>自動（プリンターが両面に印刷）</source>
+        <translation>Automatic (the printer prints both sides)</translation>
+    </message>
+    <message>
+        <source>手動（片面ずつ印刷し、間で束を裏返す）</source>
+        <translation>Manual (one side at a time, the stack turned over between)</translation>
+    </message>
+    <message>
+        <source>両面印刷:</source>
+        <translation>Two-sided:</translation>
+    </message>
+    <message>
+        <source>表を下にして重なる（多くのプリンター）</source>
+        <translation>Face down (most printers)</translation>
+    </message>
+    <message>
+        <source>表を上にして重なる</source>
+        <translation>Face up</translation>
+    </message>
+    <message>
+        <source>排紙:</source>
+        <translation>Output:</translation>
+    </message>
+    <message>
+        <source>用紙:</source>
+        <translation>Paper:</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>%1。このプリンターの用紙にあり、拡大も縮小もせずに印刷します。</source>
+        <translation>%1: a paper of this printer, printed without scaling.</translation>
+    </message>
+</context>
+<context>
     <name>SheetPreview</name>
     <message>
         <source>白紙</source>
@@ -98,22 +213,6 @@ Tick “Fit to the paper” to scale the spreads down, or choose a larger paper.
     <message>
         <source>綴じ方向</source>
         <translation>Binding</translation>
-    </message>
-    <message>
-        <source>右綴じ</source>
-        <translation>Right</translation>
-    </message>
-    <message>
-        <source>左綴じ</source>
-        <translation>Left</translation>
-    </message>
-    <message>
-        <source>右・中綴じ</source>
-        <translation>Stapled (R)</translation>
-    </message>
-    <message>
-        <source>左・中綴じ</source>
-        <translation>Stapled (L)</translation>
     </message>
     <message>
         <source>出力形式</source>
@@ -164,6 +263,30 @@ Add %2 blank pages?</translation>
     <message>
         <source>ファイルを表示</source>
         <translation>Show files</translation>
+    </message>
+    <message>
+        <source>用紙</source>
+        <translation>Paper</translation>
+    </message>
+    <message>
+        <source>見開きのサイズ</source>
+        <translation>Spread size</translation>
+    </message>
+    <message>
+        <source>ページの解像度</source>
+        <translation>from the pages</translation>
+    </message>
+    <message>
+        <source>用紙に合わせる</source>
+        <translation>Fit to the paper</translation>
+    </message>
+    <message>
+        <source>トンボ</source>
+        <translation>Crop and fold marks</translation>
+    </message>
+    <message>
+        <source>PDFのページの大きさと解像度</source>
+        <translation>The size and the resolution of the PDF's pages</translation>
     </message>
     <message>
         <source>ページ画像（PNG・JPEG・BMP）のあるフォルダ。入力、貼り付け、ドロップもできます</source>
@@ -218,8 +341,32 @@ Add %2 blank pages?</translation>
         <translation>The page images of the source folder, in page order</translation>
     </message>
     <message>
+        <source>書き出すファイル（用紙の番号と表a・裏b）。選ぶと、その面を右上に表示します</source>
+        <translation>The files to be written (sheet number, then a for the front, b for the back). Select one to see that side of the sheet above</translation>
+    </message>
+    <message>
+        <source>選んだ面：左右のページと、そのファイル名。ダブルクリックで拡大します</source>
+        <translation>The selected side of the sheet: its two pages and their file names. Double-click for a larger view</translation>
+    </message>
+    <message>
         <source>見開きを作って先フォルダに書き出します</source>
         <translation>Makes the spreads and writes them into the output folder</translation>
+    </message>
+    <message>
+        <source>PDFのページの大きさ：見開きのサイズ、または見開きを中央に置く用紙</source>
+        <translation>The PDF's page size: each spread's own size, or a paper with the spread centred on it</translation>
+    </message>
+    <message>
+        <source>PDFの解像度：1ページ目のファイルに記録された解像度（なければ300 dpi）、または選んだ解像度</source>
+        <translation>The PDF's resolution: the one stored in the first page's file (300 dpi where it stores none), or the one chosen</translation>
+    </message>
+    <message>
+        <source>用紙より大きい見開きを、全部同じ倍率で用紙に収まるまで縮小します</source>
+        <translation>Scales spreads larger than the paper down, all by one factor, until they fit</translation>
+    </message>
+    <message>
+        <source>見開きの四隅にトリムマーク、折り目の上下に折りマークを描きます（余白がある場合）</source>
+        <translation>Draws crop marks at the spread's corners and fold marks above and below the fold, where the margin has room</translation>
     </message>
     <message>
         <source>%1：%2</source>
@@ -229,57 +376,25 @@ Add %2 blank pages?</translation>
         <source>（空欄）</source>
         <translation>(empty)</translation>
     </message>
-    <message>
-        <source>用紙</source>
-        <translation>Paper</translation>
-    </message>
-    <message>
-        <source>見開きのサイズ</source>
-        <translation>Spread size</translation>
-    </message>
-    <message>
-        <source>ページの解像度</source>
-        <translation>from the pages</translation>
-    </message>
-    <message>
-        <source>用紙に合わせる</source>
-        <translation>Fit to the paper</translation>
-    </message>
-    <message>
-        <source>トンボ</source>
-        <translation>Crop and fold marks</translation>
-    </message>
-    <message>
-        <source>PDFのページの大きさと解像度</source>
-        <translation>The size and the resolution of the PDF&apos;s pages</translation>
-    </message>
-    <message>
-        <source>PDFのページの大きさ：見開きのサイズ、または見開きを中央に置く用紙</source>
-        <translation>The PDF&apos;s page size: each spread&apos;s own size, or a paper with the spread centred on it</translation>
-    </message>
-    <message>
-        <source>PDFの解像度：1ページ目のファイルに記録された解像度（なければ300 dpi）、または選んだ解像度</source>
-        <translation>The PDF&apos;s resolution: the one stored in the first page&apos;s file (300 dpi where it stores none), or the one chosen</translation>
-    </message>
-    <message>
-        <source>用紙より大きい見開きを、全部同じ倍率で用紙に収まるまで縮小します</source>
-        <translation>Scales spreads larger than the paper down, all by one factor, until they fit</translation>
-    </message>
-    <message>
-        <source>見開きの四隅にトリムマーク、折り目の上下に折りマークを描きます（余白がある場合）</source>
-        <translation>Draws crop marks at the spread&apos;s corners and fold marks above and below the fold, where the margin has room</translation>
-    </message>
-    <message>
-        <source>書き出すファイル（用紙の番号と表a・裏b）。選ぶと、その面を右上に表示します</source>
-        <translation>The files to be written (sheet number, then a for the front, b for the back). Select one to see that side of the sheet above</translation>
-    </message>
-    <message>
-        <source>選んだ面：左右のページと、そのファイル名。ダブルクリックで拡大します</source>
-        <translation>The selected side of the sheet: its two pages and their file names. Double-click for a larger view</translation>
-    </message>
 </context>
 <context>
     <name>fv</name>
+    <message>
+        <source>右綴じ</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>左綴じ</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>右・中綴じ</source>
+        <translation>Stapled (R)</translation>
+    </message>
+    <message>
+        <source>左・中綴じ</source>
+        <translation>Stapled (L)</translation>
+    </message>
     <message>
         <source>指定されたパスが長すぎます</source>
         <translation>The path is too long</translation>

@@ -17,11 +17,11 @@ TEST(JoinBridge, BindingItemsGiveBindingAndLayout) {
         Layout layout;
     };
     // 右綴じ, 左綴じ, 右・中綴じ, 左・中綴じ; any other index binds on the left.
-    const Case cases[] = {{0, Binding::Right, Layout{1}},
-                          {1, Binding::Left, Layout{1}},
-                          {2, Binding::Right, Layout{0}},
-                          {3, Binding::Left, Layout{0}},
-                          {5, Binding::Left, Layout{1}}};
+    const Case cases[] = {{0, Binding::Right, kSheetsLayout},
+                          {1, Binding::Left, kSheetsLayout},
+                          {2, Binding::Right, kSaddleLayout},
+                          {3, Binding::Left, kSaddleLayout},
+                          {5, Binding::Left, kSheetsLayout}};
     for (const Case& c : cases) {
         JoinControls controls;
         controls.bindingIndex = c.index;

@@ -185,6 +185,11 @@ class MainFormTest : public QObject {
         pickerAnswer.reset();
         form = std::make_unique<TForm1>();
         form->messageBox = [this](const QString& text) { messages << text; };
+        // A booklet run's closing box, which offers printing: its text, and OK.
+        form->printBoxes.closingBox = [this](const QString& text) {
+            messages << text;
+            return false;
+        };
         form->errorBox = [this](const QString& text) { errors << text; };
         form->folderPicker = [this](const QString& instruction, const QString& startFolder) {
             pickerInstructions << instruction;
@@ -1036,12 +1041,17 @@ class MainFormTest : public QObject {
         form->Edit_Saki->setText(dir + "/" + dest);
         form->Cmb_Opt->setCurrentIndex(format);
         QStringList offered;
-        form->messageBox = [&](const QString& text) {
+        const auto closing = [&](const QString& text) {
             messages << text;
             for (const fv::app::BoxButton& button : form->closingButtons) {
                 offered << button.label;
                 button.run();
             }
+        };
+        form->messageBox = closing;
+        form->printBoxes.closingBox = [&](const QString& text) {  // a booklet's, with printing
+            closing(text);
+            return false;
         };
         openedUrls.clear();
         QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");

@@ -32,7 +32,10 @@
 #include "image/pixel_convert.h"
 #include "image/png_reader.h"
 #include "platform/files.h"
+#include "test_support/icc_profile.h"
+#include "test_support/jpeg_builder.h"
 #include "test_support/page_files.h"
+#include "test_support/pdf_render.h"
 #include "test_support/png_builder.h"
 #include "test_support/scratch_folder.h"
 
@@ -331,7 +334,8 @@ TEST(Cli, RefusalsWriteNothingAndExitWithTwo) {
          Dest::Fine,
          true,
          "変換元フォルダにPNGファイルが存在しません",
-         "source folder 'SRC': no page images (files ending in exactly .png, .jpg or .bmp)"},
+         "source folder 'SRC': no page images (files ending in exactly .png, .jpg, .bmp, .tif "
+         "or .tiff)"},
         {6,
          {},
          Dest::Fine,
@@ -592,7 +596,7 @@ TEST(Cli, WarningsOnOneLineEachAndTheRunGoesOn) {
         {{"p1.png", "p2.png", "p3.png", "p4.png", "w.JPG", "x.PNG", "y.jpeg", "z.Bmp"},
          {},
          "folivane-cli: warning: 4 file(s) left out for the spelling of their extension (pages "
-         "end in exactly .png, .jpg or .bmp): 'w.JPG', 'x.PNG', 'y.jpeg', ...",
+         "end in exactly .png, .jpg, .bmp, .tif or .tiff): 'w.JPG', 'x.PNG', 'y.jpeg', ...",
          "1a\tp1.png\tp4.png"},
         {{"1.png", "2.png", "10.png", "11.png"},
          {},
@@ -1009,6 +1013,8 @@ std::optional<std::string> tool(const std::string& command) {
 bool haveTools() {
     return tool("command -v qpdf pdfinfo pdfimages pdftoppm").has_value();
 }
+constexpr const char* kToolsMissing =
+    "qpdf or poppler-utils missing (scripts/setup.sh installs them)";
 
 // Pages large enough for a PDF page at 600 dpi, whose sides are over 3 points: page p 30 + p
 // pixels wide and 30 high.
@@ -1075,7 +1081,7 @@ TEST(Cli, InterruptDuringALongDecodeEndsAtOnce) {
 // pixels of the PNG spread of the same pages, at the resolution chosen; a run that fails or
 // stops leaves no PDF.
 TEST(Cli, PdfHoldsEverySpreadInPrintOrderAtItsResolution) {
-    if (!haveTools()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+    ASSERT_TRUE(haveTools()) << kToolsMissing;
     struct Case {
         std::vector<std::string> options;
         int storedDpi;  // in the first page's file; 0: none
@@ -1130,27 +1136,24 @@ TEST(Cli, PdfHoldsEverySpreadInPrintOrderAtItsResolution) {
         std::erase(args, std::string("150"));
         args.insert(args.end(), {"--quiet", f.src, png});
         ASSERT_EQ(runCli(args).status, 0);
-        // Each page rendered at the booklet's resolution shows the spread file's pixels.
-        const std::string images = f.dir.sub("images");
+        // Each page rendered at the booklet's resolution by poppler, Ghostscript and MuPDF
+        // shows the spread file's pixels.
         const int dpi = static_cast<int>(std::lround(72.0 / c.pointsPerPixel));
-        ASSERT_TRUE(
-            tool("pdftoppm -r " + std::to_string(dpi) + " -png '" + pdf + "' '" + images + "/p'"));
         const std::string info = tool("pdfinfo -f 1 -l 4 '" + pdf + "'").value_or("");
         EXPECT_NE(info.find("Pages:           4"), std::string::npos) << info;
         const char* spreads[] = {"1a", "1b", "2a", "2b"};
+        const std::string prefix(c.booklet, std::strlen(c.booklet) - std::strlen("booklet.pdf"));
+        std::vector<test::ExpectedPage> expected;
+        for (const char* spread : spreads)
+            expected.push_back({test::rgbImageOf(readPng(test::readFile(
+                                    fs::path(png) / (prefix + std::string(spread) + ".png")))),
+                                {}});
+        for (const std::string& fault :
+             test::renderFaults(pdf, dpi, expected, f.dir.sub("rendered")))
+            ADD_FAILURE() << fault;
         for (int k = 0; k < 4; ++k) {
             SCOPED_TRACE(spreads[k]);
-            const std::string prefix(c.booklet,
-                                     std::strlen(c.booklet) - std::strlen("booklet.pdf"));
-            const Bitmap want = readPng(
-                test::readFile(fs::path(png) / (prefix + std::string(spreads[k]) + ".png")));
-            const Bitmap got =
-                readPng(test::readFile(fs::path(images) / ("p-" + std::to_string(k + 1) + ".png")));
-            ASSERT_EQ(got.width, want.width);
-            ASSERT_EQ(got.height, want.height);
-            for (std::int32_t y = 0; y < want.height; ++y)
-                for (std::int32_t x = 0; x < want.width; ++x)
-                    ASSERT_EQ(pixelColor(got, x, y), pixelColor(want, x, y)) << x << "," << y;
+            const test::RgbImage& want = expected[static_cast<std::size_t>(k)].image;
             // "Page    N size:   W x   H pts", to two decimals.
             const std::string label = "Page    " + std::to_string(k + 1) + " size:";
             const std::size_t at = info.find(label);
@@ -1219,7 +1222,7 @@ TEST(Cli, FailedOrStoppedPdfRunLeavesNoPdf) {
 // own size, or with --fit at the one factor the command line names; --marks in the margin where
 // it has room for them.
 TEST(Cli, PdfOnPaperCentresEverySpread) {
-    if (!haveTools()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+    ASSERT_TRUE(haveTools()) << kToolsMissing;
     // At 127 dpi a millimetre is 5 pixels; rendered at 50.8 dpi, 2.
     constexpr double kPixelsPerMm = 5, kRenderedPerMm = 2;
     struct Case {
@@ -1309,95 +1312,40 @@ namespace {
 
 // ---- The booklet of every kind of page ----------------------------------------------------
 
-// A JPEG of a picture with edges and gradients, made by libjpeg (errors fail the test).
-test::Bytes jpegOf(int w, int h, J_COLOR_SPACE space, int components, bool progressive,
-                   const test::Bytes& icc = {}) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = components;
-    c.in_color_space = space;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    if (progressive) jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    if (!icc.empty()) jpeg_write_icc_profile(&c, icc.data(), static_cast<unsigned>(icc.size()));
-    test::Bytes row(static_cast<std::size_t>(w) * components);
-    while (c.next_scanline < c.image_height) {
-        const int y = static_cast<int>(c.next_scanline);
-        for (int x = 0; x < w; ++x)
-            for (int k = 0; k < components; ++k)
-                row[x * components + k] = static_cast<std::uint8_t>(
-                    (x * (k + 3) * 9 + y * (5 - k) * 7 + ((x / 3 + y / 2) % 2) * 90) & 255);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    test::Bytes bytes(out, out + size);
-    jpeg_destroy_compress(&c);
-    std::free(out);
-    return bytes;
-}
-
-// A PNG of `h` rows of pseudo-random samples of the header's depth and colour type.
+// A PNG of `h` rows of pseudo-random samples of the header's depth and colour type. `keyed`
+// (8-bit grey or RGB): every third pixel the colour of the first, which a tRNS chunk before
+// the image data makes transparent.
 test::Bytes pngOf(const test::PngHeader& h, std::vector<std::pair<std::string, test::Bytes>> extra,
-                  unsigned seed) {
+                  unsigned seed, bool keyed = false) {
     std::vector<test::Bytes> rows;
+    const std::size_t pixel = static_cast<std::size_t>(h.bitsPerPixel() / 8);
     for (std::uint32_t y = 0; y < h.height; ++y) {
         test::Bytes row(h.rowBytes());
         for (std::size_t i = 0; i < row.size(); ++i)
             row[i] = static_cast<std::uint8_t>((i * 37 + y * 91 + seed * 53) * 2654435761u >> 24);
+        if (keyed && y > 0)
+            for (std::size_t x = 0; x < h.width; ++x)
+                if ((x + y) % 3 == 0) std::copy_n(rows[0].begin(), pixel, row.begin() + x * pixel);
         rows.push_back(row);
+    }
+    if (keyed) {
+        test::Bytes trns;
+        for (std::size_t i = 0; i < pixel; ++i) trns.insert(trns.end(), {0, rows[0][i]});
+        extra.emplace_back("tRNS", trns);
     }
     return test::makePng(h, rows, extra);
 }
 
-// A small RGB matrix profile (D50 white, sRGB's primaries, linear curves) that colour
-// management takes: what a page's embedded profile looks like.
-test::Bytes iccProfile() {
-    test::Bytes p(128, 0);
-    const auto put32 = [&p](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) p[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-    };
-    const auto text = [&p](std::size_t at, const char* t) { std::memcpy(&p[at], t, 4); };
-    put32(8, 0x02100000);
-    text(12, "mntr");
-    text(16, "RGB ");
-    text(20, "XYZ ");
-    text(36, "acsp");
-    put32(68, 0xF6D6);
-    put32(72, 0x10000);
-    put32(76, 0xD32D);
-    const char* xyzTags[] = {"wtpt", "rXYZ", "gXYZ", "bXYZ"};
-    const std::uint32_t xyz[4][3] = {{0xF6D6, 0x10000, 0xD32D},
-                                     {0x6FA2, 0x38F5, 0x0390},
-                                     {0x6299, 0xB785, 0x18DA},
-                                     {0x24A0, 0x0F84, 0xB6CF}};
-    const char* curveTags[] = {"rTRC", "gTRC", "bTRC"};
-    const std::size_t tags = 7, table = 132, data = table + tags * 12;
-    p.resize(data + 4 * 20 + 12, 0);
-    put32(128, tags);
-    for (int i = 0; i < 4; ++i) {
-        text(table + i * 12, xyzTags[i]);
-        put32(table + i * 12 + 4, static_cast<std::uint32_t>(data + i * 20));
-        put32(table + i * 12 + 8, 20);
-        text(data + i * 20, "XYZ ");
-        for (int c = 0; c < 3; ++c) put32(data + i * 20 + 8 + c * 4, xyz[i][c]);
+// One of Ghostscript's own profiles (sRGB, sGray, its PostScript CMYK), as any page may
+// carry them; a missing one fails the test.
+test::Bytes ghostscriptProfile(const std::string& name) {
+    std::error_code ec;
+    for (const auto& version : fs::directory_iterator("/usr/share/ghostscript", ec)) {
+        const fs::path file = version.path() / "iccprofiles" / name;
+        if (fs::exists(file)) return test::readFile(file);
     }
-    for (int i = 0; i < 3; ++i) {
-        text(table + (4 + i) * 12, curveTags[i]);
-        put32(table + (4 + i) * 12 + 4, static_cast<std::uint32_t>(data + 80));
-        put32(table + (4 + i) * 12 + 8, 12);
-    }
-    text(data + 80, "curv");
-    put32(0, static_cast<std::uint32_t>(p.size()));
-    return p;
+    ADD_FAILURE() << "no Ghostscript profile " << name << " (scripts/setup.sh installs it)";
+    return {};
 }
 
 test::Bytes iccpChunk(const test::Bytes& profile) {
@@ -1412,8 +1360,19 @@ struct PageKind {
     test::Bytes bytes;
     // What pdfimages -list says of its image: encoding, colour, components, bits.
     std::string listed;
-    bool rendersExactly;  // not JPEG, no colour management
+    // How closely the engines draw it as the spread file shows it: 0 exactly; a JPEG page
+    // within their decoders' differences, CMYK within their conversions.
+    int tolerance;
 };
+
+// The engines' JPEG decoders (integer IDCTs, plain upsampling, smooth greys) against the
+// reader's (float IDCT, fancy upsampling, 236 dithered greys); an sRGB profile's round trip.
+constexpr int kJpegTolerance = 12;
+// CMYK drawn through each engine's own conversion (poppler's and MuPDF's plain sums,
+// Ghostscript's default profile, or the page's profile) against the reader's plain product:
+// dark mixed inks come up to 100 levels apart, where a page drawn inverted, black or white is
+// about 200 off.
+constexpr int kCmykTolerance = 100;
 
 // Rows of every page kind: 13 at 300 dpi make 3.12 points, above PDF's least page side.
 constexpr int kKindRows = 13;
@@ -1434,43 +1393,99 @@ std::vector<PageKind> pageKinds() {
         palette.insert(palette.end(),
                        {std::uint8_t(i * 7), std::uint8_t(255 - i), std::uint8_t(i * 3)});
     const test::Bytes gama100000 = {0, 1, 0x86, 0xA0}, gamaIdentity = {0, 0, 0xB1, 0x8F};
+    const test::Bytes srgb = ghostscriptProfile("srgb.icc"),
+                      sgray = ghostscriptProfile("default_gray.icc"),
+                      cmyk = ghostscriptProfile("ps_cmyk.icc");
+    const int kJpeg = kJpegTolerance, kCmyk = kCmykTolerance;
     std::vector<PageKind> k;
     // Sheet 1 and 2: pages that are not JPEG.
-    k.push_back({"a1.png", pngOf(png(0, 1), {}, 1), "image gray 1 1", true});
-    k.push_back({"a2.png", pngOf(png(0, 2), {}, 2), "image gray 1 2", true});
-    k.push_back({"a3.png", pngOf(png(0, 4), {}, 3), "image gray 1 4", true});
-    k.push_back({"a4.png", pngOf(png(0, 8), {{"gAMA", gamaIdentity}}, 4), "image gray 1 8", true});
-    k.push_back({"a5.png", pngOf(png(2, 8), {}, 5), "image rgb 3 8", true});
-    k.push_back({"a6.png", pngOf(png(3, 4), {{"PLTE", palette}}, 6), "image index 1 4", true});
+    k.push_back({"a1.png", pngOf(png(0, 1), {}, 1), "image gray 1 1", 0});
+    k.push_back({"a2.png", pngOf(png(0, 2), {}, 2), "image gray 1 2", 0});
+    k.push_back({"a3.png", pngOf(png(0, 4), {}, 3), "image gray 1 4", 0});
+    k.push_back({"a4.png", pngOf(png(0, 8), {{"gAMA", gamaIdentity}}, 4), "image gray 1 8", 0});
+    k.push_back({"a5.png", pngOf(png(2, 8), {}, 5), "image rgb 3 8", 0});
+    k.push_back({"a6.png", pngOf(png(3, 4), {{"PLTE", palette}}, 6), "image index 1 4", 0});
+    k.push_back({"a7.png", pngOf(png(2, 8), {}, 7, true), "image rgb 3 8", 0});
+    k.push_back({"a8.png", pngOf(png(2, 8), {{"gAMA", gama100000}}, 8), "image rgb 3 8", 0});
+    k.push_back({"b1.png", pngOf(png(0, 8, 1), {}, 9, true), "image gray 1 8", 0});
+    k.push_back({"b2.png", pngOf(png(2, 16), {}, 10), "image rgb 3 8", 0});
+    k.push_back({"b3.png", pngOf(png(4, 8), {}, 11), "image gray 1 8", 0});
     k.push_back(
-        {"a7.png", pngOf(png(2, 8), {{"tRNS", {0, 1, 0, 2, 0, 3}}}, 7), "image rgb 3 8", true});
-    k.push_back({"a8.png", pngOf(png(2, 8), {{"gAMA", gama100000}}, 8), "image rgb 3 8", true});
-    k.push_back({"b1.png", pngOf(png(0, 8, 1), {}, 9), "image gray 1 8", true});
-    k.push_back({"b2.png", pngOf(png(2, 16), {}, 10), "image rgb 3 8", true});
-    k.push_back({"b3.png", pngOf(png(4, 8), {}, 11), "image gray 1 8", true});
-    k.push_back({"b4.png", pngOf(png(2, 8), {{"iCCP", iccpChunk(iccProfile())}}, 12),
-                 "image icc 3 8", false});
+        {"b4.png", pngOf(png(2, 8), {{"iCCP", iccpChunk(srgb)}}, 12), "image icc 3 8", kJpeg});
     // Sheets 3 and 4: JPEG.
-    k.push_back({"c1.jpg", jpegOf(16, kKindRows, JCS_GRAYSCALE, 1, false), "jpeg gray 1 8", false});
-    k.push_back({"c2.jpg", jpegOf(15, kKindRows, JCS_RGB, 3, false), "jpeg rgb 3 8", false});
-    k.push_back({"c3.jpg", jpegOf(14, kKindRows, JCS_CMYK, 4, false), "jpeg cmyk 4 8", false});
-    k.push_back({"c4.jpg", jpegOf(13, kKindRows, JCS_GRAYSCALE, 1, true), "jpeg gray 1 8", false});
-    k.push_back({"d1.jpg", jpegOf(12, kKindRows, JCS_RGB, 3, true), "jpeg rgb 3 8", false});
-    k.push_back({"d2.jpg", jpegOf(11, kKindRows, JCS_CMYK, 4, true), "jpeg cmyk 4 8", false});
     k.push_back(
-        {"d3.jpg", jpegOf(10, kKindRows, JCS_RGB, 3, false, iccProfile()), "jpeg icc 3 8", false});
+        {"c1.jpg", test::jpegOf(16, kKindRows, JCS_GRAYSCALE, 1, false), "jpeg gray 1 8", kJpeg});
+    k.push_back({"c2.jpg", test::jpegOf(15, kKindRows, JCS_RGB, 3, false), "jpeg rgb 3 8", kJpeg});
     k.push_back(
-        {"d4.jpg", jpegOf(10, kKindRows, JCS_RGB, 3, false, iccProfile()), "jpeg icc 3 8", false});
+        {"c3.jpg", test::jpegOf(14, kKindRows, JCS_CMYK, 4, false), "jpeg cmyk 4 8", kCmyk});
+    k.push_back(
+        {"c4.jpg", test::jpegOf(13, kKindRows, JCS_GRAYSCALE, 1, true), "jpeg gray 1 8", kJpeg});
+    k.push_back({"d1.jpg", test::jpegOf(12, kKindRows, JCS_RGB, 3, true), "jpeg rgb 3 8", kJpeg});
+    k.push_back({"d2.jpg", test::jpegOf(11, kKindRows, JCS_CMYK, 4, true), "jpeg cmyk 4 8", kCmyk});
+    k.push_back(
+        {"d3.jpg", test::jpegOf(10, kKindRows, JCS_RGB, 3, false, srgb), "jpeg icc 3 8", kJpeg});
+    k.push_back(
+        {"d4.jpg", test::jpegOf(10, kKindRows, JCS_RGB, 3, false, srgb), "jpeg icc 3 8", kJpeg});
+    // Sheet 5: grey and CMYK profiles, YCCK.
+    k.push_back(
+        {"e1.png", pngOf(png(0, 8), {{"iCCP", iccpChunk(sgray)}}, 13), "image icc 1 8", kJpeg});
+    k.push_back({"e2.jpg", test::jpegOf(9, kKindRows, JCS_GRAYSCALE, 1, false, sgray),
+                 "jpeg icc 1 8", kJpeg});
+    k.push_back(
+        {"e3.jpg", test::jpegOf(14, kKindRows, JCS_CMYK, 4, false, cmyk), "jpeg icc 4 8", kCmyk});
+    k.push_back({"e4.jpg", test::jpegOf(15, kKindRows, JCS_CMYK, 4, true, {}, JCS_YCCK),
+                 "jpeg cmyk 4 8", kCmyk});
     return k;
 }
 
-// Each kind of page embedded as the issue of what a PDF can carry decides: JPEG as its own
+// What every page of the booklet of `kinds` (pages in the order listed, right binding, a gutter
+// of 3) must show: the PNG spread files in `spreads`, each page within its kind's tolerance.
+std::vector<test::ExpectedPage> expectedBooklet(const std::vector<PageKind>& kinds,
+                                                const std::string& spreads) {
+    const std::vector<std::string> spreadFiles = test::listDir(spreads);
+    EXPECT_EQ(spreadFiles.size(), kinds.size() / 2);
+    std::vector<test::ExpectedPage> expected;
+    for (std::size_t s = 0; s < spreadFiles.size(); ++s) {
+        const PageKind& left = kinds[s / 2 * 4 + (s % 2 == 0 ? 0 : 2)];
+        const PageKind& right = kinds[s / 2 * 4 + (s % 2 == 0 ? 3 : 1)];
+        const Bitmap spread = readPng(test::readFile(fs::path(spreads) / spreadFiles[s]));
+        test::ExpectedPage page{test::rgbImageOf(spread), {}};
+        // Where the spread file's transparent colour makes pixels transparent, the paper shows.
+        if (spread.format.transparent)
+            for (std::int32_t y = 0; y < spread.height; ++y)
+                for (std::int32_t x = 0; x < spread.width; ++x)
+                    if (pixelColor(spread, x, y) == spread.format.transparentColor)
+                        std::fill_n(
+                            &page.image.rgb[(static_cast<std::size_t>(y) * spread.width + x) * 3],
+                            3, std::uint8_t{255});
+        const auto decoded = [](const PageKind& k) {
+            return k.name.ends_with(".png") ? readPng(k.bytes) : readJpeg(k.bytes);
+        };
+        const std::int32_t leftWidth = decoded(left).width, rightX = leftWidth + 3;
+        // A spread file holds the right page in the left page's pixel format (a 1-bit left
+        // page makes it black and white); the booklet draws each page in its own colours, as
+        // the page file shows it.
+        if (spread.format.bpp != 24 && spread.format.bpp != 32) {
+            const test::RgbImage own = test::rgbImageOf(decoded(right));
+            for (std::int32_t y = 0; y < own.height; ++y)
+                std::copy_n(
+                    &own.rgb[static_cast<std::size_t>(y) * own.width * 3], own.width * 3,
+                    &page.image.rgb[(static_cast<std::size_t>(y) * page.image.width + rightX) * 3]);
+        }
+        page.areas.push_back({0, 0, leftWidth, spread.height, left.tolerance});
+        page.areas.push_back({rightX, 0, spread.width - rightX, spread.height, right.tolerance});
+        expected.push_back(std::move(page));
+    }
+    return expected;
+}
+
+// Each kind of page embedded as what a PDF can carry decides: JPEG as its own
 // bytes, PNG rows as they are where the reader gives their samples unchanged, every other
 // page decoded and compressed; one ICC object for one profile; and every page that is not
 // JPEG nor colour-managed rendered at the booklet's resolution as the PNG spread shows it,
 // a JPEG page within 6 levels of libjpeg's smooth decode of it.
 TEST(Cli, PdfEmbedsEveryKindOfPageAsItCanAndDrawsTheSpreads) {
-    if (!haveTools()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+    ASSERT_TRUE(haveTools()) << kToolsMissing;
     Folders f;
     const std::vector<PageKind> kinds = pageKinds();
     for (const PageKind& k : kinds) test::writeFile(fs::path(f.src) / k.name, k.bytes);
@@ -1495,14 +1510,12 @@ TEST(Cli, PdfEmbedsEveryKindOfPageAsItCanAndDrawsTheSpreads) {
             row >> page >> num >> type >> w >> h >> colour >> comp >> bpc >> enc;
             if (type == "image") rows.push_back(enc + " " + colour + " " + comp + " " + bpc);
         }
-        // pdfimages leaves out images whose profile its colour management does not take;
-        // those pages are checked in the file's text below.
+        // Every image, those with a profile too (pdfimages leaves out an image whose colour
+        // space it cannot take).
         const int order[] = {0, 3, 2, 1};
         std::vector<const PageKind*> listed;
-        for (std::size_t i = 0; i < kinds.size(); ++i) {
-            const PageKind& k = kinds[i / 4 * 4 + order[i % 4]];
-            if (k.listed.find("icc") == std::string::npos) listed.push_back(&k);
-        }
+        for (std::size_t i = 0; i < kinds.size(); ++i)
+            listed.push_back(&kinds[i / 4 * 4 + order[i % 4]]);
         ASSERT_EQ(rows.size(), listed.size()) << list;
         for (std::size_t i = 0; i < listed.size(); ++i)
             EXPECT_EQ(rows[i], listed[i]->listed) << listed[i]->name;
@@ -1522,7 +1535,8 @@ TEST(Cli, PdfEmbedsEveryKindOfPageAsItCanAndDrawsTheSpreads) {
         ASSERT_NE(icc, std::string::npos);
         EXPECT_EQ(text.find("/N 3 /Alternate /DeviceRGB", icc + 1), std::string::npos);
         const std::string object = text.substr(text.rfind("\n", text.rfind(" 0 obj", icc)) + 1);
-        const std::string named = "/ColorSpace " + object.substr(0, object.find(' ')) + " 0 R\n";
+        const std::string named =
+            "/ColorSpace [/ICCBased " + object.substr(0, object.find(' ')) + " 0 R]\n";
         std::size_t carriers = 0;
         for (std::size_t at = text.find(named); at != std::string::npos;
              at = text.find(named, at + 1))
@@ -1530,34 +1544,54 @@ TEST(Cli, PdfEmbedsEveryKindOfPageAsItCanAndDrawsTheSpreads) {
         EXPECT_EQ(carriers, 3u);
     }
 
-    // Spreads of pages that are not JPEG, rendered, equal the PNG spreads; grey JPEG spreads
-    // come near them (the spread files hold libjpeg's 236 dithered greys).
+    // Every spread, drawn by poppler, Ghostscript and MuPDF, is the PNG spread file: exactly
+    // where no JPEG, profile or CMYK is involved, else within the engine's differences.
     const Result spreadRun = runCli({"--quiet", "--gutter", "3", f.src, png});
     ASSERT_EQ(spreadRun.status, 0) << spreadRun.err;
-    ASSERT_FALSE(test::listDir(png).empty()) << spreadRun.err;
-    const std::string pages = f.dir.sub("rendered");
-    ASSERT_TRUE(tool("pdftoppm -r 300 -png '" + f.dest + "/booklet.pdf' '" + pages + "/p'"));
-    const char* spreads[] = {"01a", "01b", "02a", "02b", "03a", "03b"};
-    for (int s = 0; s < 6; ++s) {
-        SCOPED_TRACE(spreads[s]);
-        const std::size_t first = static_cast<std::size_t>(s / 2 * 4);
-        bool exact = true;
-        for (std::size_t p = first; p < first + 4; ++p) exact = exact && kinds[p].rendersExactly;
-        char name[32];
-        std::snprintf(name, sizeof name, "p-%02d.png", s + 1);
-        const Bitmap got = readPng(test::readFile(fs::path(pages) / name));
-        const Bitmap want =
-            readPng(test::readFile(fs::path(png) / (std::string(spreads[s]) + ".png")));
-        ASSERT_EQ(got.width, want.width);
-        ASSERT_EQ(got.height, want.height);
-        if (!exact) continue;
-        // A spread file holds the right page in the left page's pixel format (a 1-bit left
-        // page makes it black and white); the booklet draws each page in its own colours.
-        const std::int32_t rightStart = want.format.bpp == 24 ? want.width : 13 + 3;
-        for (std::int32_t y = 0; y < want.height; ++y)
-            for (std::int32_t x = 0; x < rightStart; ++x)
-                ASSERT_EQ(pixelColor(got, x, y), pixelColor(want, x, y)) << x << "," << y;
-    }
+    ASSERT_EQ(test::listDir(png).size(), kinds.size() / 2) << spreadRun.err;
+    const std::vector<test::ExpectedPage> expected = expectedBooklet(kinds, png);
+    for (const std::string& fault :
+         test::renderFaults(f.dest + "/booklet.pdf", 300, expected, f.dir.sub("rendered")))
+        ADD_FAILURE() << fault;
+}
+
+// A profile that is damaged or not for the page's colours is left out of the PDF, with one
+// warning naming the page: the page draws in its device colours, as its spread file shows it.
+TEST(Cli, PdfLeavesOutProfilesThatAreNotSoundWithAWarning) {
+    ASSERT_TRUE(haveTools()) << kToolsMissing;
+    test::Bytes cut = test::iccProfile();
+    cut.resize(cut.size() - 20);
+    test::Bytes noSignature = test::iccProfile();
+    noSignature[36] = 'X';
+    test::Bytes tagPastEnd = test::iccProfile();
+    tagPastEnd[132 + 8] = 0x7F;  // the first tag's offset
+    test::PngHeader grey, rgb;
+    grey.width = rgb.width = 13;
+    grey.height = rgb.height = kKindRows;
+    rgb.colorType = 2;
+    const std::vector<PageKind> kinds = {
+        {"p1.png", pngOf(rgb, {{"iCCP", iccpChunk(cut)}}, 1), "", 0},
+        {"p2.jpg", test::jpegOf(14, kKindRows, JCS_RGB, 3, false, noSignature), "", kJpegTolerance},
+        {"p3.png", pngOf(grey, {{"iCCP", iccpChunk(test::iccProfile())}}, 2), "", 0},
+        {"p4.jpg", test::jpegOf(15, kKindRows, JCS_RGB, 3, false, tagPastEnd), "", kJpegTolerance},
+    };
+    Folders f;
+    for (const PageKind& k : kinds) test::writeFile(fs::path(f.src) / k.name, k.bytes);
+    const Result r = runCli({"--quiet", "--gutter", "3", "--format", "pdf", f.src, f.dest});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string warnings;
+    for (const char* page : {"p1.png", "p4.jpg", "p3.png", "p2.jpg"})
+        warnings += "folivane-cli: warning: page '" + std::string(page) +
+                    "' holds an ICC profile that is damaged or not for its colours: the PDF "
+                    "draws the page without it, as its spread file shows it\n";
+    EXPECT_EQ(r.err, warnings);
+    const test::Bytes pdf = test::readFile(f.dest + "/booklet.pdf");
+    EXPECT_EQ(std::string(pdf.begin(), pdf.end()).find("ICCBased"), std::string::npos);
+    const std::string png = f.dir.sub("png");
+    ASSERT_EQ(runCli({"--quiet", "--gutter", "3", f.src, png}).status, 0);
+    for (const std::string& fault : test::renderFaults(
+             f.dest + "/booklet.pdf", 300, expectedBooklet(kinds, png), f.dir.sub("rendered")))
+        ADD_FAILURE() << fault;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "common/failure.h"
 #include "hostile_pages.h"
 #include "test_support/bitmap_maker.h"
+#include "test_support/tiff_maker.h"
 
 namespace fv {
 namespace {
@@ -22,10 +25,9 @@ TEST(Formats, ExtensionsAndWordsFindTheirRow) {
         const char* words[3];  // how the command line may spell it
     };
     const Case cases[] = {
-        {"PNG", ".png", {"png", "PNG", "Png"}},
-        {"JPG", ".jpg", {"jpg", "JPG", "jPg"}},
-        {"BMP", ".bmp", {"bmp", "BMP", "bMp"}},
-        {"PDF", ".pdf", {"pdf", "PDF", "Pdf"}},
+        {"PNG", ".png", {"png", "PNG", "Png"}},  {"JPG", ".jpg", {"jpg", "JPG", "jPg"}},
+        {"BMP", ".bmp", {"bmp", "BMP", "bMp"}},  {"PDF", ".pdf", {"pdf", "PDF", "Pdf"}},
+        {"TIFF", ".tif", {"tif", "TIF", "tIf"}},
     };
     ASSERT_EQ(imageFormats().size(), std::size(cases));  // the window's list order
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -35,6 +37,7 @@ TEST(Formats, ExtensionsAndWordsFindTheirRow) {
         EXPECT_EQ(formatByExtension(c.extension), row);
         for (const char* word : c.words) EXPECT_EQ(formatByWord(word), row) << word;
     }
+    EXPECT_EQ(formatByExtension(".tiff"), formatByExtension(".tif"));
 }
 
 TEST(Formats, EveryRowIsReadOrWrittenAndTheListsFollowTheTable) {
@@ -46,7 +49,7 @@ TEST(Formats, EveryRowIsReadOrWrittenAndTheListsFollowTheTable) {
         EXPECT_TRUE(row.otherSpelling.empty() || formatByExtension(row.otherSpelling) == nullptr)
             << row.label;
     }
-    const std::vector<std::string_view> extensions{".png", ".jpg", ".bmp"};
+    const std::vector<std::string_view> extensions{".png", ".jpg", ".bmp", ".tif", ".tiff"};
     const std::vector<std::string_view> words{"png", "jpg", "bmp", "pdf"};
     EXPECT_EQ(pageExtensions(), extensions);
     EXPECT_EQ(outputWords(), words);
@@ -54,10 +57,49 @@ TEST(Formats, EveryRowIsReadOrWrittenAndTheListsFollowTheTable) {
 
 TEST(Formats, NearNamesFindNothing) {
     // Extensions are exact: the listing's rule.
-    for (const char* extension : {".PNG", ".Jpg", ".jpeg", "png", ".tif", ""})
+    for (const char* extension : {".PNG", ".Jpg", ".jpeg", "png", ".TIF", ".Tiff", "tif", ""})
         EXPECT_EQ(formatByExtension(extension), nullptr) << extension;
-    for (const char* word : {"jpeg", "tif", "", "png "})
+    for (const char* word : {"jpeg", "tiff", "", "png "})
         EXPECT_EQ(formatByWord(word), nullptr) << word;
+}
+
+// "a, b or c", as the texts for people list things.
+std::string listedWithOr(const std::vector<std::string_view>& items, const char* quote = "") {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += i + 1 == items.size() ? " or " : ", ";
+        out += quote + std::string(items[i]) + quote;
+    }
+    return out;
+}
+
+// A source file's text with every run of white space made one space, so that a list may wrap.
+std::string flowingText(const char* path) {
+    std::ifstream in(std::string(FOLIVANE_SOURCE_DIR) + "/" + path);
+    EXPECT_TRUE(in) << path;
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string flowing;
+    for (const char c : text.str()) {
+        const bool space = c == ' ' || c == '\n' || c == '\t';
+        if (!space)
+            flowing += c;
+        else if (!flowing.empty() && flowing.back() != ' ')
+            flowing += ' ';
+    }
+    return flowing;
+}
+
+// The texts written by hand that list the page formats list the table's: a new row fails here
+// until they name it.
+TEST(Formats, TheHandWrittenListsNameEveryPageFormat) {
+    const std::string names = "(" + listedWithOr(pageFormatNames());
+    const std::string extensions = listedWithOr(pageExtensions(), "\"");
+    for (const char* path : {"README.md", "packaging/Folivane.1.in", "packaging/folivane-cli.h2m",
+                             "packaging/CMakeLists.txt"})
+        EXPECT_NE(flowingText(path).find(names), std::string::npos) << path << ": " << names;
+    EXPECT_NE(flowingText("packaging/folivane-cli.h2m").find(extensions), std::string::npos)
+        << extensions;
 }
 
 // A file written by a format's own writer.
@@ -91,6 +133,24 @@ test::Bytes rle8Column(std::uint32_t height) {
     return file;
 }
 
+// The 24 bpp page as an RGB TIFF of strips of `rows` rows, or of square tiles of `tile` pixels.
+test::Bytes tiffOf(const Bitmap& page, std::uint32_t rows, std::uint32_t tile) {
+    test::TiffSpec s;
+    s.width = static_cast<std::uint32_t>(page.width);
+    s.height = static_cast<std::uint32_t>(page.height);
+    s.photometric = PHOTOMETRIC_RGB;
+    s.samples = 3;
+    s.compression = COMPRESSION_LZW;
+    s.rowsPerStrip = rows;
+    s.tile = tile;
+    for (std::int32_t y = 0; y < page.height; ++y)
+        for (std::int32_t x = 0; x < page.width; ++x) {
+            const std::uint8_t* p = page.row(y) + 3 * x;
+            s.rows.insert(s.rows.end(), {p[2], p[1], p[0]});
+        }
+    return test::tiffBytes(s);
+}
+
 // A decoder asks the stop now and then, not only before it starts: each row gives the least
 // number of questions a whole read asks, and stopping at any of them (the first, one halfway,
 // the last) ends the read with Interrupted.
@@ -112,6 +172,8 @@ TEST(Formats, EveryReaderAsksTheStopThroughoutItsDecode) {
          test::uniformJpeg(256, 512, 1, true), 6 * 512 / 8},
         {"BMP, 64 rows each", ".bmp", written(".bmp", page), 512 / 64},
         {"RLE8 BMP, 65536 codes each", ".bmp", rle8Column(40000), 2},
+        {"TIFF, a strip each", ".tif", tiffOf(page, 64, 0), 512 / 64},
+        {"TIFF, a tile each", ".tif", tiffOf(page, 0, 128), 2 * 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,6 +1,7 @@
 // PDF writer: the file's own structure (offsets, lengths, the PNG writer's image data embedded
 // as it is), text strings, refusals; then spreads of every kind checked by outside tools (qpdf,
-// pdfinfo, pdfimages, pdftoppm), each test skipping when its tool is not installed.
+// pdfinfo, pdfimages, and the three renderers), each test failing when its tool is not
+// installed.
 #include "image/pdf_writer.h"
 
 #include <fcntl.h>
@@ -23,7 +24,9 @@
 #include "image/png_reader.h"
 #include "image/png_writer.h"
 #include "test_support/bitmap_maker.h"
+#include "test_support/icc_profile.h"
 #include "test_support/page_files.h"
+#include "test_support/pdf_render.h"
 #include "test_support/png_builder.h"
 #include "test_support/scratch_folder.h"
 
@@ -85,11 +88,24 @@ std::vector<Spread> only(Bitmap bitmap) {
     return s;
 }
 
+// A page showing the whole bitmap at `dpi`, its image the PNG writer's data, as a run writes a
+// page it decoded.
+void appendBitmapPage(PdfWriter& pdf, const Bitmap& image, int dpi) {
+    const int id = pdf.addImage(pdfImageOf(pngImageFormat(image)),
+                                [&image](const ByteSink& sink) { writePngImageData(image, sink); });
+    PdfPage page;
+    page.width = image.width;
+    page.height = image.height;
+    page.dpi = dpi;
+    page.steps.push_back(PdfStep::draw(id, 0, 0, {0, 0, image.width, image.height}));
+    pdf.appendPage(page);
+}
+
 Bytes writePdf(const std::vector<Spread>& spreads, int dpi, const std::string& title = "Book") {
     Bytes out;
     PdfWriter pdf([&out](const std::uint8_t* d, std::size_t n) { out.insert(out.end(), d, d + n); },
                   {title});
-    for (const Spread& s : spreads) pdf.appendPage(s.bitmap, dpi);
+    for (const Spread& s : spreads) appendBitmapPage(pdf, s.bitmap, dpi);
     pdf.finish();
     EXPECT_EQ(pdf.bytesWritten(), out.size());
     return out;
@@ -288,21 +304,34 @@ TEST(PdfWriter, RefusesWhatWouldMakeABrokenFile) {
 
     PdfWriter empty(discard, {});
     EXPECT_EQ(reasonOf([&] { empty.finish(); }), Reason::Unsupported);
-    EXPECT_EQ(reasonOf([&] { empty.appendPage(one, 0); }), Reason::Unsupported);
-    EXPECT_EQ(reasonOf([&] { empty.appendPage(makeBitmap(0, 2, 24), 300); }), Reason::Unsupported);
+    PdfPage noDpi;
+    noDpi.width = noDpi.height = 2;
+    noDpi.dpi = 0;
+    EXPECT_EQ(reasonOf([&] { empty.appendPage(noDpi); }), Reason::Unsupported);
+    EXPECT_EQ(reasonOf([&] { appendBitmapPage(empty, makeBitmap(0, 2, 24), 300); }),
+              Reason::Unsupported);
     PdfImage shortTable = pdfImageOf(pngImageFormat(makeBitmap(2, 2, 4, {kRed})));
     shortTable.palette.pop_back();
     EXPECT_EQ(reasonOf([&] { empty.addImage(shortTable, [](const ByteSink&) {}); }),
               Reason::Unsupported);
+    // A colour key of one value a component (an index for an indexed image), within the bits.
+    for (const auto& [bpp, key] : std::vector<std::pair<int, std::vector<std::uint16_t>>>{
+             {24, {1, 2}}, {24, {1, 2, 256}}, {4, {16}}, {4, {1, 1, 1}}}) {
+        PdfImage keyed = pdfImageOf(pngImageFormat(makeBitmap(2, 2, bpp, {kRed})));
+        keyed.colourKey = key;
+        EXPECT_EQ(reasonOf([&] { empty.addImage(keyed, [](const ByteSink&) {}); }),
+                  Reason::Unsupported)
+            << bpp << " bpp, " << key.size() << " values";
+    }
     PdfPage noSuchImage;
     noSuchImage.width = noSuchImage.height = 2;
     noSuchImage.steps.push_back(PdfStep::draw(7, 0, 0, {0, 0, 2, 2}));
     EXPECT_EQ(reasonOf([&] { empty.appendPage(noSuchImage); }), Reason::Unsupported);
     EXPECT_EQ(empty.bytesWritten(), 15u);  // the header alone
     // Refusals before anything was written leave the writer usable.
-    empty.appendPage(one, 300);
+    appendBitmapPage(empty, one, 300);
     empty.finish();
-    EXPECT_EQ(reasonOf([&] { empty.appendPage(one, 300); }), Reason::Unsupported);
+    EXPECT_EQ(reasonOf([&] { appendBitmapPage(empty, one, 300); }), Reason::Unsupported);
     EXPECT_EQ(reasonOf([&] { empty.finish(); }), Reason::Unsupported);
 
     // A sink that fails half-way leaves an incomplete file: every later call is refused.
@@ -312,9 +341,91 @@ TEST(PdfWriter, RefusesWhatWouldMakeABrokenFile) {
             if (++calls == 5) throw Failure(Reason::FileWrite, "disk full");
         },
         {});
-    EXPECT_EQ(reasonOf([&] { failing.appendPage(one, 300); }), Reason::FileWrite);
-    EXPECT_EQ(reasonOf([&] { failing.appendPage(one, 300); }), Reason::FileWrite);
+    EXPECT_EQ(reasonOf([&] { appendBitmapPage(failing, one, 300); }), Reason::FileWrite);
+    EXPECT_EQ(reasonOf([&] { appendBitmapPage(failing, one, 300); }), Reason::FileWrite);
     EXPECT_EQ(reasonOf([&] { failing.finish(); }), Reason::FileWrite);
+}
+
+// A profile is carried only when it is sound: its header's size its length, 'acsp', a tag
+// table and tags within it, a colour space of 1, 3 or 4 components.
+TEST(PdfWriter, IccProfileComponentsOnlyForASoundProfile) {
+    const auto changed = [](std::size_t at, std::uint32_t v) {
+        Bytes p = test::iccProfile();
+        for (int i = 0; i < 4; ++i) p[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+        return p;
+    };
+    const auto space = [&](const char* s) {
+        return changed(16, test::getBe32(reinterpret_cast<const std::uint8_t*>(s)));
+    };
+    const Bytes good = test::iccProfile();
+    Bytes cut = good;
+    cut.pop_back();
+    Bytes longer = good;
+    longer.push_back(0);
+    const auto size = static_cast<std::uint32_t>(good.size());
+    const struct Case {
+        const char* what;
+        Bytes profile;
+        int components;
+    } cases[] = {
+        {"sound RGB", good, 3},
+        {"GRAY", space("GRAY"), 1},
+        {"CMYK", space("CMYK"), 4},
+        {"Lab", space("Lab "), 0},
+        {"cut a byte short", cut, 0},
+        {"a byte after its size", longer, 0},
+        {"size field one more", changed(0, size + 1), 0},
+        {"no acsp", changed(36, 0x61637370 ^ 1), 0},
+        {"no tags", changed(128, 0), 0},
+        {"more tags than the bytes hold", changed(128, 0x10000000), 0},
+        {"a tag past the end", changed(132 + 8, size), 0},
+        {"a tag inside the header", changed(132 + 4, 100), 0},
+        {"the header alone", Bytes(good.begin(), good.begin() + 128), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(iccProfileComponents(c.profile), c.components) << c.what;
+}
+
+// An image's profile is an ICCBased colour space (an array naming the profile's stream, which
+// has /N and /Alternate), written once for every image that carries the same profile.
+TEST(PdfWriter, ProfilesAreIccBasedSpacesWrittenOnce) {
+    Bytes out;
+    PdfWriter pdf([&out](const std::uint8_t* d, std::size_t n) { out.insert(out.end(), d, d + n); },
+                  {});
+    PdfImage image;
+    image.width = 1;
+    image.height = 1;
+    image.iccProfile = test::iccProfile();
+    const Bytes rows = test::zlibCompress({0, 1, 2, 3});
+    const auto data = [&rows](const ByteSink& sink) { sink(rows.data(), rows.size()); };
+    const int a = pdf.addImage(image, data), b = pdf.addImage(image, data);
+    image.palette.assign(256, kRed);
+    const int c = pdf.addImage(image, data);
+    for (const int id : {a, b, c}) {
+        PdfPage page;
+        page.width = page.height = 72;
+        page.dpi = 72;
+        page.steps.push_back(PdfStep::draw(id, 0, 0, {0, 0, 72, 72}));
+        pdf.appendPage(page);
+    }
+    pdf.finish();
+    const std::map<int, std::string> objects = objectsByXref(text(out));
+    int profiles = 0;
+    for (const auto& [number, object] : objects) {
+        if (object.rfind("<< /N 3 /Alternate /DeviceRGB /Length 308 >>", 0) != 0) continue;
+        ++profiles;
+        const std::string space = "[/ICCBased " + std::to_string(number) + " 0 R]";
+        for (const auto& [other, image] : objects)
+            if (image.find("/Subtype /Image") != std::string::npos)
+                EXPECT_NE(image.find(space), std::string::npos) << image;
+    }
+    EXPECT_EQ(profiles, 1);
+    const std::string all = text(out);
+    EXPECT_NE(all.find("/ColorSpace [/Indexed [/ICCBased "), std::string::npos);
+    std::size_t named = 0;
+    for (std::size_t at = all.find("[/ICCBased "); at != std::string::npos;
+         at = all.find("[/ICCBased ", at + 1))
+        ++named;
+    EXPECT_EQ(named, 3u);
 }
 
 // ---- Outside tools ----------------------------------------------------------------------------
@@ -334,7 +445,8 @@ struct ToolRun {
     std::string out;
 };
 
-// Runs a tool from PATH in the scratch folder's files, its output gathered from a file.
+// Runs a tool from PATH in the scratch folder's files, its output gathered from a file; a tool
+// that is not installed fails the test.
 ToolRun run(const test::ScratchFolder& scratch, std::vector<std::string> argv) {
     const std::string outPath = scratch / "tool-output";
     posix_spawn_file_actions_t actions;
@@ -375,7 +487,7 @@ std::string writeBook(const test::ScratchFolder& scratch, const std::vector<Spre
 constexpr int kResolutions[] = {300, 96, 7};
 
 TEST(PdfWriterTools, QpdfFindsNoFault) {
-    if (!installed("qpdf")) GTEST_SKIP() << "qpdf" << kMissing;
+    ASSERT_TRUE(installed("qpdf")) << "qpdf" << kMissing;
     const test::ScratchFolder scratch;
     for (const int dpi : kResolutions) {
         const ToolRun r =
@@ -386,7 +498,7 @@ TEST(PdfWriterTools, QpdfFindsNoFault) {
 }
 
 TEST(PdfWriterTools, PdfinfoGivesThePagesTheirSizeInPointsAndTheTitle) {
-    if (!installed("pdfinfo")) GTEST_SKIP() << "pdfinfo" << kMissing;
+    ASSERT_TRUE(installed("pdfinfo")) << "pdfinfo" << kMissing;
     const test::ScratchFolder scratch;
     const std::vector<Spread> spreads = spreadsOfEveryKind();
     for (const int dpi : kResolutions) {
@@ -417,7 +529,7 @@ TEST(PdfWriterTools, PdfinfoGivesThePagesTheirSizeInPointsAndTheTitle) {
 }
 
 TEST(PdfWriterTools, PdfimagesListsOneImagePerPageAtTheSpreadsSizeDepthAndColourSpace) {
-    if (!installed("pdfimages")) GTEST_SKIP() << "pdfimages" << kMissing;
+    ASSERT_TRUE(installed("pdfimages")) << "pdfimages" << kMissing;
     const test::ScratchFolder scratch;
     const std::vector<Spread> spreads = spreadsOfEveryKind();
     const ToolRun r = run(scratch, {"pdfimages", "-list", writeBook(scratch, spreads, 300)});
@@ -445,7 +557,7 @@ TEST(PdfWriterTools, PdfimagesListsOneImagePerPageAtTheSpreadsSizeDepthAndColour
 }
 
 TEST(PdfWriterTools, PdfimagesGivesBackEverySpreadsPixels) {
-    if (!installed("pdfimages")) GTEST_SKIP() << "pdfimages" << kMissing;
+    ASSERT_TRUE(installed("pdfimages")) << "pdfimages" << kMissing;
     const test::ScratchFolder scratch;
     const std::vector<Spread> spreads = spreadsOfEveryKind();
     const std::string book = writeBook(scratch, spreads, 300);
@@ -480,7 +592,7 @@ TEST(PdfWriterTools, PdfimagesGivesBackEverySpreadsPixels) {
 }
 
 TEST(PdfWriterTools, PdftoppmRendersEachPageAtTheSpreadsPixelSize) {
-    if (!installed("pdftoppm")) GTEST_SKIP() << "pdftoppm" << kMissing;
+    ASSERT_TRUE(installed("pdftoppm")) << "pdftoppm" << kMissing;
     const test::ScratchFolder scratch;
     const std::vector<Spread> spreads = spreadsOfEveryKind();
     for (const int dpi : kResolutions) {
@@ -502,6 +614,24 @@ TEST(PdfWriterTools, PdftoppmRendersEachPageAtTheSpreadsPixelSize) {
             EXPECT_EQ(test::getBe32(&png[20]), static_cast<std::uint32_t>(spreads[p].bitmap.height))
                 << spreads[p].name;
         }
+    }
+}
+
+// Every page drawn by poppler, Ghostscript and MuPDF at the book's resolution is the spread's
+// pixels exactly (the transparent colours included: nothing is masked in a bitmap's page).
+TEST(PdfWriterTools, EveryEngineDrawsEachPageAsTheSpreadsPixels) {
+    const test::ScratchFolder scratch;
+    const std::vector<Spread> spreads = spreadsOfEveryKind();
+    std::vector<test::ExpectedPage> pages;
+    for (const Spread& s : spreads) pages.push_back({test::rgbImageOf(s.bitmap), {}});
+    // MuPDF draws a page below a point a side as one point square: 72 dpi keeps every spread
+    // above it.
+    for (const int dpi : {72, 7}) {
+        SCOPED_TRACE(std::to_string(dpi) + " dpi");
+        const std::string folder = scratch.sub("render-" + std::to_string(dpi));
+        for (const std::string& fault :
+             test::renderFaults(writeBook(scratch, spreads, dpi), dpi, pages, folder))
+            ADD_FAILURE() << fault;
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "test_support/bitmap_maker.h"
 
 namespace fv {
@@ -48,6 +51,34 @@ TEST(PixelColor, WidensMaskedSamplesAndReadsMissingEntriesAsBlack) {
         std::uint8_t bgrx[8];
         rowToBgrx(b, 0, bgrx);
         EXPECT_EQ((Rgb{bgrx[6], bgrx[5], bgrx[4]}), c.want);
+    }
+}
+
+// Runs between bitmaps of one format below 8 bpp: whole bytes where both runs start on a byte,
+// index by index otherwise; either way exactly the run's pixels change.
+TEST(RowConverter, CopiesRunsOfEqualIndexedFormatsAndNothingBeside) {
+    for (const int bpp : {1, 4}) {
+        const std::vector<Rgb> table = test::greyTable(1 << bpp);
+        Bitmap src = makeBitmap(40, 1, bpp, table), dst = makeBitmap(40, 1, bpp, table);
+        const std::uint32_t top = (1u << bpp) - 1;
+        for (std::int32_t x = 0; x < 40; ++x) {
+            setRaw(src, x, 0, static_cast<std::uint32_t>(x * 7 + 3) & top);
+            setRaw(dst, x, 0, static_cast<std::uint32_t>(x % 3 == 0 ? top : 0));
+        }
+        struct Run {
+            std::int32_t sx, dx, n;
+        };
+        for (const Run r : {Run{8, 16, 13}, Run{0, 8, 8}, Run{8, 16, 24}, Run{3, 5, 11}}) {
+            Bitmap out = makeBitmap(40, 1, bpp, table);
+            std::memcpy(out.row(0), dst.row(0), dst.stride);
+            RowConverter(out, src, r.n).convert(src.row(0), r.sx, out.row(0), r.dx, r.n);
+            for (std::int32_t x = 0; x < 40; ++x) {
+                const bool inRun = x >= r.dx && x < r.dx + r.n;
+                EXPECT_EQ(test::rawPixel(out, x, 0), inRun ? test::rawPixel(src, r.sx + x - r.dx, 0)
+                                                           : test::rawPixel(dst, x, 0))
+                    << bpp << " bpp, run from " << r.sx << " to " << r.dx << ", x " << x;
+            }
+        }
     }
 }
 

@@ -1,4 +1,4 @@
-// Resolution reader: one table of tiny PNG, JPEG and BMP files made in code, with the density
+// Resolution readers: one table of tiny PNG, JPEG and BMP files made in code, with the density
 // each stores (or none), damaged and truncated fields included.
 #include "image/resolution.h"
 
@@ -153,7 +153,18 @@ TEST(StoredDpi, ReadsTheHorizontalDensityEachFormatStores) {
         {"no signature", {'G', 'I', 'F', '8', '9', 'a'}, std::nullopt},
         {"empty", {}, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(storedDpi(c.bytes), c.dpi) << c.name;
+    // Each format's own reader finds the density; the others find nothing in its bytes.
+    struct Reader {
+        const char* prefix;
+        std::optional<int> (*dpi)(std::span<const std::uint8_t>);
+    };
+    const Reader readers[] = {
+        {"PNG", pngStoredDpi}, {"JPEG", jpegStoredDpi}, {"BMP", bmpStoredDpi}};
+    for (const Case& c : cases)
+        for (const Reader& r : readers) {
+            const bool own = std::string(c.name).rfind(r.prefix, 0) == 0;
+            EXPECT_EQ(r.dpi(c.bytes), own ? c.dpi : std::nullopt) << c.name << " by " << r.prefix;
+        }
 }
 
 }  // namespace

@@ -46,9 +46,9 @@ class ScopedCwd {
 class Listing : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* name :
-             {"scan.png", "scan.jpg", "scan.bmp", "scan.PNG", "scan.Jpg", "scan.jpeg", "scan.tif",
-              "scan", "vol.1.png", "photo.png.bak", ".png", ".hidden.jpg"})
+        for (const char* name : {"scan.png", "scan.jpg", "scan.bmp", "scan.tif", "scan.tiff",
+                                 "scan.PNG", "scan.Jpg", "scan.jpeg", "scan.TIF", "scan.gif",
+                                 "scan", "vol.1.png", "photo.png.bak", ".png", ".hidden.jpg"})
             s.file(name);
         s.folder("pictures.png");
         s.file("pictures.png/inner.png");
@@ -56,8 +56,8 @@ class Listing : public ::testing::Test {
         s.file("sub/deep.bmp");
     }
     ScratchFolder s;
-    const std::vector<std::string> pages = {".hidden.jpg", ".png",     "scan.bmp",
-                                            "scan.jpg",    "scan.png", "vol.1.png"};
+    const std::vector<std::string> pages = {".hidden.jpg", ".png",     "scan.bmp",  "scan.jpg",
+                                            "scan.png",    "scan.tif", "scan.tiff", "vol.1.png"};
 };
 
 TEST_F(Listing, ExactCaseSensitiveExtensionsOfFilesOnly) {

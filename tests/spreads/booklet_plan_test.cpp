@@ -103,7 +103,8 @@ TEST(BookletPlan, RefusalsFitAndMarksFromThePagesHeaders) {
         request.settings.dpi = c.pages.dpi;
         request.settings.paper = c.paper;
 
-        const std::variant<BookletPlan, JoinRefusal> planned = planBooklet(request, src);
+        const Book book(request, src);
+        const std::variant<BookletPlan, JoinRefusal> planned = planBooklet(book);
         const Planned& want = c.want;
         if (want.refusal) {
             const auto* refused = std::get_if<JoinRefusal>(&planned);

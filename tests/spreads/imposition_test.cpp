@@ -48,7 +48,8 @@ std::string spreadsOf(const Imposition& book) {
 }
 
 TEST(Imposition, EveryLayoutBindingAndPadding) {
-    const Layout sheets{1}, saddle{0}, two{2}, three{3};
+    const Layout sheets = kSheetsLayout, saddle = kSaddleLayout, two = *layoutOfWord("saddle:2"),
+                 three = *layoutOfWord("saddle:3");
     const Binding R = Binding::Right, L = Binding::Left;
     struct Case {
         std::size_t pages;
@@ -67,7 +68,7 @@ TEST(Imposition, EveryLayoutBindingAndPadding) {
         {16, three, R, Padding::None, "1|12 11|2 3|10 9|4 5|8 7|6 13|16 15|14"},
         {20, two, L, Padding::None, "8|1 2|7 6|3 4|5 16|9 10|15 14|11 12|13 20|17 18|19"},
         {20, saddle, R, Padding::None, "1|20 19|2 3|18 17|4 5|16 15|6 7|14 13|8 9|12 11|10"},
-        {20, Layout{1}, L, Padding::None, "4|1 2|3 8|5 6|7 12|9 10|11 16|13 14|15 20|17 18|19"},
+        {20, sheets, L, Padding::None, "4|1 2|3 8|5 6|7 12|9 10|11 16|13 14|15 20|17 18|19"},
         {6, saddle, R, Padding::End, "1|B B|2 3|6 5|4"},
         {6, saddle, R, Padding::BeforeLast, "1|6 B|2 3|B 5|4"},
         {5, sheets, R, Padding::BeforeLast, "1|4 3|2 B|5 B|B"},
@@ -85,6 +86,7 @@ TEST(Imposition, EveryLayoutBindingAndPadding) {
 }
 
 TEST(Imposition, CreepGrowsFromTheOutermostSheetToTheInnermostOfEachSignature) {
+    const Layout saddle = kSaddleLayout, two = *layoutOfWord("saddle:2");
     struct Case {
         std::size_t pages;
         Layout layout;
@@ -92,11 +94,11 @@ TEST(Imposition, CreepGrowsFromTheOutermostSheetToTheInnermostOfEachSignature) {
         std::vector<std::int32_t> perSheet;
     };
     const Case cases[] = {
-        {16, Layout{0}, 6, {0, 2, 4, 6}},
-        {16, Layout{0}, 5, {0, 2, 3, 5}},  // 5/3 and 10/3 rounded
-        {16, Layout{2}, 5, {0, 5, 0, 5}},
-        {12, Layout{2}, 5, {0, 5, 0}},  // a last signature of one sheet does not move
-        {4, Layout{0}, 9, {0}},
+        {16, saddle, 6, {0, 2, 4, 6}},
+        {16, saddle, 5, {0, 2, 3, 5}},  // 5/3 and 10/3 rounded
+        {16, two, 5, {0, 5, 0, 5}},
+        {12, two, 5, {0, 5, 0}},  // a last signature of one sheet does not move
+        {4, saddle, 9, {0}},
     };
     for (const Case& c : cases) {
         const Imposition book(c.pages, Binding::Right, c.layout, Padding::None, c.creep);

@@ -203,7 +203,7 @@ std::vector<std::string> stripedPages(const std::string& folder, int count, int 
 TEST(JoinRun, CreepMovesThePagesOfInnerSheetsTowardTheFold) {
     Fixture f;
     JoinRequest in = f.request(stripedPages(f.src, 12, 10), 2);
-    in.settings.layout = Layout{0};
+    in.settings.layout = kSaddleLayout;
     in.settings.creep = 4;
     Recorder r;
     ASSERT_EQ(outcomeOf(in, r), JoinOutcome::Completed);
@@ -459,13 +459,13 @@ TEST(JoinRun, RequestsThatWouldWriteElsewhereOrLosePixelsAreRefused) {
         // The inner sheet's pages (p03 to p06, 5 to 8 wide) move by the whole creep.
         {"a creep as wide as the narrowest moved page",
          [](JoinRequest& in) {
-             in.settings.layout = Layout{0};
+             in.settings.layout = kSaddleLayout;
              in.settings.creep = 5;
          },
          Refusal::CreepTooWide, 4},
         {"a creep far wider",
          [](JoinRequest& in) {
-             in.settings.layout = Layout{0};
+             in.settings.layout = kSaddleLayout;
              in.settings.creep = 10000;
          },
          Refusal::CreepTooWide, 4},
@@ -503,7 +503,7 @@ TEST(JoinRun, AWideCreepIsMadeWithAWord) {
         SCOPED_TRACE(c.creep);
         Fixture f;
         JoinRequest in = f.request(makePages(f.src, 8, [](int p) { return 100 + p; }));
-        in.settings.layout = Layout{0};
+        in.settings.layout = kSaddleLayout;
         in.settings.creep = c.creep;
         Recorder r;
         ASSERT_EQ(outcomeOf(in, r), JoinOutcome::Completed);
