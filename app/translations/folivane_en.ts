@@ -286,7 +286,7 @@ Add %2 blank pages?</translation>
     </message>
     <message>
         <source>PDFのページの大きさと解像度</source>
-        <translation>The size and the resolution of the PDF's pages</translation>
+        <translation>The size and the resolution of the PDF&apos;s pages</translation>
     </message>
     <message>
         <source>ページ画像（PNG・JPEG・BMP）のあるフォルダ。入力、貼り付け、ドロップもできます</source>
@@ -354,11 +354,11 @@ Add %2 blank pages?</translation>
     </message>
     <message>
         <source>PDFのページの大きさ：見開きのサイズ、または見開きを中央に置く用紙</source>
-        <translation>The PDF's page size: each spread's own size, or a paper with the spread centred on it</translation>
+        <translation>The PDF&apos;s page size: each spread&apos;s own size, or a paper with the spread centred on it</translation>
     </message>
     <message>
         <source>PDFの解像度：1ページ目のファイルに記録された解像度（なければ300 dpi）、または選んだ解像度</source>
-        <translation>The PDF's resolution: the one stored in the first page's file (300 dpi where it stores none), or the one chosen</translation>
+        <translation>The PDF&apos;s resolution: the one stored in the first page&apos;s file (300 dpi where it stores none), or the one chosen</translation>
     </message>
     <message>
         <source>用紙より大きい見開きを、全部同じ倍率で用紙に収まるまで縮小します</source>
@@ -366,7 +366,7 @@ Add %2 blank pages?</translation>
     </message>
     <message>
         <source>見開きの四隅にトリムマーク、折り目の上下に折りマークを描きます（余白がある場合）</source>
-        <translation>Draws crop marks at the spread's corners and fold marks above and below the fold, where the margin has room</translation>
+        <translation>Draws crop marks at the spread&apos;s corners and fold marks above and below the fold, where the margin has room</translation>
     </message>
     <message>
         <source>%1：%2</source>
