@@ -687,9 +687,9 @@ void TForm1::FormCreate(QObject*) {
 }
 
 void TForm1::FormShow(QObject*) {
-    // Mended fault: the window opened 440 px high, frame included, below the height at which
-    // the two lists (the window's whole feedback) show at all, and with Button3 over Image2.
-    // It opens at its design client size instead, shrunk only to fit the work area.
+    // The window opens at its design client size, shrunk only to fit the work area: at the
+    // form's 440 px, frame included, the two lists (the window's whole feedback) would not show
+    // at all, and Button3 would lie over Image2.
     resize(clientSizes_.opening.size());
     Label_Version->setText(QStringLiteral("Ver 1.01"));
 }
@@ -717,10 +717,10 @@ void TForm1::Edit_MotoChange(QObject* Sender) {
     try {
         tmpStrLst = listPages(Edit_Moto->text().toStdString());
     } catch (const std::exception& error) {
-        // Mended fault: a box for every typed text that is no folder yet (one per key while a
-        // path is typed) made typing a path impossible. While the text is typed, the failure
-        // goes to the first status panel instead; the lists keep their items all the same. A
-        // text that came whole (the picker, a drop, a paste) still gets the box.
+        // While a path is typed, a text that is no folder yet is told in the first status panel,
+        // not in a box: a box per key would make typing a path impossible. The lists keep
+        // their items all the same. A text that came whole (the picker, a drop, a paste) gets
+        // the box.
         if (!typing_) {
             dropListingNote();
             errorBox(errorDisplayText(windowMessageOf(error)) + u'\n' +

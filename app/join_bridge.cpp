@@ -151,8 +151,8 @@ void WindowJoin::spreadStarted(std::size_t, const std::string&) {
 
 void WindowJoin::spreadInPlace(std::size_t, const std::string& name) {
     onUiThread(&form_, [&] {
-        // Mended fault: the status named the spread begun last, which with spreads made ahead
-        // ran ahead of the bar; it names the one just put in place, which the bar then counts.
+        // The status names the spread just put in place, which the bar then counts: with
+        // spreads made ahead, the one begun last would run ahead of the bar.
         form_.StatusBar1->setPanelText(1, QString::fromStdString(name));
         form_.StatusBar1->repaint();
         QProgressBar* bar = form_.ProgressBar1;
@@ -231,9 +231,8 @@ void WindowJoin::finish(const JoinResult& result) {
         return;
     }
     if (result.outcome == JoinOutcome::Failed) showMessage(windowText(Message::SpreadFailed));
-    // Mended fault: the bar was hidden before the closing message, so its last step was never
-    // seen. It stays, painted as the run left it (full when every spread is in place), until
-    // the closing message is closed.
+    // The bar stays, painted as the run left it (full when every spread is in place), until the
+    // closing message is closed, so that its last step is seen.
     if (form_.closing()) form_.ProgressBar1->setVisible(false);
     form_.ProgressBar1->repaint();
     form_.StatusBar1->setPanelText(0, windowText(Message::Finished));

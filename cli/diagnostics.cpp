@@ -1,10 +1,10 @@
 // The English lines of folivane-cli's refusals and failures: see diagnostics.h.
 #include "cli/diagnostics.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "cli/escape.h"
+#include "common/decimal.h"
 #include "common/integer.h"
 #include "image/formats.h"
 
@@ -19,22 +19,10 @@ std::string destinationFolder(const RefusalContext& c) {
     return "destination folder " + quoted(c.destFolder);
 }
 
-// A length in millimetres or points with at most `decimals` decimals, trailing zeros dropped.
-std::string decimal(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    std::string s(text);
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    return s;
-}
-
 // "W x H mm" of both the spread and the paper, with as many decimals as tell them apart.
 std::pair<std::string, std::string> millimetres(double w, double h, double paperW, double paperH) {
     const auto text = [](double a, double b, int decimals) {
-        return decimal(a, decimals) + " x " + decimal(b, decimals) + " mm";
+        return decimalText(a, decimals) + " x " + decimalText(b, decimals) + " mm";
     };
     int decimals = 1;
     while (decimals < 3 && text(w, h, decimals) == text(paperW, paperH, decimals)) ++decimals;
@@ -57,8 +45,8 @@ std::string largerThanPaper(const RefusedSpread& s) {
 std::string pdfPageTooSmall(const RefusedSpread& s) {
     const double pointsPerPixel = 72.0 / s.dpi;
     std::string text = escaped(spreadPixels(s)) + " would be a PDF page of " +
-                       decimal(s.width * pointsPerPixel, 2) + " x " +
-                       decimal(s.height * pointsPerPixel, 2) +
+                       decimalText(s.width * pointsPerPixel, 2) + " x " +
+                       decimalText(s.height * pointsPerPixel, 2) +
                        " pt, too small for PDF, whose page sides are over 3 units: ";
     if (s.highestDpi > 0)
         return text + "--dpi " + IntToStr(s.highestDpi) + " or lower makes it fit";

@@ -458,11 +458,12 @@ std::string usageText() {
            "  or:  folivane-cli --plan [OPTIONS] SOURCE\n"
            "  or:  folivane-cli --print[=DEST] --print-only [OPTIONS] DEST\n"
            "  or:  folivane-cli --help | --version\n"
-           "Join the page images of SOURCE (files ending in " +
+           "Join the page images of SOURCE, in page order, into the spreads of a folded\n"
+           "booklet, written to DEST: two spread images per sheet, or one PDF of the whole\n"
+           "booklet. With --plan, print which pages each spread holds. Page images are the\n"
+           "files ending in " +
            pageExtensions() +
-           ", in page order)\n"
-           "into the spreads of a folded booklet, written to DEST: two spread images per sheet,\n"
-           "or one PDF of the whole booklet. With --plan, print which pages each spread holds.\n"
+           ".\n"
            "\n"
            "Options:\n"
            "  --binding right|left   binding direction (default right)\n"
@@ -481,11 +482,8 @@ std::string usageText() {
            "                         every spread as a page of one file, booklet.pdf\n"
            "  --dpi N                the PDF's resolution (default: the one stored in the\n"
            "                         first page's file, else 300)\n"
-           "  --paper SIZE           every PDF page SIZE, the spread centred on it, not scaled:\n"
-           "                         " +
-           paperNames(true) +
-           ", or\n"
-           "                         WIDTHxHEIGHT in mm or in (210x297mm, 8.5x11in)\n"
+           "  --paper SIZE           every PDF page SIZE, the spread centred on it, not scaled:\n" +
+           helpParagraph(paperNames(true) + ", or WIDTHxHEIGHT in mm or in (210x297mm, 8.5x11in)") +
            "  --fit                  with --paper: spreads scaled down by one factor so that\n"
            "                         the largest fits (a larger spread is refused without it)\n"
            "  --marks                with --paper: crop marks at the spread's corners and fold\n"

@@ -1,6 +1,5 @@
-// UTF-8 helpers: a length counted in UTF-16 code units, as the folder checks count a path,
-// cutting text without splitting a character, and reading one well-formed sequence. Invalid
-// bytes count as one unit each and are not repaired.
+// UTF-8 helpers: cutting text without splitting a character, and reading one well-formed
+// sequence. Invalid bytes are not repaired.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +7,6 @@
 #include <string_view>
 
 namespace fv {
-
-std::size_t utf16Length(std::string_view utf8);
 
 // The longest start of `utf8` of at most `limit` bytes that does not end inside a multi-byte
 // sequence.

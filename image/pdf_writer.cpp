@@ -13,6 +13,7 @@
 #include <set>
 #include <utility>
 
+#include "common/decimal.h"
 #include "common/failure.h"
 #include "common/utf.h"
 
@@ -80,14 +81,7 @@ std::string pageUnits(std::int32_t pixels, int dpi, std::int64_t unit) {
 
 // A real number in fixed notation (PDF has no exponents), at most `decimals` decimals.
 std::string real(double v, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, v);
-    std::string s(text);
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    return s == "-0" ? "0" : s;
+    return decimalText(v, decimals);
 }
 
 // v / 256 exactly: at most eight decimals.
@@ -167,6 +161,8 @@ void checkImage(const PdfImage& image) {
     const bool dctOk = image.encoding != PdfEncoding::Dct || (bits == 8 && image.palette.empty());
     const bool ccittOk = image.encoding != PdfEncoding::Ccitt ||
                          (bits == 1 && image.palette.empty() && image.colors == PdfColors::Gray);
+    const bool tiffRowsOk =
+        image.encoding != PdfEncoding::TiffRows || (bits == 8 && image.palette.empty());
     const bool profileOk = image.iccProfile.empty() ||
                            iccProfileComponents(image.iccProfile) == componentsOf(image.colors);
     const std::size_t keyValues = image.palette.empty() ? componentsOf(image.colors) : 1;
@@ -174,7 +170,8 @@ void checkImage(const PdfImage& image) {
                        (image.colourKey.size() == keyValues &&
                         std::all_of(image.colourKey.begin(), image.colourKey.end(),
                                     [bits](std::uint16_t v) { return v < (1u << bits); }));
-    if (!sizeOk || !bitsOk || !paletteOk || !dctOk || !ccittOk || !profileOk || !keyOk)
+    if (!sizeOk || !bitsOk || !paletteOk || !dctOk || !ccittOk || !tiffRowsOk || !profileOk ||
+        !keyOk)
         throw Failure(Reason::Unsupported, "PDF: bad image format");
 }
 
@@ -432,6 +429,16 @@ int PdfWriter::addImage(const PdfImage& image, const PdfImageData& data) {
                  integer(static_cast<std::uint64_t>(image.height)) +
                  (c.blackIs1 ? " /BlackIs1 true" : "") +
                  (c.encodedByteAlign ? " /EncodedByteAlign true" : "") + " >>";
+    } else if (image.encoding == PdfEncoding::TiffRows) {
+        using Compression = PdfTiffRows::Compression;
+        const PdfTiffRows& t = image.tiffRows;
+        const std::string predictor = t.predictor ? " /DecodeParms << /Predictor 2 /Colors " +
+                                                        std::to_string(componentsOf(image.colors)) +
+                                                        " /BitsPerComponent " + bits +
+                                                        " /Columns " + columns + " >>"
+                                                  : "";
+        if (t.compression == Compression::Deflate) filter = "/Filter /FlateDecode" + predictor;
+        if (t.compression == Compression::Lzw) filter = "/Filter /LZWDecode" + predictor;
     } else {
         const int colours = image.palette.empty() ? componentsOf(image.colors) : 1;
         filter = "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " +
@@ -447,7 +454,8 @@ int PdfWriter::addImage(const PdfImage& image, const PdfImageData& data) {
     put("<< /Type /XObject /Subtype /Image /Width " + columns + " /Height " +
         integer(static_cast<std::uint64_t>(image.height)) + " /BitsPerComponent " + bits +
         "\n/ColorSpace " + space + (image.invertedCmyk ? "\n/Decode [1 0 1 0 1 0 1 0]" : "") +
-        mask + "\n" + filter + "\n/Length " + ref(length) + " >>\nstream\n");
+        mask + (filter.empty() ? "" : "\n" + filter) + "\n/Length " + ref(length) +
+        " >>\nstream\n");
     const std::uint64_t start = written_;
     data([this](const std::uint8_t* bytes, std::size_t size) { putBytes(bytes, size); });
     const std::uint64_t dataSize = written_ - start;

@@ -29,9 +29,18 @@ enum class PdfColors { Gray, Rgb, Cmyk };
 int componentsOf(PdfColors colors);
 
 enum class PdfEncoding {
-    Dct,      // a JPEG file's bytes as they are
-    PngRows,  // a zlib stream of rows each led by a PNG filter byte, as in IDAT
-    Ccitt,    // CCITT Group 3 or Group 4 fax data of a 1-bit grey image, as a TIFF holds it
+    Dct,       // a JPEG file's bytes as they are
+    PngRows,   // a zlib stream of rows each led by a PNG filter byte, as in IDAT
+    Ccitt,     // CCITT Group 3 or Group 4 fax data of a 1-bit grey image, as a TIFF holds it
+    TiffRows,  // rows of 8-bit samples as a TIFF strip holds them (see PdfTiffRows)
+};
+
+// How TiffRows data is coded: the rows as they are, or one zlib or LZW stream of them, with or
+// without the horizontal predictor (each sample the difference from the one to its left).
+struct PdfTiffRows {
+    enum class Compression { None, Deflate, Lzw };
+    Compression compression = Compression::None;
+    bool predictor = false;
 };
 
 // How CCITT data is coded, as the CCITTFaxDecode filter's parameters say it.
@@ -53,6 +62,7 @@ struct PdfImage {
     bool invertedCmyk = false;      // Adobe's CMYK JPEG: a sample of 0 is full ink
     bool untransformedRgb = false;  // a JPEG of red, green and blue components, not YCbCr
     PdfCcitt ccitt;                 // Ccitt
+    PdfTiffRows tiffRows;           // TiffRows
     // An ICC profile of the samples' colours (of the palette's for an indexed image), with as
     // many components as `colors`; empty: the device space.
     std::vector<std::uint8_t> iccProfile;

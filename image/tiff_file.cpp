@@ -55,8 +55,13 @@ toff_t sizeProc(thandle_t handle) {
     return static_cast<Log*>(handle)->bytes.size();
 }
 
-int mapProc(thandle_t, void**, toff_t*) {
-    return 0;
+// libtiff only reads a file opened for reading, mapped or not.
+int mapProc(thandle_t handle, void** base, toff_t* size) {
+    Log& log = *static_cast<Log*>(handle);
+    if (!log.mapped) return 0;
+    *base = const_cast<std::uint8_t*>(log.bytes.data());
+    *size = log.bytes.size();
+    return 1;
 }
 
 void unmapProc(thandle_t, void*, toff_t) {}
@@ -130,7 +135,8 @@ bool hasSignature(std::span<const std::uint8_t> b) {
     return little || big;
 }
 
-File::File(std::span<const std::uint8_t> bytes, std::size_t maxAlloc) : log_(new Log{bytes}) {
+File::File(std::span<const std::uint8_t> bytes, std::size_t maxAlloc, Bytes what)
+    : log_(new Log{bytes}) {
     if (!hasSignature(bytes)) {
         if (bytes.size() < 4) throw Failure(Reason::Truncated, "TIFF: file too short");
         throw Failure(Reason::BadSignature, "TIFF: not a TIFF file");
@@ -142,9 +148,16 @@ File::File(std::span<const std::uint8_t> bytes, std::size_t maxAlloc) : log_(new
     TIFFOpenOptionsSetMaxSingleMemAlloc(
         o.options, static_cast<tmsize_t>(std::min<std::size_t>(
                        maxAlloc, static_cast<std::size_t>(std::numeric_limits<tmsize_t>::max()))));
-    // "m": no memory mapping.
-    tiff_ = TIFFClientOpenExt("TIFF", "rm", log_.get(), readProc, writeProc, seekProc, closeProc,
-                              sizeProc, mapProc, unmapProc, o.options);
+    const auto open = [&](bool mapped) {
+        *log_ = Log{bytes, mapped};
+        // "m": no memory mapping, so that every byte libtiff wants comes through readProc.
+        return TIFFClientOpenExt("TIFF", mapped ? "r" : "rm", log_.get(), readProc, writeProc,
+                                 seekProc, closeProc, sizeProc, mapProc, unmapProc, o.options);
+    };
+    tiff_ = open(what == Bytes::WholeFile);
+    // A mapped file that fails to open is opened once more through readProc, which tells a
+    // file that ends early from a damaged one.
+    if (tiff_ == nullptr && what == Bytes::WholeFile) tiff_ = open(false);
     if (tiff_ == nullptr) fail(Reason::Corrupt, "cannot read the file");
 }
 
@@ -305,6 +318,19 @@ Image File::image(std::size_t maxPixelBytes) {
 
 void File::decodeBlock(std::uint32_t block, std::uint8_t* out, std::size_t size) {
     log_->warning.clear();
+    // From a mapped file libtiff takes what there is of a strip or tile that runs past its
+    // end; it ends early, whatever the codec would make of the rest.
+    if (log_->mapped) {
+        const bool tiled = TIFFIsTiled(tiff_) != 0;
+        const std::uint32_t strile = tiled ? block : TIFFComputeStrip(tiff_, block, 0);
+        if (tiled || block == 0 || TIFFComputeStrip(tiff_, block - 1, 0) != strile) {
+            int error = 0;
+            const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tiff_, strile, &error);
+            const std::uint64_t count = TIFFGetStrileByteCountWithErr(tiff_, strile, &error);
+            if (error == 0 && (offset > log_->bytes.size() || count > log_->bytes.size() - offset))
+                log_->readPastEnd = true;
+        }
+    }
     bool ok = !log_->readPastEnd;
     if (ok && TIFFIsTiled(tiff_))
         ok = TIFFReadEncodedTile(tiff_, block, out, static_cast<tmsize_t>(size)) >= 0;

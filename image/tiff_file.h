@@ -19,6 +19,7 @@ namespace fv::tiff {
 // What libtiff's handlers and the memory client saw since the file was opened.
 struct Log {
     std::span<const std::uint8_t> bytes;
+    bool mapped = false;       // libtiff takes the bytes as its memory-mapped file
     std::uint64_t at = 0;      // the client's read position
     bool readPastEnd = false;  // libtiff asked for bytes the file does not hold
     std::string error;         // libtiff's first error, "module: text"
@@ -64,12 +65,17 @@ struct Image {
     std::uint32_t shownHeight() const { return orientation >= 5 ? width : height; }
 };
 
+// What the bytes are: the start of a file, whose header is all that is wanted, or the whole
+// file, which libtiff then reads as memory-mapped (the coded data straight from the bytes, not
+// copied).
+enum class Bytes { Start, WholeFile };
+
 class File {
   public:
     // Opens the file and reads its first directory. Throws Failure: BadSignature for bytes
     // that are not a TIFF file, Truncated when libtiff asked for bytes beyond them, Corrupt
     // with libtiff's reason otherwise. libtiff allocates no more than `maxAlloc` at once.
-    File(std::span<const std::uint8_t> bytes, std::size_t maxAlloc);
+    File(std::span<const std::uint8_t> bytes, std::size_t maxAlloc, Bytes what);
     ~File();
     File(const File&) = delete;
     File& operator=(const File&) = delete;

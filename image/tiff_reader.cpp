@@ -306,7 +306,7 @@ Bitmap turned(const Bitmap& stored, int orientation, const StopQuery& stop) {
 }  // namespace
 
 Bitmap readTiff(std::span<const std::uint8_t> bytes, const TiffReadOptions& options) {
-    tiff::File file(bytes, options.maxPixelBytes);
+    tiff::File file(bytes, options.maxPixelBytes, tiff::Bytes::WholeFile);
     const Image im = file.image(options.maxPixelBytes);
     TIFF* t = file.get();
 
@@ -347,7 +347,7 @@ Bitmap readTiff(std::span<const std::uint8_t> bytes, const TiffReadOptions& opti
 }
 
 PageHeader readTiffHeader(std::span<const std::uint8_t> bytes) {
-    tiff::File file(bytes, kMaxPixelBytes);
+    tiff::File file(bytes, kMaxPixelBytes, tiff::Bytes::Start);
     const Image im = file.image(kMaxPixelBytes);
     return {static_cast<std::int32_t>(im.shownWidth()), static_cast<std::int32_t>(im.shownHeight()),
             im.pageBpp, im.decodeBytes};
@@ -355,7 +355,7 @@ PageHeader readTiffHeader(std::span<const std::uint8_t> bytes) {
 
 std::optional<int> tiffStoredDpi(std::span<const std::uint8_t> bytes) {
     try {
-        tiff::File file(bytes, kMaxPixelBytes);
+        tiff::File file(bytes, kMaxPixelBytes, tiff::Bytes::WholeFile);
         float x = 0;
         if (TIFFGetField(file.get(), TIFFTAG_XRESOLUTION, &x) != 1) return std::nullopt;
         std::uint16_t unit = RESUNIT_INCH;

@@ -11,12 +11,15 @@ if(NOT CMAKE_MATCH_1)
   message(FATAL_ERROR "${PROGRAM} --help has no line '  --format WORD|WORD...'")
 endif()
 string(REPLACE "|" " " FORMAT_WORDS "${CMAKE_MATCH_1}")
-# "  --paper SIZE  ...:\n      A3, A4, A5, B4, B5 (JIS), Letter, Legal, Tabloid, or\n"
-string(REGEX MATCH "\n  --paper SIZE [^\n]*\n +([A-Za-z0-9(), ]+), or\n" line "${help}")
+# "  --paper SIZE  ...:\n      A3, A4, A5, B4, B5 (JIS), Letter, ..., or\n      WIDTHxHEIGHT":
+# the names, on as many lines as they take, without their standards' notes.
+string(REGEX MATCH "\n  --paper SIZE [^\n]*\n +([A-Za-z0-9(), \n]+), or[ \n]+WIDTHxHEIGHT" line
+       "${help}")
 if(NOT CMAKE_MATCH_1)
-  message(FATAL_ERROR "${PROGRAM} --help has no line of paper names after '  --paper SIZE'")
+  message(FATAL_ERROR "${PROGRAM} --help has no paper names after '  --paper SIZE'")
 endif()
-string(REGEX REPLACE " \\([A-Za-z]+\\)" "" PAPER_NAMES "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "[ \n]+" " " PAPER_NAMES "${CMAKE_MATCH_1}")
+string(REGEX REPLACE " \\([A-Za-z]+\\)" "" PAPER_NAMES "${PAPER_NAMES}")
 string(REPLACE ", " " " PAPER_NAMES "${PAPER_NAMES}")
 # "  --layout sheets|saddle|saddle:N": a counted word is offered without its N.
 string(REGEX MATCH "\n  --layout ([a-zN:|-]+)\n" line "${help}")

@@ -97,10 +97,10 @@ void sortPageOrder(std::vector<std::string>& names, PageOrder order) {
 }
 
 std::vector<std::string> listPages(const std::string& sourceFolder, PageOrder order) {
-    std::vector<std::string> tmpStrLst;
-    appendPageFiles(sourceFolder, tmpStrLst);
-    sortPageOrder(tmpStrLst, order);
-    return tmpStrLst;
+    std::vector<std::string> pages;
+    appendPageFiles(sourceFolder, pages);
+    sortPageOrder(pages, order);
+    return pages;
 }
 
 PageListing listPageFolder(const std::string& sourceFolder, PageOrder order) {

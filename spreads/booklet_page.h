@@ -22,7 +22,7 @@ namespace fv {
 struct BookletPage {
     PageSize size;
     // A PNG page with an alpha channel: read into a page bitmap, it turns that bitmap's fill
-    // colour black for good (see AFAssign).
+    // colour black for good (see readPageInto).
     bool blackensFill = false;
     // The page file's ICC profile is not carried (see PdfPassThrough::profileLeftOut).
     bool profileLeftOut = false;

@@ -170,7 +170,6 @@ std::variant<BookletPlan, JoinRefusal> planBooklet(const Book& book) {
         if (margin < reach * (1 - kSlack)) {
             marks = false;
             plan.start.marksLeftOut = pointsMm(std::max(margin, 0.0));
-            plan.start.marksReachMm = kMarksReachMm;
         }
     }
     plan.layout.scale = scale;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "spreads/paper.h"
+
 namespace fv {
 
 // Where the resolution of a booklet comes from: the request, the first page's file, or neither
@@ -26,10 +28,10 @@ struct BookletStart {
     // are).
     std::optional<double> fitScale;
     // Marks were asked for, but the paper leaves too narrow a margin around a spread for them:
-    // none are drawn. The narrowest margin, and the margin the marks need (kMarksReachMm), in
-    // millimetres.
+    // none are drawn. The narrowest margin, in millimetres.
     std::optional<double> marksLeftOut;
-    double marksReachMm = 0;
+    // The margin the marks need on every side of a spread, in millimetres.
+    double marksReachMm = kMarksReachMm;
 };
 
 // A page that the creep moves toward the fold by more than kQuietCreepPart of its width: the

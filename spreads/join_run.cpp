@@ -15,7 +15,6 @@
 #include "spreads/booklet_maker.h"
 #include "spreads/booklet_plan.h"
 #include "spreads/destination.h"
-#include "spreads/page_reader.h"
 #include "spreads/spread_maker.h"
 
 namespace fv {
@@ -45,14 +44,14 @@ std::optional<JoinRefusal> requestRefusal(const JoinRequest& request) {
     };
     if (invalidFolder(request.sourceFolder)) return JoinRefusal{Refusal::SourceInvalid, {}};
     if (invalidFolder(request.destFolder)) return JoinRefusal{Refusal::DestInvalid, {}};
-    // Mended: the files were named folder + separator + name, so a separator in the prefix
-    // took them out of the destination folder, past its checks and its lock.
+    // A file is named folder + separator + prefix + name: a separator in the prefix or a name
+    // would take it out of the destination folder, past the folder's checks and its lock.
     const auto notName = [](const std::string& text) { return !platform::isNamePart(text); };
     if (notName(request.settings.prefix) ||
         std::any_of(request.names.begin(), request.names.end(), notName))
         return JoinRefusal{Refusal::PrefixNotName, {}};
-    // Mended: a negative gutter laid the right page over the left one, losing its columns
-    // without a word; only a spread narrower than a pixel failed.
+    // A negative gutter would lay the right page over the left one and lose its columns without
+    // a word (only a spread narrower than a pixel would fail).
     if (request.settings.gutter < 0)
         return JoinRefusal{Refusal::NegativeGutter, {}, {}, request.settings.gutter};
     return std::nullopt;

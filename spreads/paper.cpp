@@ -13,11 +13,18 @@ constexpr double kMmPerInch = 25.4;
 constexpr double kMicrometresPerInchReal = 25400;
 
 // In micrometres, portrait. B4 and B5 are Japan's (JIS), not ISO's.
+// clang-format off
 constexpr NamedPaper kPapers[] = {
-    {"A3", {297000, 420000}},        {"A4", {210000, 297000}},        {"A5", {148000, 210000}},
-    {"B4", {257000, 364000}, "JIS"}, {"B5", {182000, 257000}, "JIS"}, {"Letter", {215900, 279400}},
-    {"Legal", {215900, 355600}},     {"Tabloid", {279400, 431800}},
+    {"A3",      {297000, 420000}},
+    {"A4",      {210000, 297000}},
+    {"A5",      {148000, 210000}},
+    {"B4",      {257000, 364000}, "JIS"},
+    {"B5",      {182000, 257000}, "JIS"},
+    {"Letter",  {215900, 279400}},
+    {"Legal",   {215900, 355600}},
+    {"Tabloid", {279400, 431800}},
 };
+// clang-format on
 
 // Digits of a side taken before and after the decimal point: more says nothing of paper.
 constexpr std::size_t kMaxWholeDigits = 6;

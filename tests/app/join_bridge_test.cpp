@@ -4,30 +4,49 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "common/failure.h"
 #include "image/formats.h"
+#include "spreads/book.h"
 
 namespace fv::app {
 namespace {
 
-TEST(JoinBridge, BindingItemsGiveBindingAndLayout) {
+// "1|4 3|2 ...": the pages (from 1) of every spread of a book of `pages` pages under `settings`.
+std::string spreadsOf(const JoinSettings& settings, std::size_t pages) {
+    const Imposition book = impositionOf(settings, pages);
+    std::string out;
+    for (std::size_t k = 0; k < book.spreadCount(); ++k) {
+        const SpreadPages p = book.spread(k);
+        out += (k > 0 ? " " : "") + std::to_string(p.left + 1) + "|" + std::to_string(p.right + 1);
+    }
+    return out;
+}
+
+// Each item of the binding list folds a twelve-page book as its label says.
+TEST(JoinBridge, BindingItemsFoldTheBookAsTheirLabelsSay) {
     struct Case {
         int index;
-        Binding binding;
-        Layout layout;
+        const char* label;
+        const char* spreads;
     };
-    // 右綴じ, 左綴じ, 右・中綴じ, 左・中綴じ; any other index binds on the left.
-    const Case cases[] = {{0, Binding::Right, kSheetsLayout},
-                          {1, Binding::Left, kSheetsLayout},
-                          {2, Binding::Right, kSaddleLayout},
-                          {3, Binding::Left, kSaddleLayout},
-                          {5, Binding::Left, kSheetsLayout}};
+    const Case cases[] = {
+        {0, "右綴じ", "1|4 3|2 5|8 7|6 9|12 11|10"},      // right, every sheet on its own
+        {1, "左綴じ", "4|1 2|3 8|5 6|7 12|9 10|11"},      // left
+        {2, "右・中綴じ", "1|12 11|2 3|10 9|4 5|8 7|6"},  // right, all sheets in one signature
+        {3, "左・中綴じ", "12|1 2|11 10|3 4|9 8|5 6|7"},  // left
+        {5, nullptr, "4|1 2|3 8|5 6|7 12|9 10|11"},       // no such item: left, on its own
+    };
+    const QStringList labels = bindingItemTexts();
+    ASSERT_EQ(labels.size(), 4);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        if (c.label) EXPECT_EQ(labels[c.index], QString::fromUtf8(c.label));
         JoinControls controls;
         controls.bindingIndex = c.index;
         const JoinSettings s = requestOf(controls).settings;
-        EXPECT_EQ(s.binding, c.binding) << c.index;
-        EXPECT_EQ(s.layout, c.layout) << c.index;
+        EXPECT_EQ(spreadsOf(s, 12), c.spreads);
     }
 }
 

@@ -1,9 +1,12 @@
-// The format table: every way a format is named finds its row, and nothing else finds one;
-// every page reader asks the run's stop throughout its decode.
+// The format table: every way a format is named finds its row, and nothing else finds one; each
+// row writes files of its own format that its reader reads; every page reader asks the run's
+// stop throughout its decode.
 #include "image/formats.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,29 +21,53 @@
 namespace fv {
 namespace {
 
-TEST(Formats, ExtensionsAndWordsFindTheirRow) {
-    struct Case {
-        const char* label;
-        const char* extension;
-        const char* words[3];  // how the command line may spell it
-    };
-    const Case cases[] = {
-        {"PNG", ".png", {"png", "PNG", "Png"}},  {"JPG", ".jpg", {"jpg", "JPG", "jPg"}},
-        {"BMP", ".bmp", {"bmp", "BMP", "bMp"}},  {"PDF", ".pdf", {"pdf", "PDF", "Pdf"}},
-        {"TIFF", ".tif", {"tif", "TIF", "tIf"}},
-    };
-    ASSERT_EQ(imageFormats().size(), std::size(cases));  // the window's list order
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        const ImageFormat* row = &imageFormats()[i];
-        EXPECT_EQ(row->label, c.label);
-        EXPECT_EQ(formatByExtension(c.extension), row);
-        for (const char* word : c.words) EXPECT_EQ(formatByWord(word), row) << word;
-    }
-    EXPECT_EQ(formatByExtension(".tiff"), formatByExtension(".tif"));
+// What each format's files begin with, whichever writer or reader made or takes them.
+std::string_view signatureOf(std::string_view extension) {
+    if (extension == ".png") return "\x89PNG\r\n\x1a\n";
+    if (extension == ".jpg") return "\xFF\xD8\xFF";
+    if (extension == ".bmp") return "BM";
+    return {};
 }
 
-TEST(Formats, EveryRowIsReadOrWrittenAndTheListsFollowTheTable) {
+std::string upper(std::string_view word) {
+    std::string out(word);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// A row is found by its extension and by its word in any case; a spread its writer writes is
+// a file of that format, which the reader its extension picks reads back at the spread's size.
+TEST(Formats, EachRowIsFoundByItsNamesAndWritesWhatItsReaderReads) {
+    const Bitmap spread = test::makeBitmap(5, 3, 24);
+    for (const ImageFormat& row : imageFormats()) {
+        SCOPED_TRACE(std::string(row.label));
+        EXPECT_EQ(formatByExtension(row.extension), &row);
+        if (!row.alsoExtension.empty()) EXPECT_EQ(formatByExtension(row.alsoExtension), &row);
+        EXPECT_EQ(formatByWord(row.word), &row);
+        EXPECT_EQ(formatByWord(upper(row.word)), &row);
+        if (row.write == nullptr) continue;
+        test::Bytes file;
+        const ByteSink sink = [&](const std::uint8_t* data, std::size_t size) {
+            file.insert(file.end(), data, data + size);
+        };
+        row.write(spread, sink, sink);
+        const std::string_view signature = signatureOf(row.extension);
+        ASSERT_FALSE(signature.empty()) << "no signature known for " << row.extension;
+        EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(file.data()),
+                                   std::min(file.size(), signature.size())),
+                  signature);
+        const ImageFormat* reader = formatByExtension(row.extension);
+        ASSERT_TRUE(reader != nullptr && readsPages(*reader));
+        const Bitmap back = reader->read(file, {});
+        EXPECT_EQ(back.width, spread.width);
+        EXPECT_EQ(back.height, spread.height);
+    }
+}
+
+// The page listing takes exactly the extensions a reader reads, and --format exactly the words
+// of what can be written, each once, in the table's order.
+TEST(Formats, TheListingAndTheOutputWordsAreWhatTheRowsCanDo) {
+    std::vector<std::string_view> readable, writable;
     for (const ImageFormat& row : imageFormats()) {
         // A row may be read-only or output-only, but not neither; one holding the whole book
         // has no reader and no spread writer.
@@ -48,11 +75,13 @@ TEST(Formats, EveryRowIsReadOrWrittenAndTheListsFollowTheTable) {
         if (row.wholeBook) EXPECT_TRUE(row.read == nullptr && row.write == nullptr) << row.label;
         EXPECT_TRUE(row.otherSpelling.empty() || formatByExtension(row.otherSpelling) == nullptr)
             << row.label;
+        if (readsPages(row)) readable.push_back(row.extension);
+        if (readsPages(row) && !row.alsoExtension.empty()) readable.push_back(row.alsoExtension);
+        if (isOutput(row)) writable.push_back(row.word);
     }
-    const std::vector<std::string_view> extensions{".png", ".jpg", ".bmp", ".tif", ".tiff"};
-    const std::vector<std::string_view> words{"png", "jpg", "bmp", "pdf"};
-    EXPECT_EQ(pageExtensions(), extensions);
-    EXPECT_EQ(outputWords(), words);
+    EXPECT_EQ(pageExtensions(), readable);
+    EXPECT_EQ(outputWords(), writable);
+    for (const std::string_view word : outputWords()) EXPECT_TRUE(isOutput(*formatByWord(word)));
 }
 
 TEST(Formats, NearNamesFindNothing) {
@@ -135,7 +164,7 @@ test::Bytes rle8Column(std::uint32_t height) {
 
 // The 24 bpp page as an RGB TIFF of strips of `rows` rows, or of square tiles of `tile` pixels.
 test::Bytes tiffOf(const Bitmap& page, std::uint32_t rows, std::uint32_t tile) {
-    test::TiffSpec s;
+    test::TiffLayout s;
     s.width = static_cast<std::uint32_t>(page.width);
     s.height = static_cast<std::uint32_t>(page.height);
     s.photometric = PHOTOMETRIC_RGB;

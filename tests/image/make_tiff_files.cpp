@@ -11,12 +11,12 @@
 namespace {
 
 using fv::test::Bytes;
-using fv::test::TiffSpec;
+using fv::test::TiffLayout;
 
 // A 19 x 13 image of the given kind whose samples are a pattern of x, y and the sample.
-TiffSpec kind(std::uint16_t photometric, std::uint16_t bits, std::uint16_t samples,
-              std::uint16_t compression) {
-    TiffSpec s;
+TiffLayout kind(std::uint16_t photometric, std::uint16_t bits, std::uint16_t samples,
+                std::uint16_t compression) {
+    TiffLayout s;
     s.width = 19;
     s.height = 13;
     s.photometric = photometric;
@@ -34,7 +34,7 @@ TiffSpec kind(std::uint16_t photometric, std::uint16_t bits, std::uint16_t sampl
 }
 
 template <typename Change>
-TiffSpec with(TiffSpec s, Change change) {
+TiffLayout with(TiffLayout s, Change change) {
     change(s);
     return s;
 }
@@ -55,47 +55,47 @@ int main(int argc, char** argv) {
                    static_cast<std::streamsize>(bytes.size()));
         std::printf("%s: %zu bytes\n", name.c_str(), bytes.size());
     };
-    const auto file = [&](const std::string& name, const TiffSpec& s) {
+    const auto file = [&](const std::string& name, const TiffLayout& s) {
         write(name, fv::test::tiffBytes(s));
     };
     constexpr auto white = PHOTOMETRIC_MINISWHITE, black = PHOTOMETRIC_MINISBLACK;
     file("bilevel_g4.tif", kind(white, 1, 1, COMPRESSION_CCITTFAX4));
-    file("bilevel_g3_2d.tif", with(kind(white, 1, 1, COMPRESSION_CCITTFAX3), [](TiffSpec& s) {
+    file("bilevel_g3_2d.tif", with(kind(white, 1, 1, COMPRESSION_CCITTFAX3), [](TiffLayout& s) {
              s.faxOptions = GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS;
          }));
     file("bilevel_blackiszero_packbits.tif", kind(black, 1, 1, COMPRESSION_PACKBITS));
     file("bilevel_g4_tiles_turned.tif",
-         with(kind(white, 1, 1, COMPRESSION_CCITTFAX4), [](TiffSpec& s) {
+         with(kind(white, 1, 1, COMPRESSION_CCITTFAX4), [](TiffLayout& s) {
              s.tile = 16;
              s.orientation = 6;
          }));
     file("grey2_lzw.tif", kind(black, 2, 1, COMPRESSION_LZW));
     file("grey4_whiteiszero.tif", kind(white, 4, 1, COMPRESSION_NONE));
-    file("grey8_deflate_predictor.tif",
-         with(kind(black, 8, 1, COMPRESSION_ADOBE_DEFLATE), [](TiffSpec& s) { s.predictor = 2; }));
+    file("grey8_deflate_predictor.tif", with(kind(black, 8, 1, COMPRESSION_ADOBE_DEFLATE),
+                                             [](TiffLayout& s) { s.predictor = 2; }));
     file("grey16_lzw.tif", kind(black, 16, 1, COMPRESSION_LZW));
-    file("grey8_jpeg.tif", with(kind(black, 8, 1, COMPRESSION_JPEG), [](TiffSpec& s) {
+    file("grey8_jpeg.tif", with(kind(black, 8, 1, COMPRESSION_JPEG), [](TiffLayout& s) {
              s.width = s.height = 16;
              s.rows.resize(s.rowBytes() * s.height);
          }));
     file("palette4_packbits.tif", kind(PHOTOMETRIC_PALETTE, 4, 1, COMPRESSION_PACKBITS));
-    file("palette8_tiles.tif",
-         with(kind(PHOTOMETRIC_PALETTE, 8, 1, COMPRESSION_LZW), [](TiffSpec& s) { s.tile = 16; }));
+    file("palette8_tiles.tif", with(kind(PHOTOMETRIC_PALETTE, 8, 1, COMPRESSION_LZW),
+                                    [](TiffLayout& s) { s.tile = 16; }));
     file("rgb8_deflate.tif", kind(PHOTOMETRIC_RGB, 8, 3, COMPRESSION_ADOBE_DEFLATE));
     file("rgb16_none_mirrored.tif", with(kind(PHOTOMETRIC_RGB, 16, 3, COMPRESSION_NONE),
-                                         [](TiffSpec& s) { s.orientation = 2; }));
+                                         [](TiffLayout& s) { s.orientation = 2; }));
     file("rgba8_unassociated.tif",
          with(kind(PHOTOMETRIC_RGB, 8, 4, COMPRESSION_LZW),
-              [](TiffSpec& s) { s.extraSample = EXTRASAMPLE_UNASSALPHA; }));
+              [](TiffLayout& s) { s.extraSample = EXTRASAMPLE_UNASSALPHA; }));
     file("rgba16_associated_tiles.tif",
-         with(kind(PHOTOMETRIC_RGB, 16, 4, COMPRESSION_PACKBITS), [](TiffSpec& s) {
+         with(kind(PHOTOMETRIC_RGB, 16, 4, COMPRESSION_PACKBITS), [](TiffLayout& s) {
              s.extraSample = EXTRASAMPLE_ASSOCALPHA;
              s.tile = 16;
          }));
     file("cmyk8.tif", kind(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_LZW));
     // Refused: two images, a kind not read.
     file("refused_two_images.tif",
-         with(kind(white, 1, 1, COMPRESSION_CCITTFAX4), [](TiffSpec& s) { s.images = 2; }));
+         with(kind(white, 1, 1, COMPRESSION_CCITTFAX4), [](TiffLayout& s) { s.images = 2; }));
     file("refused_rgb4.tif", kind(PHOTOMETRIC_RGB, 4, 3, COMPRESSION_NONE));
     // Damaged: the G4 file cut in its image data, and at its directory.
     Bytes g4 = fv::test::tiffBytes(kind(white, 1, 1, COMPRESSION_CCITTFAX4));

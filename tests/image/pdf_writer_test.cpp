@@ -26,6 +26,7 @@
 #include "test_support/bitmap_maker.h"
 #include "test_support/icc_profile.h"
 #include "test_support/page_files.h"
+#include "test_support/pdf_page.h"
 #include "test_support/pdf_render.h"
 #include "test_support/png_builder.h"
 #include "test_support/scratch_folder.h"
@@ -35,6 +36,7 @@ extern char** environ;
 namespace fv {
 namespace {
 
+using test::appendBitmapPage;
 using test::Bytes;
 using test::kBlue;
 using test::kRed;
@@ -86,19 +88,6 @@ std::vector<Spread> only(Bitmap bitmap) {
     std::vector<Spread> s;
     s.push_back({"", std::move(bitmap)});
     return s;
-}
-
-// A page showing the whole bitmap at `dpi`, its image the PNG writer's data, as a run writes a
-// page it decoded.
-void appendBitmapPage(PdfWriter& pdf, const Bitmap& image, int dpi) {
-    const int id = pdf.addImage(pdfImageOf(pngImageFormat(image)),
-                                [&image](const ByteSink& sink) { writePngImageData(image, sink); });
-    PdfPage page;
-    page.width = image.width;
-    page.height = image.height;
-    page.dpi = dpi;
-    page.steps.push_back(PdfStep::draw(id, 0, 0, {0, 0, image.width, image.height}));
-    pdf.appendPage(page);
 }
 
 Bytes writePdf(const std::vector<Spread>& spreads, int dpi, const std::string& title = "Book") {

@@ -22,7 +22,7 @@
 namespace fv {
 namespace {
 
-using test::TiffSpec;
+using test::TiffLayout;
 
 constexpr std::uint32_t kWidth = 37, kHeight = 21;  // partial tiles, bytes and strips
 
@@ -33,45 +33,45 @@ unsigned base(std::uint32_t x, std::uint32_t y, int s) {
 }
 
 // The stored sample at the file's depth.
-unsigned stored(const TiffSpec& spec, std::uint32_t x, std::uint32_t y, int s) {
+unsigned stored(const TiffLayout& layout, std::uint32_t x, std::uint32_t y, int s) {
     const unsigned v = base(x, y, s);
-    switch (spec.bits) {
+    switch (layout.bits) {
         case 1:
             return (x / 3 + y / 2) % 2;
         case 16:
             return v * 256 + (x & 0x5F);  // the low byte is dropped
         default:
-            return v >> (8 - spec.bits);
+            return v >> (8 - layout.bits);
     }
 }
 
-// Fills spec.rows from `stored`.
-TiffSpec withSamples(TiffSpec spec) {
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.rows.assign(spec.rowBytes() * spec.height, 0);
-    for (std::uint32_t y = 0; y < spec.height; ++y) {
-        std::uint8_t* row = &spec.rows[y * spec.rowBytes()];
-        for (std::uint32_t x = 0; x < spec.width; ++x)
-            for (int s = 0; s < spec.samples; ++s) {
-                const unsigned v = stored(spec, x, y, s);
-                const std::size_t i = std::size_t{x} * spec.samples + s;
-                if (spec.bits == 16) {
+// Fills layout.rows from `stored`.
+TiffLayout withSamples(TiffLayout layout) {
+    layout.width = kWidth;
+    layout.height = kHeight;
+    layout.rows.assign(layout.rowBytes() * layout.height, 0);
+    for (std::uint32_t y = 0; y < layout.height; ++y) {
+        std::uint8_t* row = &layout.rows[y * layout.rowBytes()];
+        for (std::uint32_t x = 0; x < layout.width; ++x)
+            for (int s = 0; s < layout.samples; ++s) {
+                const unsigned v = stored(layout, x, y, s);
+                const std::size_t i = std::size_t{x} * layout.samples + s;
+                if (layout.bits == 16) {
                     const auto w = static_cast<std::uint16_t>(v);
                     std::memcpy(row + 2 * i, &w, 2);
-                } else if (spec.bits == 8) {
+                } else if (layout.bits == 8) {
                     row[i] = static_cast<std::uint8_t>(v);
                 } else {
-                    const std::size_t bit = i * spec.bits;
-                    row[bit / 8] |= static_cast<std::uint8_t>(v << (8 - spec.bits - bit % 8));
+                    const std::size_t bit = i * layout.bits;
+                    row[bit / 8] |= static_cast<std::uint8_t>(v << (8 - layout.bits - bit % 8));
                 }
             }
     }
-    return spec;
+    return layout;
 }
 
-std::uint8_t eight(const TiffSpec& spec, unsigned v) {
-    switch (spec.bits) {
+std::uint8_t eight(const TiffLayout& layout, unsigned v) {
+    switch (layout.bits) {
         case 1:
             return v ? 255 : 0;
         case 2:
@@ -90,15 +90,15 @@ std::uint8_t premultiplied(unsigned c, unsigned a) {
 }
 
 // The colour the page shows for stored pixel (x, y).
-Rgb expected(const TiffSpec& spec, std::uint32_t x, std::uint32_t y) {
-    const auto sample = [&](int s) { return stored(spec, x, y, s); };
-    const bool associated = spec.extraSample == EXTRASAMPLE_ASSOCALPHA;
-    switch (spec.photometric) {
+Rgb expected(const TiffLayout& layout, std::uint32_t x, std::uint32_t y) {
+    const auto sample = [&](int s) { return stored(layout, x, y, s); };
+    const bool associated = layout.extraSample == EXTRASAMPLE_ASSOCALPHA;
+    switch (layout.photometric) {
         case PHOTOMETRIC_PALETTE: {
-            const std::size_t n = spec.colormap.size() / 3, i = sample(0);
-            return {static_cast<std::uint8_t>(spec.colormap[i] >> 8),
-                    static_cast<std::uint8_t>(spec.colormap[n + i] >> 8),
-                    static_cast<std::uint8_t>(spec.colormap[2 * n + i] >> 8)};
+            const std::size_t n = layout.colormap.size() / 3, i = sample(0);
+            return {static_cast<std::uint8_t>(layout.colormap[i] >> 8),
+                    static_cast<std::uint8_t>(layout.colormap[n + i] >> 8),
+                    static_cast<std::uint8_t>(layout.colormap[2 * n + i] >> 8)};
         }
         case PHOTOMETRIC_SEPARATED: {
             const auto paper = [&](int s) { return 255u - sample(s); };
@@ -108,17 +108,18 @@ Rgb expected(const TiffSpec& spec, std::uint32_t x, std::uint32_t y) {
         }
         case PHOTOMETRIC_RGB:
         case PHOTOMETRIC_YCBCR: {
-            Rgb c{eight(spec, sample(0)), eight(spec, sample(1)), eight(spec, sample(2))};
-            if (spec.samples == 4 && !associated) {
-                const unsigned a = eight(spec, sample(3));
+            Rgb c{eight(layout, sample(0)), eight(layout, sample(1)), eight(layout, sample(2))};
+            if (layout.samples == 4 && !associated) {
+                const unsigned a = eight(layout, sample(3));
                 c = {premultiplied(c.r, a), premultiplied(c.g, a), premultiplied(c.b, a)};
             }
             return c;
         }
         default: {
-            std::uint8_t g = eight(spec, sample(0));
-            if (spec.photometric == PHOTOMETRIC_MINISWHITE) g = static_cast<std::uint8_t>(255 - g);
-            if (spec.samples == 2 && !associated) g = premultiplied(g, eight(spec, sample(1)));
+            std::uint8_t g = eight(layout, sample(0));
+            if (layout.photometric == PHOTOMETRIC_MINISWHITE)
+                g = static_cast<std::uint8_t>(255 - g);
+            if (layout.samples == 2 && !associated) g = premultiplied(g, eight(layout, sample(1)));
             return {g, g, g};
         }
     }
@@ -159,15 +160,15 @@ std::vector<std::uint16_t> colormap(int bits) {
 
 struct Kind {
     const char* what;
-    TiffSpec spec;
+    TiffLayout layout;
     int bpp;
     int tolerance = 0;  // JPEG: the largest difference of a sample
 };
 
-TiffSpec spec(std::uint16_t photometric, std::uint16_t bits, std::uint16_t samples,
-              std::uint16_t compression, std::uint32_t rowsPerStrip = 0, std::uint32_t tile = 0,
-              std::uint16_t orientation = 0) {
-    TiffSpec s;
+TiffLayout layout(std::uint16_t photometric, std::uint16_t bits, std::uint16_t samples,
+                  std::uint16_t compression, std::uint32_t rowsPerStrip = 0, std::uint32_t tile = 0,
+                  std::uint16_t orientation = 0) {
+    TiffLayout s;
     s.photometric = photometric;
     s.bits = bits;
     s.samples = samples;
@@ -179,7 +180,7 @@ TiffSpec spec(std::uint16_t photometric, std::uint16_t bits, std::uint16_t sampl
     return s;
 }
 
-TiffSpec with(TiffSpec s, void (*change)(TiffSpec&)) {
+TiffLayout with(TiffLayout s, void (*change)(TiffLayout&)) {
     change(s);
     return s;
 }
@@ -188,62 +189,69 @@ TEST(TiffReader, ReadsEveryKindToThePageAPngOrBmpOfItsKindGives) {
     constexpr auto black = PHOTOMETRIC_MINISBLACK, white = PHOTOMETRIC_MINISWHITE;
     constexpr auto rgb = PHOTOMETRIC_RGB, palette = PHOTOMETRIC_PALETTE;
     const Kind kinds[] = {
-        {"1-bit black-is-zero, none, strips of 5", spec(black, 1, 1, COMPRESSION_NONE, 5), 1},
-        {"1-bit white-is-zero, G4, one strip", spec(white, 1, 1, COMPRESSION_CCITTFAX4), 1},
-        {"1-bit white-is-zero, G3 1-D, strips of 8", spec(white, 1, 1, COMPRESSION_CCITTFAX3, 8),
+        {"1-bit black-is-zero, none, strips of 5", layout(black, 1, 1, COMPRESSION_NONE, 5), 1},
+        {"1-bit white-is-zero, G4, one strip", layout(white, 1, 1, COMPRESSION_CCITTFAX4), 1},
+        {"1-bit white-is-zero, G3 1-D, strips of 8", layout(white, 1, 1, COMPRESSION_CCITTFAX3, 8),
          1},
         {"1-bit black-is-zero, G3 2-D with fill bits",
-         with(spec(black, 1, 1, COMPRESSION_CCITTFAX3),
-              [](TiffSpec& s) { s.faxOptions = GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS; }),
+         with(layout(black, 1, 1, COMPRESSION_CCITTFAX3),
+              [](TiffLayout& s) { s.faxOptions = GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS; }),
          1},
-        {"1-bit white-is-zero, G4, tiles", spec(white, 1, 1, COMPRESSION_CCITTFAX4, 0, 16), 1},
+        {"1-bit white-is-zero, G4, tiles", layout(white, 1, 1, COMPRESSION_CCITTFAX4, 0, 16), 1},
         {"1-bit, PackBits, bits least significant first",
-         with(spec(white, 1, 1, COMPRESSION_PACKBITS),
-              [](TiffSpec& s) { s.fillOrder = FILLORDER_LSB2MSB; }),
+         with(layout(white, 1, 1, COMPRESSION_PACKBITS),
+              [](TiffLayout& s) { s.fillOrder = FILLORDER_LSB2MSB; }),
          1},
-        {"1-bit, G4, turned right", spec(white, 1, 1, COMPRESSION_CCITTFAX4, 0, 0, 6), 1},
-        {"2-bit grey, LZW", spec(black, 2, 1, COMPRESSION_LZW), 4},
-        {"2-bit white-is-zero, PackBits, tiles", spec(white, 2, 1, COMPRESSION_PACKBITS, 0, 16), 4},
-        {"4-bit white-is-zero, Deflate", spec(white, 4, 1, COMPRESSION_ADOBE_DEFLATE, 4), 4},
-        {"4-bit grey, none, turned half round", spec(black, 4, 1, COMPRESSION_NONE, 0, 0, 3), 4},
+        {"1-bit, G4, turned right", layout(white, 1, 1, COMPRESSION_CCITTFAX4, 0, 0, 6), 1},
+        {"2-bit grey, LZW", layout(black, 2, 1, COMPRESSION_LZW), 4},
+        {"2-bit white-is-zero, PackBits, tiles", layout(white, 2, 1, COMPRESSION_PACKBITS, 0, 16),
+         4},
+        {"4-bit white-is-zero, Deflate", layout(white, 4, 1, COMPRESSION_ADOBE_DEFLATE, 4), 4},
+        {"4-bit grey, none, turned half round", layout(black, 4, 1, COMPRESSION_NONE, 0, 0, 3), 4},
         {"8-bit grey, LZW with the predictor, tiles",
-         with(spec(black, 8, 1, COMPRESSION_LZW, 0, 16), [](TiffSpec& s) { s.predictor = 2; }), 8},
-        {"8-bit white-is-zero, PackBits", spec(white, 8, 1, COMPRESSION_PACKBITS, 3), 8},
-        {"16-bit grey, Deflate with the predictor",
-         with(spec(black, 16, 1, COMPRESSION_ADOBE_DEFLATE), [](TiffSpec& s) { s.predictor = 2; }),
+         with(layout(black, 8, 1, COMPRESSION_LZW, 0, 16), [](TiffLayout& s) { s.predictor = 2; }),
          8},
-        {"8-bit grey, JPEG", spec(black, 8, 1, COMPRESSION_JPEG, 16), 8, 6},
+        {"8-bit white-is-zero, PackBits", layout(white, 8, 1, COMPRESSION_PACKBITS, 3), 8},
+        {"16-bit grey, Deflate with the predictor",
+         with(layout(black, 16, 1, COMPRESSION_ADOBE_DEFLATE),
+              [](TiffLayout& s) { s.predictor = 2; }),
+         8},
+        {"8-bit grey, JPEG", layout(black, 8, 1, COMPRESSION_JPEG, 16), 8, 6},
         {"grey and unassociated alpha, 8 bits",
-         with(spec(black, 8, 2, COMPRESSION_LZW),
-              [](TiffSpec& s) { s.extraSample = EXTRASAMPLE_UNASSALPHA; }),
+         with(layout(black, 8, 2, COMPRESSION_LZW),
+              [](TiffLayout& s) { s.extraSample = EXTRASAMPLE_UNASSALPHA; }),
          32},
-        {"1-bit palette, PackBits", spec(palette, 1, 1, COMPRESSION_PACKBITS), 1},
-        {"2-bit palette, none, tiles", spec(palette, 2, 1, COMPRESSION_NONE, 0, 32), 4},
-        {"4-bit palette, LZW", spec(palette, 4, 1, COMPRESSION_LZW, 7), 4},
-        {"8-bit palette, Deflate", spec(palette, 8, 1, COMPRESSION_ADOBE_DEFLATE), 8},
-        {"8-bit RGB, none", spec(rgb, 8, 3, COMPRESSION_NONE, 2), 24},
+        {"1-bit palette, PackBits", layout(palette, 1, 1, COMPRESSION_PACKBITS), 1},
+        {"2-bit palette, none, tiles", layout(palette, 2, 1, COMPRESSION_NONE, 0, 32), 4},
+        {"4-bit palette, LZW", layout(palette, 4, 1, COMPRESSION_LZW, 7), 4},
+        {"8-bit palette, Deflate", layout(palette, 8, 1, COMPRESSION_ADOBE_DEFLATE), 8},
+        {"8-bit RGB, none", layout(rgb, 8, 3, COMPRESSION_NONE, 2), 24},
         {"8-bit RGB, Deflate with the predictor, tiles",
-         with(spec(rgb, 8, 3, COMPRESSION_ADOBE_DEFLATE, 0, 16),
-              [](TiffSpec& s) { s.predictor = 2; }),
+         with(layout(rgb, 8, 3, COMPRESSION_ADOBE_DEFLATE, 0, 16),
+              [](TiffLayout& s) { s.predictor = 2; }),
          24},
-        {"8-bit RGB, PackBits, mirrored", spec(rgb, 8, 3, COMPRESSION_PACKBITS, 0, 0, 2), 24},
-        {"16-bit RGB, LZW", spec(rgb, 16, 3, COMPRESSION_LZW, 5), 24},
-        {"8-bit RGB, JPEG", spec(rgb, 8, 3, COMPRESSION_JPEG, 16), 24, 8},
+        {"8-bit RGB, PackBits, mirrored", layout(rgb, 8, 3, COMPRESSION_PACKBITS, 0, 0, 2), 24},
+        {"16-bit RGB, LZW", layout(rgb, 16, 3, COMPRESSION_LZW, 5), 24},
+        {"8-bit RGB, JPEG", layout(rgb, 8, 3, COMPRESSION_JPEG, 16), 24, 8},
+        {"8-bit YCbCr, JPEG, tiles", layout(PHOTOMETRIC_YCBCR, 8, 3, COMPRESSION_JPEG, 0, 16), 24,
+         24},
+        {"8-bit YCbCr, JPEG, strips of 16", layout(PHOTOMETRIC_YCBCR, 8, 3, COMPRESSION_JPEG, 16),
+         24, 24},
         {"8-bit RGBA unassociated, LZW",
-         with(spec(rgb, 8, 4, COMPRESSION_LZW),
-              [](TiffSpec& s) { s.extraSample = EXTRASAMPLE_UNASSALPHA; }),
+         with(layout(rgb, 8, 4, COMPRESSION_LZW),
+              [](TiffLayout& s) { s.extraSample = EXTRASAMPLE_UNASSALPHA; }),
          32},
         {"16-bit RGBA associated, Deflate, tiles",
-         with(spec(rgb, 16, 4, COMPRESSION_ADOBE_DEFLATE, 0, 16),
-              [](TiffSpec& s) { s.extraSample = EXTRASAMPLE_ASSOCALPHA; }),
+         with(layout(rgb, 16, 4, COMPRESSION_ADOBE_DEFLATE, 0, 16),
+              [](TiffLayout& s) { s.extraSample = EXTRASAMPLE_ASSOCALPHA; }),
          32},
-        {"8-bit CMYK, none", spec(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_NONE), 32},
+        {"8-bit CMYK, none", layout(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_NONE), 32},
         {"8-bit CMYK, LZW, turned left",
-         spec(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_LZW, 0, 0, 8), 32},
+         layout(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_LZW, 0, 0, 8), 32},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.what);
-        const TiffSpec s = withSamples(k.spec);
+        const TiffLayout s = withSamples(k.layout);
         const Bitmap page = readTiff(test::tiffBytes(s));
         const int orientation = std::max<int>(s.orientation, 1);
         const bool across = orientation >= 5;
@@ -280,7 +288,7 @@ TEST(TiffReader, ReadsEveryKindToThePageAPngOrBmpOfItsKindGives) {
 
 // A page's bytes depend on its pixels alone: the bits after a 1-bit row's last pixel are 0.
 TEST(TiffReader, RowPaddingIsClean) {
-    TiffSpec s = withSamples(spec(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_NONE));
+    TiffLayout s = withSamples(layout(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_NONE));
     std::fill(s.rows.begin(), s.rows.end(), 0x00);  // white-is-zero: every bit turns to 1
     const Bitmap page = readTiff(test::tiffBytes(s));
     for (std::int32_t y = 0; y < page.height; ++y) {
@@ -291,7 +299,7 @@ TEST(TiffReader, RowPaddingIsClean) {
 }
 
 TEST(TiffReader, HeaderGivesTheShownSizeAndTheCost) {
-    const TiffSpec s = withSamples(spec(PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW, 4, 0, 6));
+    const TiffLayout s = withSamples(layout(PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW, 4, 0, 6));
     const PageHeader h = readTiffHeader(test::tiffBytes(s));
     EXPECT_EQ(h.width, static_cast<std::int32_t>(kHeight));
     EXPECT_EQ(h.height, static_cast<std::int32_t>(kWidth));
@@ -314,7 +322,7 @@ TEST(TiffReader, StoredResolution) {
         {"no resolution tags", 0, RESUNIT_INCH, std::nullopt},
     };
     for (const Case& c : cases) {
-        TiffSpec s = withSamples(spec(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4));
+        TiffLayout s = withSamples(layout(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4));
         s.xResolution = c.x;
         s.resolutionUnit = c.unit;
         EXPECT_EQ(tiffStoredDpi(test::tiffBytes(s)), c.dpi) << c.what;
@@ -324,12 +332,12 @@ TEST(TiffReader, StoredResolution) {
 }
 
 TEST(TiffReader, RefusesWhatItDoesNotRead) {
-    const TiffSpec g4 = withSamples(spec(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4));
-    TiffSpec two = g4;
+    const TiffLayout g4 = withSamples(layout(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4));
+    TiffLayout two = g4;
     two.images = 2;
     test::Bytes longStrip = test::tiffBytes(g4);
     test::setTagValue(longStrip, TIFFTAG_STRIPBYTECOUNTS, 4000);
-    test::Bytes huge = test::tiffBytes(withSamples(spec(PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW)));
+    test::Bytes huge = test::tiffBytes(withSamples(layout(PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW)));
     test::setTagValue(huge, TIFFTAG_IMAGEWIDTH, 100000);
     test::setTagValue(huge, TIFFTAG_IMAGELENGTH, 100000);
     test::setTagValue(huge, TIFFTAG_ROWSPERSTRIP, 1);
@@ -372,19 +380,20 @@ TEST(TiffReader, RefusesWhatItDoesNotRead) {
     }
 }
 
-TEST(TiffProbe, PassesOneStripOfFaxDataAsItIs) {
+TEST(TiffProbe, PassesFaxAndCmykDataAsItIs) {
     struct Case {
         const char* what;
-        TiffSpec spec;
+        TiffLayout layout;
         bool passes;
         int k = -1;
         bool blackIs1 = false;
         bool byteAlign = false;
+        PdfTiffRows rows = {};  // CMYK
     };
     const auto fax = [](std::uint16_t photometric, std::uint16_t compression, std::uint32_t options,
                         std::uint32_t rowsPerStrip = 0, std::uint32_t tile = 0,
                         std::uint16_t orientation = 0) {
-        TiffSpec s = spec(photometric, 1, 1, compression, rowsPerStrip, tile, orientation);
+        TiffLayout s = layout(photometric, 1, 1, compression, rowsPerStrip, tile, orientation);
         s.faxOptions = options;
         return withSamples(s);
     };
@@ -401,18 +410,53 @@ TEST(TiffProbe, PassesOneStripOfFaxDataAsItIs) {
         {"G4 in tiles larger than the image",
          fax(PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, 0, 0, 48), false},
         {"G4 turned", fax(PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, 0, 0, 0, 3), false},
-        {"1-bit LZW", withSamples(spec(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_LZW)), false},
-        {"8-bit grey", withSamples(spec(PHOTOMETRIC_MINISBLACK, 8, 1, COMPRESSION_NONE)), false},
+        {"1-bit LZW", withSamples(layout(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_LZW)), false},
+        {"8-bit grey", withSamples(layout(PHOTOMETRIC_MINISBLACK, 8, 1, COMPRESSION_NONE)), false},
+        {"CMYK rows in strips of 5",
+         withSamples(layout(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_NONE, 5)), true},
+        {"CMYK, one strip of LZW with the predictor",
+         with(withSamples(layout(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_LZW)),
+              [](TiffLayout& s) { s.predictor = 2; }),
+         true,
+         0,
+         false,
+         false,
+         {PdfTiffRows::Compression::Lzw, true}},
+        {"CMYK, one strip of Deflate",
+         withSamples(layout(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_ADOBE_DEFLATE)),
+         true,
+         0,
+         false,
+         false,
+         {PdfTiffRows::Compression::Deflate, false}},
+        {"CMYK, LZW in strips of 5",
+         withSamples(layout(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_LZW, 5)), false},
+        {"CMYK, turned",
+         withSamples(layout(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_NONE, 0, 0, 2)), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const test::Bytes file = test::tiffBytes(c.spec);
+        const test::Bytes file = test::tiffBytes(c.layout);
         const std::optional<PdfPassThrough> own = tiffForPdf(file, {});
         ASSERT_EQ(own.has_value(), c.passes);
         if (!own) continue;
-        EXPECT_EQ(own->image.encoding, PdfEncoding::Ccitt);
         EXPECT_EQ(own->image.width, static_cast<std::int32_t>(kWidth));
         EXPECT_EQ(own->image.height, static_cast<std::int32_t>(kHeight));
+        if (c.layout.photometric == PHOTOMETRIC_SEPARATED) {
+            EXPECT_EQ(own->image.encoding, PdfEncoding::TiffRows);
+            EXPECT_EQ(own->image.colors, PdfColors::Cmyk);
+            EXPECT_EQ(own->image.tiffRows.compression, c.rows.compression);
+            EXPECT_EQ(own->image.tiffRows.predictor, c.rows.predictor);
+            // Rows as they are: the samples themselves, every strip's in order.
+            if (c.rows.compression == PdfTiffRows::Compression::None) {
+                test::Bytes joined;
+                for (const auto piece : own->data)
+                    joined.insert(joined.end(), piece.begin(), piece.end());
+                EXPECT_EQ(joined, c.layout.rows);
+            }
+            continue;
+        }
+        EXPECT_EQ(own->image.encoding, PdfEncoding::Ccitt);
         EXPECT_EQ(own->image.ccitt.k, c.k);
         EXPECT_EQ(own->image.ccitt.blackIs1, c.blackIs1);
         EXPECT_EQ(own->image.ccitt.encodedByteAlign, c.byteAlign);
@@ -426,10 +470,10 @@ TEST(TiffProbe, PassesOneStripOfFaxDataAsItIs) {
 
 // The probe refuses what the reader refuses, for the same reason.
 TEST(TiffProbe, RefusesAsTheReaderDoes) {
-    TiffSpec two = withSamples(spec(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4));
+    TiffLayout two = withSamples(layout(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4));
     two.images = 3;
     test::Bytes damaged =
-        test::tiffBytes(withSamples(spec(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4)));
+        test::tiffBytes(withSamples(layout(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4)));
     test::setTagValue(damaged, TIFFTAG_STRIPBYTECOUNTS, 3);  // the data ends before the rows do
     for (const test::Bytes& file : {test::tiffBytes(two), damaged}) {
         Reason probe = Reason::Internal, reader = Reason::Internal;

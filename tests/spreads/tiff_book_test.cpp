@@ -25,11 +25,11 @@ namespace fv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TiffSpec;
+using test::TiffLayout;
 
 // Page p of a book: a w x h image of the kind, its samples a pattern of its own.
-TiffSpec page(const TiffSpec& kind, int p, std::uint32_t w, std::uint32_t h) {
-    TiffSpec s = kind;
+TiffLayout page(const TiffLayout& kind, int p, std::uint32_t w, std::uint32_t h) {
+    TiffLayout s = kind;
     s.width = w;
     s.height = h;
     s.rows.assign(s.rowBytes() * h, 0);
@@ -41,9 +41,9 @@ TiffSpec page(const TiffSpec& kind, int p, std::uint32_t w, std::uint32_t h) {
     return s;
 }
 
-TiffSpec kind(std::uint16_t photometric, std::uint16_t bits, std::uint16_t samples,
-              std::uint16_t compression, float dpi) {
-    TiffSpec s;
+TiffLayout kind(std::uint16_t photometric, std::uint16_t bits, std::uint16_t samples,
+                std::uint16_t compression, float dpi) {
+    TiffLayout s;
     s.photometric = photometric;
     s.bits = bits;
     s.samples = samples;
@@ -53,6 +53,11 @@ TiffSpec kind(std::uint16_t photometric, std::uint16_t bits, std::uint16_t sampl
         s.predictor = bits == 16 || bits == 8 ? 2 : 0;
     return s;
 }
+
+// How far an engine's colours of a CMYK page may be from the spread file's (each colour the paper
+// its ink leaves times the paper black leaves): poppler takes 1 - min(1, c + k), Ghostscript
+// its default CMYK profile, so only a page of the wrong inks goes beyond it.
+constexpr int kCmykTolerance = 128;
 
 // A front end that hears nothing.
 struct Quiet : JoinEvents {};
@@ -115,15 +120,21 @@ std::vector<Bitmap> spreadsOf(const Book& book) {
     return spreads;
 }
 
-// The booklet of the book, rendered by every engine at `dpi`, equal to the spread files.
-std::string bookletOf(const Book& book, const std::vector<Bitmap>& spreads, int dpi) {
+// The booklet of the book, rendered by every engine at `dpi`, equal to the spread files (within
+// `tolerance` in every channel).
+std::string bookletOf(const Book& book, const std::vector<Bitmap>& spreads, int dpi,
+                      int tolerance = 0) {
     const std::string dest = book.dir.sub("pdf");
     Quiet events;
     const JoinResult result = runJoin(book.request(dest, "pdf"), events);
     EXPECT_EQ(result.outcome, JoinOutcome::Completed);
     const std::string pdf = dest + "/booklet.pdf";
     std::vector<test::ExpectedPage> pages;
-    for (const Bitmap& spread : spreads) pages.push_back({test::rgbImageOf(spread), {}});
+    for (const Bitmap& spread : spreads) {
+        test::ExpectedPage page{test::rgbImageOf(spread), {}};
+        if (tolerance > 0) page.areas.push_back({0, 0, spread.width, spread.height, tolerance});
+        pages.push_back(std::move(page));
+    }
     EXPECT_EQ(test::renderFaults(pdf, dpi, pages, book.dir.sub("rendered")),
               std::vector<std::string>{});
     const test::Bytes bytes = test::readFile(pdf);
@@ -142,8 +153,8 @@ std::pair<double, double> firstMediaBox(const std::string& pdf) {
 TEST(TiffBook, FaxPagesAtTwelveHundredDpiPassIntoTheBookletAsTheyAre) {
     Book book;
     for (int p = 1; p <= 4; ++p) {
-        const TiffSpec s = page(kind(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4, 1200), p,
-                                64 + 8 * p, 96);
+        const TiffLayout s = page(kind(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4, 1200),
+                                  p, 64 + 8 * p, 96);
         book.add("p" + std::to_string(p) + ".tif", test::tiffBytes(s));
     }
     const std::vector<Bitmap> spreads = spreadsOf(book);
@@ -162,13 +173,13 @@ TEST(TiffBook, FaxPagesAtTwelveHundredDpiPassIntoTheBookletAsTheyAre) {
     EXPECT_NEAR(h, 96 * 72.0 / 1200, 1e-5);
 }
 
-// Grey LZW, RGB Deflate and PackBits, 16-bit grey and CMYK books: spreads and booklets alike,
-// every page decoded for the PDF, drawn exactly as the spread files show them.
+// Grey LZW, RGB Deflate and PackBits, 16-bit grey and 1-bit LZW books: spreads and booklets
+// alike, every page decoded for the PDF, drawn exactly as the spread files show them.
 TEST(TiffBook, EveryOtherKindIsDecodedAndDrawnAsTheSpreadsShowIt) {
     struct Case {
         const char* what;
-        TiffSpec pages[2];  // the odd pages and the even pages
-        const char* image;  // how the booklet holds the first page
+        TiffLayout pages[2];  // the odd pages and the even pages
+        const char* image;    // how the booklet holds the first page
     };
     const Case cases[] = {
         {"8-bit grey, LZW",
@@ -183,10 +194,6 @@ TEST(TiffBook, EveryOtherKindIsDecodedAndDrawnAsTheSpreadsShowIt) {
          {kind(PHOTOMETRIC_MINISBLACK, 16, 1, COMPRESSION_ADOBE_DEFLATE, 300),
           kind(PHOTOMETRIC_MINISBLACK, 16, 1, COMPRESSION_NONE, 300)},
          "/ColorSpace /DeviceGray"},
-        {"CMYK",
-         {kind(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_LZW, 300),
-          kind(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_NONE, 300)},
-         "/ColorSpace /DeviceRGB"},
         {"1-bit LZW, black is zero",
          {kind(PHOTOMETRIC_MINISBLACK, 1, 1, COMPRESSION_LZW, 300),
           kind(PHOTOMETRIC_MINISBLACK, 1, 1, COMPRESSION_PACKBITS, 300)},
@@ -205,12 +212,36 @@ TEST(TiffBook, EveryOtherKindIsDecodedAndDrawnAsTheSpreadsShowIt) {
     }
 }
 
+// CMYK pages stay CMYK in the booklet: their rows as they are, or their one strip of LZW with
+// the predictor, as DeviceCMYK images. Each engine turns ink into its own colours, near the
+// spread files' conversion of it.
+TEST(TiffBook, CmykPagesStayCmyk) {
+    TiffLayout lzw = kind(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_LZW, 300);
+    lzw.predictor = 2;
+    TiffLayout rows = kind(PHOTOMETRIC_SEPARATED, 8, 4, COMPRESSION_NONE, 300);
+    rows.rowsPerStrip = 5;
+    Book book;
+    for (int p = 1; p <= 4; ++p)
+        book.add("p" + std::to_string(p) + ".tif",
+                 test::tiffBytes(page(p % 2 ? lzw : rows, p, 20 + p, 24)));
+    const std::vector<Bitmap> spreads = spreadsOf(book);
+    const std::string pdf = bookletOf(book, spreads, 300, kCmykTolerance);
+    EXPECT_EQ(pdf.find("/DeviceRGB"), std::string::npos);
+    EXPECT_NE(
+        pdf.find(
+            "/ColorSpace /DeviceCMYK\n/Filter /LZWDecode /DecodeParms << /Predictor 2 /Colors 4"),
+        std::string::npos);
+    // The rows as they are: page 2's samples, byte for byte.
+    const TiffLayout second = page(rows, 2, 22, 24);
+    EXPECT_NE(pdf.find(std::string(second.rows.begin(), second.rows.end())), std::string::npos);
+}
+
 // A page the run cannot read fails its spread naming the file and why; a booklet run leaves
 // nothing, nor does a spread run whose first spread holds the page.
 TEST(TiffBook, PagesRefusedAreNamedAndNothingIsWritten) {
-    const TiffSpec g4 =
+    const TiffLayout g4 =
         page(kind(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4, 1200), 1, 80, 80);
-    TiffSpec two = g4;
+    TiffLayout two = g4;
     two.images = 2;
     test::Bytes cut = test::tiffBytes(g4);
     test::setTagValue(cut, TIFFTAG_STRIPBYTECOUNTS, 4000);  // the strip runs past the end

@@ -20,7 +20,7 @@ namespace fv::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct TiffSpec {
+struct TiffLayout {
     std::uint32_t width = 1;
     std::uint32_t height = 1;
     std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
@@ -44,7 +44,7 @@ struct TiffSpec {
     std::size_t rowBytes() const { return (std::size_t{width} * samples * bits + 7) / 8; }
 };
 
-inline Bytes tiffBytes(const TiffSpec& s) {
+inline Bytes tiffBytes(const TiffLayout& s) {
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("fv-tiff-" + std::to_string(::getpid()) + "-" +
                                std::to_string(reinterpret_cast<std::uintptr_t>(&s)) + ".tif"))
@@ -74,6 +74,9 @@ inline Bytes tiffBytes(const TiffSpec& s) {
             TIFFSetField(t, TIFFTAG_GROUP4OPTIONS, s.faxOptions);
         if (s.photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
         if (s.compression == COMPRESSION_JPEG) TIFFSetField(t, TIFFTAG_JPEGQUALITY, 95);
+        // YCbCr JPEG data, subsampled 2 x 2, made by libjpeg from the RGB samples given.
+        if (s.photometric == PHOTOMETRIC_YCBCR)
+            TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
         if (!s.colormap.empty()) {
             const std::size_t n = s.colormap.size() / 3;
             TIFFSetField(t, TIFFTAG_COLORMAP, s.colormap.data(), s.colormap.data() + n,
