@@ -7,7 +7,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,9 +26,12 @@
 #include <limits>
 
 #include "app/anchors.h"
+#include "app/booklet_line.h"
+#include "app/form_design.h"
 #include "app/frame_probe.h"
 #include "app/join_bridge.h"
 #include "app/services.h"
+#include "app/sheet_preview.h"
 #include "app/translation.h"
 #include "app/ui_thread.h"
 #include "common/failure.h"
@@ -42,23 +47,26 @@
 // Resources of a library are registered by name, from the global namespace.
 static void registerWindowResources() {
     Q_INIT_RESOURCE(folivane);
+    Q_INIT_RESOURCE(folivane_translations);
 }
 
 namespace fv::app {
 namespace {
 
-constexpr unsigned kLeftTop = AnchorLeft | AnchorTop;
 constexpr int kWindowFontPixels = 16;      // Tahoma, 16 px character height
 constexpr int kJoinButtonFontPixels = 27;  // Button3 in the dialog face
 constexpr int kFirstPanelWidth = 50;       // "どうも" panel
 constexpr int kProgressRightGap = 20;      // progress bar to the status bar's right edge
 constexpr int kProgressTop = 3;            // progress bar within the status bar
 constexpr int kListMargin = 30;            // list top (26) + gap below the lists (4)
+// The typed path's note goes to the wide second panel, where it shows whole; the first, 50 px
+// wide, keeps its greeting.
+constexpr int kNotePanel = 1;
+constexpr int kSizeLineFontPixels = 12;  // the booklet's size line below its controls
+const QColor kCautionColour{0xb0, 0x20, 0x00};
 // A booklet's pages under its name in List_A. The plan stays in List_A, as every plan does,
 // and a fixed indent is taken off exactly, whatever the prefix holds (spaces included).
 constexpr char kBookletPageIndent[] = "  ";
-constexpr int kBindingListWidth = 116;        // Cmb_Toji: 81 wide by design, widened up to
-                                              // 4 px short of Image2 for the stapled names
 constexpr QSize kMinimumOuterSize{550, 440};  // frame included
 
 // Tahoma where it exists; otherwise a sans-serif face that has Japanese glyphs.
@@ -128,12 +136,6 @@ QListWidget* makeListBox(QWidget* parent) {
     return list;
 }
 
-// A static text grows to the right when its text needs more than its design width.
-QRect fitText(QLabel* label, QRect design) {
-    design.setWidth(std::max(design.width(), label->sizeHint().width()));
-    return design;
-}
-
 // A key a digits-only box refuses: one that types a printable character other than 0 to 9.
 // Control characters (Backspace and the like) and shortcuts (Ctrl+V pastes unfiltered) pass.
 bool refusedByDigitsOnly(const QKeyEvent* key) {
@@ -177,23 +179,50 @@ void setItems(QListWidget* list, const std::vector<std::string>& items) {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     registerWindowResources();
-    messageBox = [this](const QString& text) { showMessageBox(text, this); };
+    messageBox = [this](const QString& text) { showMessageBox(text, this, closingButtons); };
     errorBox = showErrorBox;
-    folderPicker = [this](const QString& instruction) { return pickFolder(instruction, this); };
+    folderPicker = [this](const QString& instruction, const QString& startFolder) {
+        return pickFolder(instruction, this, startFolder);
+    };
     choiceBox = [this](const QString& text, const QStringList& buttons) {
         return showChoiceBox(text, buttons, this);
     };
     build();
     wire();
+    updateActions();
     runHandler([this] { FormCreate(this); });
 }
 
-void TForm1::place(QWidget* control, const char* name, QRect design, unsigned anchors) {
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(design);
+void TForm1::place(QWidget* control, std::string_view name) {
+    const ControlDesign& design = designOf(name);
+    control->setObjectName(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    control->setGeometry(design.rect);
     const QSize parentDesign =
         control->parentWidget() == this ? kDesignClientSize : control->parentWidget()->size();
-    placements_.push_back({control, design, parentDesign, anchors});
+    placements_.push_back({control, design.rect, parentDesign, design.anchors});
+}
+
+void TForm1::placeText(QLabel* label, std::string_view name) {
+    place(label, name);
+    // A static text grows to the right when its text needs more than its design width.
+    QRect grown = label->geometry();
+    grown.setWidth(std::max(grown.width(), label->sizeHint().width()));
+    label->setGeometry(grown);
+    placements_.back().design = grown;
+}
+
+void TForm1::chainTabOrder() {
+    std::vector<const ControlDesign*> order;
+    for (const ControlDesign& design : formDesign())
+        if (design.tab > 0) order.push_back(&design);
+    std::sort(order.begin(), order.end(),
+              [](const ControlDesign* a, const ControlDesign* b) { return a->tab < b->tab; });
+    const auto widget = [this](const ControlDesign* design) {
+        return findChild<QWidget*>(
+            QString::fromLatin1(design->name.data(), static_cast<qsizetype>(design->name.size())));
+    };
+    for (std::size_t i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(widget(order[i]), widget(order[i + 1]));
 }
 
 void TForm1::build() {
@@ -208,74 +237,80 @@ void TForm1::build() {
     resize(kDesignClientSize);
 
     Image1 = makePicture(this, QStringLiteral(":/folivane/banner.png"));
-    place(Image1, "Image1", {48, 8, 459, 47}, kLeftTop);
+    place(Image1, "Image1");
     Label2 = makeLabel(this, tr("元フォルダ"));
-    place(Label2, "Label2", fitText(Label2, {32, 61, 63, 19}), kLeftTop);
+    placeText(Label2, "Label2");
     Label_Version = makeLabel(this, QStringLiteral("Ver *.**"));
-    place(Label_Version, "Label_Version", fitText(Label_Version, {446, 53, 61, 19}), kLeftTop);
+    placeText(Label_Version, "Label_Version");
     Edit_Moto = makeEdit(this, QString());
-    place(Edit_Moto, "Edit_Moto", {32, 80, 398, 27}, kLeftTop | AnchorRight);
+    place(Edit_Moto, "Edit_Moto");
     Button1 = makeButton(this, tr("参照.."));
-    place(Button1, "Button1", {436, 78, 75, 25}, AnchorTop | AnchorRight);
+    place(Button1, "Button1");
     Label3 = makeLabel(this, tr("先フォルダ"));
-    place(Label3, "Label3", fitText(Label3, {32, 111, 63, 19}), kLeftTop);
+    placeText(Label3, "Label3");
     Edit_Saki = makeEdit(this, QString());
-    place(Edit_Saki, "Edit_Saki", {32, 130, 398, 27}, kLeftTop | AnchorRight);
+    place(Edit_Saki, "Edit_Saki");
     Button2 = makeButton(this, tr("参照.."));
-    place(Button2, "Button2", {436, 128, 75, 25}, AnchorTop | AnchorRight);
+    place(Button2, "Button2");
 
     Box_Name = makeCheckBox(this, tr("固定ファイル名"));
-    place(Box_Name, "Box_Name", {80, 181, 121, 17}, kLeftTop);
+    place(Box_Name, "Box_Name");
     Edit_Name = makeEdit(this, QString());
-    place(Edit_Name, "Edit_Name", {224, 176, 82, 27}, kLeftTop);
+    place(Edit_Name, "Edit_Name");
     Box_Zero = makeCheckBox(this, tr("ゼロ埋め桁固定"));
-    place(Box_Zero, "Box_Zero", {80, 216, 129, 17}, kLeftTop);
+    place(Box_Zero, "Box_Zero");
     Edit_Keta = makeEdit(this, QStringLiteral("0"));
-    place(Edit_Keta, "Edit_Keta", {224, 211, 24, 27}, kLeftTop);
+    place(Edit_Keta, "Edit_Keta");
     Box_Nodo = makeCheckBox(this, tr("ノドを入れる"));
-    place(Box_Nodo, "Box_Nodo", {80, 250, 129, 17}, kLeftTop);
+    place(Box_Nodo, "Box_Nodo");
     Edit_Nodo = makeEdit(this, QStringLiteral("0"));
-    place(Edit_Nodo, "Edit_Nodo", {224, 245, 43, 27}, kLeftTop);
+    place(Edit_Nodo, "Edit_Nodo");
     Label7 = makeLabel(this, QStringLiteral("pixel"));
-    place(Label7, "Label7", fitText(Label7, {273, 248, 33, 19}), kLeftTop);
+    placeText(Label7, "Label7");
     Label1 = makeLabel(this, tr("綴じ方向"));
-    place(Label1, "Label1", fitText(Label1, {80, 281, 60, 19}), kLeftTop);
+    placeText(Label1, "Label1");
     // The layout table's binding items (right, left, then their saddle-stitched forms); the list
     // is widened toward Image2, so that the closed list shows every name whole.
     Cmb_Toji = makeDropDown(this, bindingItemTexts());
-    place(Cmb_Toji, "Cmb_Toji", {225, 278, kBindingListWidth, 27}, kLeftTop);
+    place(Cmb_Toji, "Cmb_Toji");
     Label8 = makeLabel(this, tr("出力形式"));
-    place(Label8, "Label8", fitText(Label8, {80, 316, 64, 19}), kLeftTop);
+    placeText(Label8, "Label8");
     QStringList formats;  // every output format, in the format table's order
     for (const ImageFormat* format : outputFormats())
         formats << QString::fromUtf8(format->label.data(),
                                      static_cast<qsizetype>(format->label.size()));
     Cmb_Opt = makeDropDown(this, formats);
-    place(Cmb_Opt, "Cmb_Opt", {225, 313, 81, 27}, kLeftTop);
+    place(Cmb_Opt, "Cmb_Opt");
     Image2 = makePicture(this, QStringLiteral(":/folivane/figure.png"));
-    place(Image2, "Image2", {345, 168, 162, 217}, kLeftTop);
+    place(Image2, "Image2");
 
     Panel1 = new QWidget(this);
-    place(Panel1, "Panel1", {26, 365, 487, 170}, kLeftTop | AnchorBottom);
+    place(Panel1, "Panel1");
     Label4 = makeLabel(Panel1, tr("結合前ファイル名リスト"));
-    place(Label4, "Label4", fitText(Label4, {40, 1, 141, 19}), kLeftTop);
+    placeText(Label4, "Label4");
     Label6 = makeLabel(Panel1, QStringLiteral("→"));
-    place(Label6, "Label6", fitText(Label6, {233, 0, 16, 19}), kLeftTop);
+    placeText(Label6, "Label6");
     Label5 = makeLabel(Panel1, tr("結合後ファイル名リスト"));
-    place(Label5, "Label5", fitText(Label5, {301, 1, 141, 19}), kLeftTop);
+    placeText(Label5, "Label5");
     // The lists follow Panel1's height through Panel1Resize, not through anchors.
     List_B = makeListBox(Panel1);
-    place(List_B, "List_B", {0, 26, 220, 140}, kLeftTop);
+    place(List_B, "List_B");
     List_A = makeListBox(Panel1);
-    place(List_A, "List_A", {261, 26, 220, 140}, kLeftTop);
+    place(List_A, "List_A");
 
     Button3 = makeButton(this, tr("結合"));
     Button3->setFont(dialogFont(kJoinButtonFontPixels));
-    place(Button3, "Button3", {367, 549, 144, 47}, AnchorRight | AnchorBottom);
+    place(Button3, "Button3");
+
+    buildBookletControls();
+    // Over Image2, which it hides while it shows a side; short of Panel1's texts below.
+    Image_Preview = new SheetPreview(this);
+    Image_Preview->setCovered(Image2);
+    place(Image_Preview, "Image_Preview");
 
     StatusBar1 = new StatusPanels({{kFirstPanelWidth, false}, {0, true}}, this);
     StatusBar1->setPanelText(0, tr("どうも"));
-    place(StatusBar1, "StatusBar1", {0, 608, 534, 24}, AnchorLeft | AnchorRight | AnchorBottom);
+    place(StatusBar1, "StatusBar1");
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setRange(0, 100);
@@ -284,14 +319,159 @@ void TForm1::build() {
     ProgressBar1->setOrientation(Qt::Horizontal);
     ProgressBar1->setFocusPolicy(Qt::NoFocus);
     ProgressBar1->hide();
-    place(ProgressBar1, "ProgressBar1", {367, 614, 144, 18}, AnchorRight | AnchorBottom);
+    place(ProgressBar1, "ProgressBar1");
 
-    QWidget* const tabOrder[] = {Button1,  Button2,   Edit_Moto, Edit_Saki, Button3,
-                                 Box_Zero, Box_Name,  Edit_Name, Edit_Keta, Cmb_Toji,
-                                 Box_Nodo, Edit_Nodo, Cmb_Opt,   List_B,    List_A};
-    for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
-        setTabOrder(tabOrder[i], tabOrder[i + 1]);
+    chainTabOrder();
+    setToolTips();
     Button1->setFocus();
+}
+
+void TForm1::buildBookletControls() {
+    Label9 = makeLabel(this, tr("用紙"));
+    placeText(Label9, "Label9");
+    QStringList papers{tr("見開きのサイズ")};
+    for (const NamedPaper* paper : offeredPapers()) papers << paperLabel(*paper);
+    Cmb_Yoshi = makeDropDown(this, papers);
+    place(Cmb_Yoshi, "Cmb_Yoshi");
+    QStringList dpis{tr("ページの解像度")};
+    for (const int dpi : kOfferedDpis) dpis << QStringLiteral("%1 dpi").arg(dpi);
+    Cmb_Kaizodo = makeDropDown(this, dpis);
+    place(Cmb_Kaizodo, "Cmb_Kaizodo");
+    Box_Awase = makeCheckBox(this, tr("用紙に合わせる"));
+    place(Box_Awase, "Box_Awase");
+    Box_Tombo = makeCheckBox(this, tr("トンボ"));
+    place(Box_Tombo, "Box_Tombo");
+    // One line in a smaller face than the controls', cut at its end with the whole of it in
+    // its tooltip.
+    Label_Size = makeLabel(this, QString());
+    QFont small = windowFont();
+    small.setPixelSize(kSizeLineFontPixels);
+    Label_Size->setFont(small);
+    place(Label_Size, "Label_Size");
+}
+
+void TForm1::updateActions() {
+    // The booklet's page is set only for a format that holds the whole book; fit and marks
+    // only on a paper.
+    const bool booklet = chosenFormat().wholeBook;
+    for (QWidget* control : {static_cast<QWidget*>(Label9), static_cast<QWidget*>(Cmb_Yoshi),
+                             static_cast<QWidget*>(Cmb_Kaizodo), static_cast<QWidget*>(Label_Size)})
+        control->setEnabled(booklet);
+    const bool onPaper = booklet && paperOfItem(Cmb_Yoshi->currentIndex()) != nullptr;
+    Box_Awase->setEnabled(onPaper);
+    Box_Tombo->setEnabled(onPaper);
+}
+
+std::optional<std::size_t> TForm1::spreadOfRow(int row) const {
+    // A booklet's first row is its file; its pages follow, one per spread.
+    const int first = chosenFormat().wholeBook ? 1 : 0;
+    if (row < first || row >= List_A->count()) return std::nullopt;
+    return static_cast<std::size_t>(row - first);
+}
+
+void TForm1::showPreview() {
+    const QList<QListWidgetItem*> selected = List_A->selectedItems();
+    const std::optional<std::size_t> k =
+        selected.isEmpty() ? std::nullopt : spreadOfRow(List_A->row(selected.front()));
+    if (!k) {
+        Image_Preview->clearSide();
+        return;
+    }
+    try {
+        JoinControls controls = controlsOf();
+        // A stapled book's blank pages where the run places them by default: before the last.
+        if (layoutOfItem(controls.bindingIndex).sheetsPerSignature == 0)
+            controls.pad = Padding::BeforeLast;
+        Image_Preview->showSide(requestOf(controls), *k);
+    } catch (const std::exception&) {
+        // A gutter that is no number: the run will say so; the design's picture stays.
+        Image_Preview->clearSide();
+    }
+}
+
+JoinControls TForm1::controlsOf() const {
+    JoinControls controls;
+    controls.pages = itemsOf(List_B);
+    controls.names = plannedNames();
+    controls.sourceFolder = Edit_Moto->text().toStdString();
+    controls.destFolder = Edit_Saki->text().toStdString();
+    controls.gutterTicked = Box_Nodo->isChecked();
+    controls.gutterText = Edit_Nodo->text().toStdString();
+    controls.bindingIndex = Cmb_Toji->currentIndex();
+    controls.formatIndex = Cmb_Opt->currentIndex();
+    controls.prefixTicked = Box_Name->isChecked();
+    controls.prefixText = Edit_Name->text().toStdString();
+    controls.paperIndex = Cmb_Yoshi->currentIndex();
+    controls.fitTicked = Box_Awase->isChecked();
+    controls.marksTicked = Box_Tombo->isChecked();
+    controls.dpiIndex = Cmb_Kaizodo->currentIndex();
+    return controls;
+}
+
+void TForm1::updateSizeLine() {
+    BookletLine line;
+    if (chosenFormat().wholeBook) {
+        try {
+            JoinControls controls = controlsOf();
+            // A stapled book is padded as the run will ask; where the blank pages go does not
+            // change the pages' sizes.
+            if (layoutOfItem(controls.bindingIndex).sheetsPerSignature == 0)
+                controls.pad = Padding::End;
+            line = bookletLine(requestOf(controls));
+        } catch (const std::exception&) {
+            // A gutter that is no number: the run will say so; the line says nothing.
+        }
+    }
+    sizeLine_ = line.text;
+    Label_Size->setToolTip(line.text.isEmpty() ? tr("PDFのページの大きさと解像度") : line.text);
+    QPalette look = palette();
+    if (line.caution) look.setColor(QPalette::WindowText, kCautionColour);
+    Label_Size->setPalette(look);
+    Label_Size->setText(Label_Size->fontMetrics().elidedText(line.text, Qt::ElideRight,
+                                                             Label_Size->contentsRect().width()));
+}
+
+void TForm1::setToolTips() {
+    const auto tip = [](const QString& text, std::initializer_list<QWidget*> controls) {
+        for (QWidget* control : controls) control->setToolTip(text);
+    };
+    tip(tr("ページ画像（PNG・JPEG・BMP）のあるフォルダ。入力、貼り付け、ドロップもできます"),
+        {Label2, Edit_Moto});
+    tip(tr("ページ画像のあるフォルダを選びます"), {Button1});
+    tip(tr("見開きの画像ファイル、または冊子のPDFを書き出すフォルダ"), {Label3, Edit_Saki});
+    tip(tr("書き出すフォルダを選びます"), {Button2});
+    tip(tr("すべての出力ファイル名の前に付ける文字"), {Box_Name, Edit_Name});
+    tip(tr("用紙の番号をこの桁数までゼロで埋めます（0：用紙の枚数に合わせる）"),
+        {Box_Zero, Edit_Keta});
+    tip(tr("見開きの2ページの間に入れる余白の幅（ピクセル）"), {Box_Nodo, Edit_Nodo, Label7});
+    // The binding's choices, each said where it is chosen and all of them on the list.
+    const QStringList bindings = {
+        tr("右綴じ：右から左へ読む本。用紙を1枚ずつ二つ折りにします"),
+        tr("左綴じ：左から右へ読む本。用紙を1枚ずつ二つ折りにします"),
+        tr("右・中綴じ：右から左へ読む本。全部の用紙を重ねて二つ折りにし、折り目をホチキスで"
+           "留めます（家庭で作る冊子の定番）"),
+        tr("左・中綴じ：左から右へ読む本。全部の用紙を重ねて二つ折りにし、折り目をホチキスで"
+           "留めます（家庭で作る冊子の定番）"),
+    };
+    for (int i = 0; i < Cmb_Toji->count() && i < bindings.size(); ++i)
+        Cmb_Toji->setItemData(i, bindings[i], Qt::ToolTipRole);
+    tip(bindings.join(u'\n'), {Label1, Cmb_Toji});
+    tip(tr("PNG・JPG・BMP：見開きごとに画像ファイルを1つ。PDF：全部の見開きを1つの冊子PDFに"),
+        {Label8, Cmb_Opt});
+    tip(tr("元フォルダのページ画像（ページ順）"), {Label4, List_B});
+    tip(tr("書き出すファイル（用紙の番号と表a・裏b）。選ぶと、その面を右上に表示します"),
+        {Label5, List_A});
+    tip(tr("選んだ面：左右のページと、そのファイル名。ダブルクリックで拡大します"),
+        {Image_Preview});
+    tip(tr("見開きを作って先フォルダに書き出します"), {Button3});
+    tip(tr("PDFのページの大きさ：見開きのサイズ、または見開きを中央に置く用紙"),
+        {Label9, Cmb_Yoshi});
+    tip(tr("PDFの解像度：1ページ目のファイルに記録された解像度（なければ300 dpi）、"
+           "または選んだ解像度"),
+        {Cmb_Kaizodo});
+    tip(tr("用紙より大きい見開きを、全部同じ倍率で用紙に収まるまで縮小します"), {Box_Awase});
+    tip(tr("見開きの四隅にトリムマーク、折り目の上下に折りマークを描きます（余白がある場合）"),
+        {Box_Tombo});
 }
 
 void TForm1::wire() {
@@ -309,6 +489,24 @@ void TForm1::wire() {
     // The two lists decide what the plan shows: the stapled bindings' blank pages, the booklet.
     connect(Cmb_Toji, &QComboBox::currentIndexChanged, this, handler(&TForm1::GetList_A, Cmb_Toji));
     connect(Cmb_Opt, &QComboBox::currentIndexChanged, this, handler(&TForm1::GetList_A, Cmb_Opt));
+    // The format decides what is enabled; the booklet's controls what its pages will be.
+    connect(Cmb_Opt, &QComboBox::currentIndexChanged, this, [this] { updateActions(); });
+    connect(Cmb_Yoshi, &QComboBox::currentIndexChanged, this, [this] { updateActions(); });
+    const auto sizeLine = [this] { runHandler([this] { updateSizeLine(); }); };
+    connect(Cmb_Yoshi, &QComboBox::currentIndexChanged, this, sizeLine);
+    connect(Cmb_Kaizodo, &QComboBox::currentIndexChanged, this, sizeLine);
+    connect(Box_Awase, &QCheckBox::toggled, this, sizeLine);
+    connect(Box_Tombo, &QCheckBox::toggled, this, sizeLine);
+    // After the plan those controls make (connected after GetList_A, so run after it): the
+    // pages, the gutter, the binding and the format change what the booklet's pages will be.
+    connect(Edit_Moto, &QLineEdit::textChanged, this, sizeLine);
+    connect(Edit_Nodo, &QLineEdit::textChanged, this, sizeLine);
+    connect(Box_Nodo, &QCheckBox::toggled, this, sizeLine);
+    connect(Cmb_Toji, &QComboBox::currentIndexChanged, this, sizeLine);
+    connect(Cmb_Opt, &QComboBox::currentIndexChanged, this, sizeLine);
+    // Selecting a spread's name shows its side of the sheet; the arrows move through them.
+    connect(List_A, &QListWidget::itemSelectionChanged, this, [this] { showPreview(); });
+    connect(Edit_Moto, &QLineEdit::textChanged, this, [this] { Image_Preview->forgetPages(); });
     connect(Button1, &QPushButton::clicked, this, handler(&TForm1::Button1Click, Button1));
     connect(Button2, &QPushButton::clicked, this, handler(&TForm1::Button2Click, Button2));
     connect(Button3, &QPushButton::clicked, this, handler(&TForm1::Button3Click, Button3));
@@ -345,7 +543,7 @@ void TForm1::layoutControls() {
     // Placements are kept parents first, so a child's parent already has its new size.
     for (const Placement& p : placements_) {
         QWidget* parent = p.control->parentWidget();
-        if (p.anchors == kLeftTop || !parent) continue;
+        if (p.anchors == (AnchorLeft | AnchorTop) || !parent) continue;
         p.control->setGeometry(anchoredRect(p.design, p.parentDesign, parent->size(), p.anchors));
     }
 }
@@ -438,23 +636,40 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::DragEnter:
         case QEvent::DragMove:
-        case QEvent::Drop: {
+        case QEvent::Drop:
             if (watched != Edit_Moto && watched != Edit_Saki) break;
-            auto* drop = static_cast<QDropEvent*>(event);
-            const std::optional<QString> folder = droppedFolder(drop->mimeData());
-            if (!folder) {
-                if (!drop->mimeData()->hasUrls()) break;  // plain text: the edit box's own drop
-                drop->ignore();
-                return true;
-            }
-            drop->acceptProposedAction();
-            if (event->type() == QEvent::Drop) static_cast<QLineEdit*>(watched)->setText(*folder);
+            if (!static_cast<QDropEvent*>(event)->mimeData()->hasUrls())
+                break;  // plain text: the edit box's own drop
+            takePathDrop(static_cast<QLineEdit*>(watched), static_cast<QDropEvent*>(event));
             return true;
-        }
         default:
             break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::takePathDrop(QLineEdit* box, QDropEvent* drop) {
+    const std::optional<QString> path = droppedPath(drop->mimeData());
+    const std::optional<Qt::DropAction> action =
+        pathDropAction(drop->possibleActions(), drop->proposedAction());
+    if (!path || !action) {
+        drop->ignore();
+        return;
+    }
+    drop->setDropAction(*action);
+    drop->accept();
+    if (drop->type() != QEvent::Drop) return;
+    if (QFileInfo(*path).isDir()) {
+        box->setText(folderPathText(*path));
+        return;
+    }
+    // A file: the box a listing of it would show, naming the box and what was dropped on it.
+    errorBox(errorDisplayText(windowText(Message::PathNotFound)) + u'\n' +
+             folderBoxLine(box == Edit_Moto ? Label2 : Label3, QDir::toNativeSeparators(*path)));
+}
+
+QString TForm1::folderBoxLine(const QLabel* label, const QString& text) {
+    return tr("%1：%2").arg(label->text(), text.isEmpty() ? tr("（空欄）") : text);
 }
 
 // ---- Handlers -----------------------------------------------------------------------------
@@ -480,12 +695,14 @@ void TForm1::FormShow(QObject*) {
 }
 
 void TForm1::Button1Click(QObject*) {
-    if (const std::optional<QString> Selectfolder = folderPicker(tr("元フォルダの選択")))
+    if (const std::optional<QString> Selectfolder =
+            folderPicker(tr("元フォルダの選択"), Edit_Moto->text()))
         Edit_Moto->setText(*Selectfolder);
 }
 
 void TForm1::Button2Click(QObject*) {
-    if (const std::optional<QString> Selectfolder = folderPicker(tr("先フォルダの選択")))
+    if (const std::optional<QString> Selectfolder =
+            folderPicker(tr("先フォルダの選択"), Edit_Saki->text()))
         Edit_Saki->setText(*Selectfolder);
 }
 
@@ -506,7 +723,9 @@ void TForm1::Edit_MotoChange(QObject* Sender) {
         // the box.
         if (!typing_) {
             dropListingNote();
-            throw;
+            errorBox(errorDisplayText(windowMessageOf(error)) + u'\n' +
+                     folderBoxLine(Label2, Edit_Moto->text()));
+            return;
         }
         showListingNote(windowMessageOf(error));
         return;
@@ -517,16 +736,17 @@ void TForm1::Edit_MotoChange(QObject* Sender) {
 }
 
 void TForm1::showListingNote(const QString& text) {
-    if (StatusBar1->panelText(0) != listingNote_ || listingNote_.isEmpty())
-        noteCovers_ = StatusBar1->panelText(0);
+    if (StatusBar1->panelText(kNotePanel) != listingNote_ || listingNote_.isEmpty())
+        noteCovers_ = StatusBar1->panelText(kNotePanel);
     listingNote_ = text;
-    StatusBar1->setPanelText(0, text);
+    StatusBar1->setPanelText(kNotePanel, text);
 }
 
 void TForm1::dropListingNote() {
     if (listingNote_.isEmpty()) return;
     // Only a note still shown: a run since then has written its own status.
-    if (StatusBar1->panelText(0) == listingNote_) StatusBar1->setPanelText(0, noteCovers_);
+    if (StatusBar1->panelText(kNotePanel) == listingNote_)
+        StatusBar1->setPanelText(kNotePanel, noteCovers_);
     listingNote_.clear();
 }
 
@@ -583,17 +803,7 @@ void TForm1::Edit_NodoExit(QObject*) {
 }
 
 void TForm1::Button3Click(QObject*) {
-    JoinControls controls;
-    controls.pages = itemsOf(List_B);
-    controls.names = plannedNames();
-    controls.sourceFolder = Edit_Moto->text().toStdString();
-    controls.destFolder = Edit_Saki->text().toStdString();
-    controls.gutterTicked = Box_Nodo->isChecked();
-    controls.gutterText = Edit_Nodo->text().toStdString();
-    controls.bindingIndex = Cmb_Toji->currentIndex();
-    controls.formatIndex = Cmb_Opt->currentIndex();
-    controls.prefixTicked = Box_Name->isChecked();
-    controls.prefixText = Edit_Name->text().toStdString();
+    JoinControls controls = controlsOf();
 
     // A page count that is not a multiple of four is refused; a stapled book asks where its
     // blank pages go instead (the per-sheet bindings still refuse it).
@@ -608,7 +818,7 @@ void TForm1::Button3Click(QObject*) {
         return;
     }
     const JoinRequest request = requestOf(controls);
-    WindowJoin join(*this);
+    WindowJoin join(*this, request);
     JoinResult result;
     if (runStoppable([&] { result = runJoin(request, join); })) join.finish(result);
 }

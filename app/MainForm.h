@@ -9,10 +9,14 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
+#include "app/form_design.h"
 #include "app/frame_fit.h"
+#include "app/join_bridge.h"
 #include "app/print_dialog.h"
+#include "app/services.h"
 #include "app/status_panels.h"
 #include "image/formats.h"
 #include "pages/name_plan.h"
@@ -20,6 +24,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -28,8 +33,7 @@ class QPushButton;
 
 namespace fv::app {
 
-// The window's design client area; every design rectangle is relative to it.
-inline constexpr QSize kDesignClientSize{534, 632};
+class SheetPreview;
 
 class TForm1 : public QWidget {
     // The texts' context is "TForm1", whatever the namespace: the translation files name it so.
@@ -66,14 +70,28 @@ class TForm1 : public QWidget {
     QListWidget* List_B;
     QListWidget* List_A;
     QPushButton* Button3;
+    // The booklet's page, for a format that holds the whole book.
+    QLabel* Label9;
+    QComboBox* Cmb_Yoshi;    // the paper
+    QComboBox* Cmb_Kaizodo;  // the resolution
+    QCheckBox* Box_Awase;    // fit to the paper
+    QCheckBox* Box_Tombo;    // crop and fold marks
+    QLabel* Label_Size;      // what the booklet's pages will be
+    // The side of the sheet selected in List_A, over Image2.
+    SheetPreview* Image_Preview;
     StatusPanels* StatusBar1;
     QProgressBar* ProgressBar1;
 
     // The boxes and the picker behind ShowMessage, the default error display and the browse
     // buttons. A test replaces them to capture texts instead of opening modal windows.
     std::function<void(const QString&)> messageBox;
+    // Buttons the next ShowMessage box offers beside OK: set for the closing box after a run,
+    // empty otherwise. A test that replaces messageBox finds them here.
+    std::vector<BoxButton> closingButtons;
     std::function<void(const QString&)> errorBox;
-    std::function<std::optional<QString>(const QString& instruction)> folderPicker;
+    // The picker opens at `startFolder`, the text of the box it fills, when that is a folder.
+    std::function<std::optional<QString>(const QString& instruction, const QString& startFolder)>
+        folderPicker;
     // A box that asks a question with several answers: the index of the button chosen, or -1
     // when it was closed without one.
     std::function<int(const QString& text, const QStringList& buttons)> choiceBox;
@@ -92,6 +110,13 @@ class TForm1 : public QWidget {
     void Edit_KetaExit(QObject* Sender);
     void Edit_NodoExit(QObject* Sender);
     void Button3Click(QObject* Sender);
+
+    // Every rule of which controls are enabled, for the controls' current values.
+    void updateActions();
+    // The booklet's size line, for the controls' current values; empty unless the format
+    // holds the whole book.
+    void updateSizeLine();
+    QString sizeLine() const { return sizeLine_; }
 
     // Services the handlers use.
     void ShowMessage(const QString& text);
@@ -120,7 +145,21 @@ class TForm1 : public QWidget {
 
     void build();
     void wire();
-    void place(QWidget* control, const char* name, QRect design, unsigned anchors);
+    // Names the control and puts it at its row of the window's design, anchored as it says.
+    void place(QWidget* control, std::string_view name);
+    // The same for a static text, which grows to the right when its text needs more room.
+    void placeText(QLabel* label, std::string_view name);
+    // Tab goes through the controls in the design's order.
+    void chainTabOrder();
+    // What each control is for, shown when the pointer rests on it.
+    void setToolTips();
+    void buildBookletControls();
+    // The controls a run reads, as they are now.
+    JoinControls controlsOf() const;
+    // The spread a row of List_A names, in output order; nothing for the booklet's own row.
+    std::optional<std::size_t> spreadOfRow(int row) const;
+    // The side selected in List_A in the picture area, or the design's picture for none.
+    void showPreview();
     // Box_Name, Edit_Name, Box_Zero, Edit_Keta; throws when the ticked digit text is not an
     // integer.
     Naming naming() const;
@@ -149,7 +188,16 @@ class TForm1 : public QWidget {
     // Hands a typing event to the box with typing_ set for the changes it makes.
     bool typeInto(QLineEdit* edit, QEvent* event);
     void dropListingNote();
+    // A drag or drop of a path on a folder box: one path, taken as a copy or a link, a folder
+    // into the box, a file answered with the box for a path that is no folder.
+    void takePathDrop(QLineEdit* box, QDropEvent* drop);
 
+  public:
+    // The line that names a folder box below a message about it: "先フォルダ：/x/y", the box's
+    // label and its text ("（空欄）" for none).
+    static QString folderBoxLine(const QLabel* label, const QString& text);
+
+  private:
     // Where the window is in its first showing: the frame may become known only once it is on
     // screen, and the first activation is the one chance to redo the frame-dependent sizes.
     enum class Opening { NotShown, AwaitingFrame, Done };
@@ -162,6 +210,7 @@ class TForm1 : public QWidget {
     bool typing_ = false;   // Edit_Moto's text changes by a key typed into it, not as a whole
     QString listingNote_;   // the note in the first status panel, and the text it covers
     QString noteCovers_;
+    QString sizeLine_;                        // the size line whole; the label may show it cut
     std::atomic<bool> stopRequested_{false};  // the window was closed while it went
 };
 

@@ -2,11 +2,15 @@
 #include "app/join_bridge.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QProgressBar>
+#include <QUrl>
 #include <algorithm>
 #include <cstdint>
 
 #include "app/MainForm.h"
+#include "app/booklet_line.h"
 #include "app/print_dialog.h"
 #include "app/translation.h"
 #include "app/ui_thread.h"
@@ -61,6 +65,33 @@ const ImageFormat& formatOfItem(int index) {
         std::clamp<int>(index, 0, static_cast<int>(formats.size()) - 1))];
 }
 
+std::vector<const NamedPaper*> offeredPapers() {
+    std::vector<const NamedPaper*> papers;
+    if (const NamedPaper* a4 = namedPaper("A4")) papers.push_back(a4);
+    for (const NamedPaper& paper : namedPapers())
+        if (papers.empty() || &paper != papers.front()) papers.push_back(&paper);
+    return papers;
+}
+
+QString paperLabel(const NamedPaper& paper) {
+    const auto text = [](std::string_view s) {
+        return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+    };
+    if (paper.standard.empty()) return text(paper.name);
+    return QStringLiteral("%1 (%2)").arg(text(paper.name), text(paper.standard));
+}
+
+const NamedPaper* paperOfItem(int index) {
+    const std::vector<const NamedPaper*> papers = offeredPapers();
+    if (index < 1 || index > static_cast<int>(papers.size())) return nullptr;
+    return papers[static_cast<std::size_t>(index - 1)];
+}
+
+int dpiOfItem(int index) {
+    if (index < 1 || index > static_cast<int>(std::size(kOfferedDpis))) return 0;
+    return kOfferedDpis[index - 1];
+}
+
 JoinRequest requestOf(const JoinControls& c) {
     JoinRequest request;
     request.pages = c.pages;
@@ -79,6 +110,11 @@ JoinRequest requestOf(const JoinControls& c) {
     if (c.prefixTicked) s.prefix = c.prefixText;
     s.pad = c.pad;
     s.jobs = jobsFor(0);
+    if (s.format->wholeBook) {
+        s.dpi = dpiOfItem(c.dpiIndex);
+        if (const NamedPaper* paper = paperOfItem(c.paperIndex))
+            s.paper = BookletPaper{paper->size, c.fitTicked, c.marksTicked};
+    }
     return request;
 }
 
@@ -143,14 +179,54 @@ bool WindowJoin::stopRequested() {
 
 void WindowJoin::bookletStarted(const BookletStart& booklet) {
     booklet_ = booklet.path;
+    if (booklet.fitScale) fit_ = fitText(*booklet.fitScale);
+    if (booklet.marksLeftOut)
+        closingNotes_ << marksLeftOutText(*booklet.marksLeftOut, booklet.marksReachMm);
+    if (fit_.isEmpty()) return;
+    onUiThread(&form_, [&] {
+        form_.StatusBar1->setPanelText(1, fit_);
+        form_.StatusBar1->repaint();
+    });
 }
 
-// "完了しました", with "印刷..." beside OK once the booklet is made.
-void WindowJoin::closingMessage(const JoinResult& result) {
+QString WindowJoin::folderBoxNote(Refusal what) const {
+    switch (what) {
+        case Refusal::SourceInvalid:
+            return u'\n' + TForm1::folderBoxLine(form_.Label2,
+                                                 QString::fromStdString(request_.sourceFolder));
+        case Refusal::DestInvalid:
+        case Refusal::DestTooLong:
+        case Refusal::DestMissing:
+        case Refusal::DestNotFolder:
+        case Refusal::DestNotWritable:
+        case Refusal::DestIsSource:
+        case Refusal::FolderInUse:
+            return u'\n' +
+                   TForm1::folderBoxLine(form_.Label3, QString::fromStdString(request_.destFolder));
+        default:
+            return QString();
+    }
+}
+
+std::vector<BoxButton> WindowJoin::showFilesButton(const JoinResult& result) const {
+    // A failed booklet leaves no file; failed spreads leave those before the failure.
+    std::string shown;
+    if (request_.settings.format->wholeBook) {
+        if (result.outcome == JoinOutcome::Completed) shown = booklet_;
+    } else {
+        shown = request_.destFolder;
+    }
+    if (shown.empty()) return {};
+    const QUrl url =
+        QUrl::fromLocalFile(QFileInfo(QString::fromStdString(shown)).absoluteFilePath());
+    return {{TForm1::tr("ファイルを表示"), [url] { QDesktopServices::openUrl(url); }}};
+}
+
+void WindowJoin::closingMessage(const JoinResult& result, const QString& text) {
     if (result.outcome == JoinOutcome::Completed && !booklet_.empty() && !form_.closing())
-        closeOfferingPrint(form_, withDamagedPages(windowText(Message::Done)), booklet_);
+        closeOfferingPrint(form_, text, booklet_);
     else
-        showMessage(withDamagedPages(windowText(Message::Done)));
+        showMessage(text);
 }
 
 void WindowJoin::showMessage(const QString& text) {
@@ -161,7 +237,10 @@ void WindowJoin::finish(const JoinResult& result) {
     if (result.outcome == JoinOutcome::Refused) {
         // The refusal's value (the gutter) where its text has a place for it.
         const JoinRefusal& refusal = *result.refusal;
-        showMessage(windowText(messageOf(refusal.what), QString::number(refusal.value)));
+        QString text = windowText(messageOf(refusal.what), QString::number(refusal.value));
+        if (const QString details = paperRefusalDetails(refusal); !details.isEmpty())
+            text += u'\n' + details;
+        showMessage(text + folderBoxNote(refusal.what));
         return;
     }
     if (result.outcome == JoinOutcome::Failed) showMessage(windowText(Message::SpreadFailed));
@@ -170,10 +249,15 @@ void WindowJoin::finish(const JoinResult& result) {
     if (form_.closing()) form_.ProgressBar1->setVisible(false);
     form_.ProgressBar1->repaint();
     form_.StatusBar1->setPanelText(0, windowText(Message::Finished));
-    form_.StatusBar1->setPanelText(1, QString());
+    // A booklet fitted to its paper keeps its factor in view after the run.
+    form_.StatusBar1->setPanelText(1, fit_);
     form_.StatusBar1->repaint();
     setBusyCursor(false);
-    closingMessage(result);
+    form_.closingButtons = showFilesButton(result);
+    QString done = windowText(Message::Done);
+    for (const QString& note : closingNotes_) done += u'\n' + note;
+    closingMessage(result, withDamagedPages(done));
+    form_.closingButtons.clear();
     form_.ProgressBar1->setVisible(false);
 }
 

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/services.h"
 #include "spreads/join_events.h"
 #include "spreads/join_request.h"
 #include "spreads/join_result.h"
+#include "spreads/paper.h"
 
 namespace fv::app {
 
@@ -30,7 +32,23 @@ struct JoinControls {
     bool prefixTicked = false;       // Box_Name
     std::string prefixText;          // Edit_Name
     Padding pad = Padding::None;     // a stapled book's blank pages, as the user placed them
+    // The booklet's page, read only for a format that holds the whole book.
+    int paperIndex = 0;        // Cmb_Yoshi: 0 the spread's own size, then offeredPapers()
+    bool fitTicked = false;    // Box_Awase
+    bool marksTicked = false;  // Box_Tombo
+    int dpiIndex = 0;          // Cmb_Kaizodo: 0 from the pages, then kOfferedDpis
 };
+
+// The papers Cmb_Yoshi offers after "見開きのサイズ": A4 first, the home printer's paper, then
+// every other named paper in the paper table's order.
+std::vector<const NamedPaper*> offeredPapers();
+// A paper's item: its name, with its standard where the name leaves it open ("B5 (JIS)").
+QString paperLabel(const NamedPaper& paper);
+// The paper of Cmb_Yoshi's item; null for the spread's own size (item 0) or any other index.
+const NamedPaper* paperOfItem(int index);
+// Cmb_Kaizodo's resolutions after "from the pages" (0).
+inline constexpr int kOfferedDpis[] = {300, 350, 400, 600, 1200};
+int dpiOfItem(int index);
 
 // Cmb_Toji's items are the layout table's binding items (spreads/layout.h), translated: 0 "右綴じ",
 // 1 "左綴じ", then their stapled forms, 2 "右・中綴じ" and 3 "左・中綴じ", every sheet nested in
@@ -43,14 +61,15 @@ const ImageFormat& formatOfItem(int index);
 
 // The request of the controls: the gutter text through the integer conversion when its box is
 // ticked, which throws Failure(NotAnInteger) as the window's conversion does, and
-// Failure(OutOfRange) for a negative gutter.
+// Failure(OutOfRange) for a negative gutter. The paper and the resolution go into it only for a
+// format that holds the whole book.
 JoinRequest requestOf(const JoinControls& controls);
 
 // The run as the window shows it. Each event comes from the run's thread and is carried out on
 // the user-interface thread; finish() runs there once the run has returned.
 class WindowJoin : public JoinEvents {
   public:
-    explicit WindowJoin(TForm1& form) : form_(form) {}
+    WindowJoin(TForm1& form, const JoinRequest& request) : form_(form), request_(request) {}
 
     // A message naming the look-alike files left in the destination folder.
     void leftoversKept(const std::vector<std::string>& names) override;
@@ -67,7 +86,8 @@ class WindowJoin : public JoinEvents {
                      const std::string& what) override;
     // The window is being closed.
     bool stopRequested() override;
-    // The booklet the run makes, which the closing box offers to print.
+    // The booklet the run makes, which the closing box offers to show and to print; its fit
+    // factor in the status bar, and marks the paper has no room for in the closing box.
     void bookletStarted(const BookletStart& booklet) override;
 
     // The run's end: its refusal or failure message, then the closing steps ("処理完了！", the
@@ -78,12 +98,24 @@ class WindowJoin : public JoinEvents {
 
   private:
     void showMessage(const QString& text);
-    void closingMessage(const JoinResult& result);
+    // "完了しました" with its notes, and beside OK "Show files" and, once the booklet is made,
+    // "印刷...".
+    void closingMessage(const JoinResult& result, const QString& text);
+    // A refusal about a folder box names the box on a line of its own: "\n先フォルダ：/x/y";
+    // empty for any other refusal.
+    QString folderBoxNote(Refusal what) const;
     // The closing message: `text`, then one line for each damaged page the run made.
     QString withDamagedPages(const QString& text) const;
+    // The closing box's "Show files": the booklet of a completed run, or the destination folder
+    // where spread files were written, opened by the desktop. Nothing where there is nothing to
+    // show.
+    std::vector<BoxButton> showFilesButton(const JoinResult& result) const;
 
     TForm1& form_;
-    std::string booklet_;
+    const JoinRequest& request_;
+    std::string booklet_;               // the booklet's path, once it is started
+    QString fit_;                       // "Fit: 81.6 %" for a booklet fitted to its paper
+    QStringList closingNotes_;          // lines below the closing box's text
     std::vector<std::string> damaged_;  // "file (spread): what", in the order the run met them
 };
 

@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
     // Lets a desktop match the window to its installed entry (docks, task switchers).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.folivane.Folivane"));
     QTranslator english;
-    fv::app::installTranslation(english, QLocale::system().uiLanguages(),
-                                fv::app::translationFolder());
+    QTranslator qtTexts;
+    fv::app::installTranslation(english, qtTexts, QLocale::system().uiLanguages());
     fv::app::TForm1 Form1;
     Form1.show();
     QApplication::exec();

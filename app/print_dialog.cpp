@@ -51,15 +51,21 @@ QString mediaList(const std::vector<Medium>& listed) {
     return names.join(PrintDialog::tr("、"));
 }
 
-bool closingBox(const QString& text, QWidget* parent) {
+bool closingBox(const QString& text, QWidget* parent, const std::vector<BoxButton>& more) {
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
                     QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     QPushButton* ok = box.addButton(QMessageBox::Ok);
+    // The window's other closing buttons ("Show files") beside OK, then printing.
+    QList<QPushButton*> others;
+    for (const BoxButton& button : more)
+        others << box.addButton(button.label, QMessageBox::ActionRole);
     QPushButton* print = box.addButton(PrintDialog::tr("印刷..."), QMessageBox::ActionRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.exec();
+    const auto other = others.indexOf(static_cast<QPushButton*>(box.clickedButton()));
+    if (other >= 0) more[static_cast<std::size_t>(other)].run();
     return box.clickedButton() == print;
 }
 
@@ -288,8 +294,8 @@ void PrintDialog::showCheck() {
 }
 
 void closeOfferingPrint(TForm1& form, const QString& text, const std::string& booklet) {
-    const bool print =
-        form.printBoxes.closingBox ? form.printBoxes.closingBox(text) : closingBox(text, &form);
+    const bool print = form.printBoxes.closingBox ? form.printBoxes.closingBox(text)
+                                                  : closingBox(text, &form, form.closingButtons);
     if (!print) return;
     try {
         printFromDialog(form, booklet);

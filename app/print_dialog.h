@@ -74,7 +74,8 @@ class PrintDialog : public QDialog {
 // The window's words for a refusal.
 QString printRefusalText(const PrintRefusal& refusal);
 
-// After a run that made the booklet `booklet`: the closing box with `text`, 印刷... beside OK,
+// After a run that made the booklet `booklet`: the closing box with `text`, the form's
+// closingButtons and 印刷... beside OK,
 // and where it is chosen the dialog and the printing, whose outcome is shown by ShowMessage
 // and whose errors go to the default error display.
 void closeOfferingPrint(TForm1& form, const QString& text, const std::string& booklet);

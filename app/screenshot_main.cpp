@@ -1,23 +1,28 @@
 // Saves pictures of the window for the README: as it opens, at its design size with a folder of
-// sample pages listed, and halfway through joining them, in the desktop's language as the
-// program itself chooses it. Writes the sample pages itself into a temporary folder and the
-// spreads into another.
-// Usage: folivane-screenshot <opening.png> <design.png> <running.png>
+// sample pages listed, halfway through joining them, and with a side of a stapled book's sheet
+// previewed, in the desktop's language as the program itself chooses it. Writes the sample
+// pages itself into a temporary folder and the spreads into another.
+// Usage: folivane-screenshot <opening.png> <design.png> <running.png> <preview.png>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
 
 #include "app/MainForm.h"
 #include "app/services.h"
+#include "app/sheet_preview.h"
 #include "app/translation.h"
 
 namespace {
@@ -44,16 +49,17 @@ void settle() {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    if (argc != 4) {
+    if (argc != 5) {
         std::fprintf(stderr,
-                     "usage: folivane-screenshot <opening.png> <design.png> <running.png>\n");
+                     "usage: folivane-screenshot <opening.png> <design.png> <running.png> "
+                     "<preview.png>\n");
         return 2;
     }
     QApplication::setApplicationName(QStringLiteral("Folivane"));
     QApplication::setWindowIcon(fv::app::programIcon());
     QTranslator english;
-    fv::app::installTranslation(english, QLocale::system().uiLanguages(),
-                                fv::app::translationFolder());
+    QTranslator qtTexts;
+    fv::app::installTranslation(english, qtTexts, QLocale::system().uiLanguages());
     QTemporaryDir pages;
     QTemporaryDir spreads;
     if (!pages.isValid() || !spreads.isValid()) return 1;
@@ -83,5 +89,18 @@ int main(int argc, char** argv) {
         if (value == kSamplePages / 4) saved = form.grab().save(QString::fromLocal8Bit(argv[3]));
     });
     form.Button3->click();
-    return saved ? 0 : 1;
+    if (!saved) return 1;
+
+    // A stapled book as a PDF, its sheet 2's front selected: pages 3 and 6 side by side.
+    form.Cmb_Toji->setCurrentIndex(2);
+    form.Cmb_Opt->setCurrentIndex(3);
+    form.Cmb_Yoshi->setCurrentIndex(1);
+    form.Box_Awase->setChecked(true);
+    form.List_A->setCurrentRow(3);
+    for (int i = 0; i < 200 && !form.Image_Preview->side(); ++i) {
+        QThread::msleep(10);
+        settle();
+    }
+    settle();
+    return form.grab().save(QString::fromLocal8Bit(argv[4])) ? 0 : 1;
 }

@@ -8,13 +8,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -23,7 +26,8 @@ namespace fv::app {
 namespace {
 
 constexpr char16_t kFullStop = u'.';
-constexpr QSize kPickerSize{420, 480};  // the picker opens at this size; the user may resize it
+constexpr QSize kPickerSize{560, 480};  // the picker opens at this size; the user may resize it
+constexpr int kPlacesWidth = 150;       // the side bar of places, beside the tree
 
 // The part of a path after its last separator.
 QString fileNameOf(const QString& path) {
@@ -35,31 +39,23 @@ QString fileNameOf(const QString& path) {
     return path.mid(cut + 1);
 }
 
-// A box that, once it knows its size, centres itself on a screen's work area instead of on its
-// owner.
+// A box that, once it knows its size, centres itself over its owner window, kept within the
+// work area of the owner's screen: two windows' boxes open each over its own window.
 class CentredMessageBox : public QMessageBox {
   public:
     using QMessageBox::QMessageBox;
 
-    QScreen* centreOn = nullptr;
-
   protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);  // sizes the box to its text
-        if (!centreOn || event->spontaneous()) return;
-        const QRect area = centreOn->availableGeometry();
-        const QSize outer = frameGeometry().size();
-        move(area.x() + (area.width() - outer.width()) / 2,
-             area.y() + (area.height() - outer.height()) / 2);
+        if (event->spontaneous()) return;
+        centreOverOwner(this);
     }
 };
 
-// Runs a box modally over `owner`, captioned with the application title; centred on `screen`'s
-// work area when there is one, otherwise as the toolkit places it.
-void runBox(QMessageBox::Icon icon, const QString& text, QWidget* owner,
-            QScreen* screen = nullptr) {
+// Runs a box modally over `owner`, captioned with the application title.
+void runBox(QMessageBox::Icon icon, const QString& text, QWidget* owner) {
     CentredMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok, owner);
-    box.centreOn = screen;
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
@@ -67,6 +63,20 @@ void runBox(QMessageBox::Icon icon, const QString& text, QWidget* owner,
 }
 
 }  // namespace
+
+void centreOverOwner(QWidget* box) {
+    const QWidget* owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect over = owner ? owner->frameGeometry() : area;
+    const QSize outer = box->frameGeometry().size();
+    QPoint at = over.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    // Kept on the work area, its top left corner first.
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - outer.width())));
+    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - outer.height())));
+    box->move(at);
+}
 
 QString applicationTitleFrom(const QString& executablePath) {
     QString name = fileNameOf(executablePath);
@@ -103,15 +113,27 @@ QIcon programIcon() {
     return icon;
 }
 
-void showMessageBox(const QString& text, QWidget* mainWindow) {
-    QScreen* screen = mainWindow ? mainWindow->screen() : QGuiApplication::primaryScreen();
-    runBox(QMessageBox::NoIcon, text, mainWindow, screen);
+void showMessageBox(const QString& text, QWidget* mainWindow, const std::vector<BoxButton>& more) {
+    if (more.empty()) {
+        runBox(QMessageBox::NoIcon, text, mainWindow);
+        return;
+    }
+    CentredMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
+                          QMessageBox::Ok, mainWindow);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    QList<QPushButton*> buttons;
+    for (const BoxButton& button : more)
+        buttons << box.addButton(button.label, QMessageBox::ActionRole);
+    box.exec();
+    const auto chosen = buttons.indexOf(static_cast<QPushButton*>(box.clickedButton()));
+    if (chosen >= 0) more[static_cast<std::size_t>(chosen)].run();
 }
 
 int showChoiceBox(const QString& text, const QStringList& buttons, QWidget* mainWindow) {
     CentredMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
                           QMessageBox::NoButton, mainWindow);
-    box.centreOn = mainWindow ? mainWindow->screen() : QGuiApplication::primaryScreen();
     box.setTextFormat(Qt::PlainText);
     QList<QPushButton*> answers;
     for (const QString& label : buttons) answers << box.addButton(label, QMessageBox::AcceptRole);
@@ -126,7 +148,38 @@ void showErrorBox(const QString& text) {
     runBox(QMessageBox::Critical, text, QApplication::activeWindow());
 }
 
-std::optional<QString> pickFolder(const QString& instruction, QWidget* mainWindow) {
+QString pickerStartFolder(const QString& boxText) {
+    const QFileInfo folder(boxText);
+    if (!boxText.trimmed().isEmpty() && folder.isDir())
+        return folderPathText(folder.absoluteFilePath());
+    return QDir::homePath();
+}
+
+namespace {
+
+// The side bar's places: the home, the places the desktop names where they are folders of their
+// own, and the root; each shown under the name the desktop gives it.
+QList<QPair<QString, QString>> pickerPlaces() {
+    QList<QPair<QString, QString>> places;
+    const auto add = [&](const QString& name, const QString& path) {
+        if (path.isEmpty() || !QFileInfo(path).isDir()) return;
+        for (const auto& place : places)
+            if (QDir(place.second) == QDir(path)) return;
+        places.append({name, QDir::cleanPath(path)});
+    };
+    for (const QStandardPaths::StandardLocation location :
+         {QStandardPaths::HomeLocation, QStandardPaths::DesktopLocation,
+          QStandardPaths::DocumentsLocation, QStandardPaths::PicturesLocation,
+          QStandardPaths::DownloadLocation})
+        add(QStandardPaths::displayName(location), QStandardPaths::writableLocation(location));
+    add(QDir::rootPath(), QDir::rootPath());
+    return places;
+}
+
+}  // namespace
+
+std::optional<QString> pickFolder(const QString& instruction, QWidget* mainWindow,
+                                  const QString& startFolder) {
     QDialog dialog;  // no parent window: modal over the whole application
     dialog.setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(&dialog);
@@ -138,13 +191,45 @@ std::optional<QString> pickFolder(const QString& instruction, QWidget* mainWindo
     model.setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
     model.setReadOnly(true);
     model.setRootPath(QString());
+    auto* places = new QListWidget(&dialog);
+    places->setObjectName(QStringLiteral("places"));
+    places->setMaximumWidth(kPlacesWidth);
+    for (const auto& [name, path] : pickerPlaces()) {
+        auto* item = new QListWidgetItem(name, places);
+        item->setData(Qt::UserRole, path);
+        item->setToolTip(QDir::toNativeSeparators(path));
+    }
     auto* tree = new QTreeView(&dialog);
     tree->setModel(&model);
     tree->setHeaderHidden(true);
     for (int column = 1; column < model.columnCount(); ++column) tree->hideColumn(column);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    tree->expand(model.index(QDir::rootPath()));  // opened, not selected
-    layout->addWidget(tree);
+    auto* row = new QHBoxLayout;
+    row->addWidget(places);
+    row->addWidget(tree, 1);
+    layout->addLayout(row);
+
+    // Opened at a folder: its parents expanded, it in view at the top, not selected. The model
+    // lists folders as it gets to them, so the view is scrolled again as each one arrives.
+    const auto openAt = [&](const QString& folder) {
+        const QModelIndex index = model.index(folder);
+        for (QModelIndex parent = index; parent.isValid(); parent = parent.parent())
+            tree->expand(parent);
+        tree->scrollTo(index, QAbstractItemView::PositionAtTop);
+    };
+    const QString start = pickerStartFolder(startFolder);
+    openAt(start);
+    QObject::connect(&model, &QFileSystemModel::directoryLoaded, &dialog,
+                     [&](const QString& loaded) {
+                         if (start.startsWith(loaded)) openAt(start);
+                     });
+    // A place picks its folder, as a click in the tree would.
+    QObject::connect(places, &QListWidget::itemClicked, &dialog, [&](QListWidgetItem* item) {
+        const QString path = item->data(Qt::UserRole).toString();
+        openAt(path);
+        tree->selectionModel()->setCurrentIndex(model.index(path),
+                                                QItemSelectionModel::ClearAndSelect);
+    });
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
@@ -178,13 +263,19 @@ QString folderPathText(const QString& path) {
     return QDir::toNativeSeparators(QDir::cleanPath(path));
 }
 
-std::optional<QString> droppedFolder(const QMimeData* data) {
+std::optional<QString> droppedPath(const QMimeData* data) {
     if (!data || !data->hasUrls()) return std::nullopt;
     const QList<QUrl> urls = data->urls();
     if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
-    const QString path = urls.front().toLocalFile();
-    if (!QFileInfo(path).isDir()) return std::nullopt;
-    return folderPathText(path);
+    return urls.front().toLocalFile();
+}
+
+std::optional<Qt::DropAction> pathDropAction(Qt::DropActions possible, Qt::DropAction proposed) {
+    if ((proposed == Qt::CopyAction || proposed == Qt::LinkAction) && (possible & proposed))
+        return proposed;
+    for (const Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction})
+        if (possible & action) return action;
+    return std::nullopt;
 }
 
 }  // namespace fv::app

@@ -1,9 +1,10 @@
-// The translation file is looked for by name in one folder; a missing file leaves the
-// Japanese texts, which need none. The engine's table marks its texts with FV_TEXT, which the
-// translation tools read as QT_TR_NOOP in namespace fv: "fv" is their context.
+// The window's translation is built in; Qt's own catalogue is the system's, and a missing one
+// leaves Qt's English in its standard buttons. The engine's table marks its texts with FV_TEXT,
+// which the translation tools read as QT_TR_NOOP in namespace fv: "fv" is their context.
 #include "app/translation.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -25,16 +26,15 @@ bool speaksEnglish(const QStringList& uiLanguages) {
     return !uiLanguages.isEmpty() && QLocale(uiLanguages.front()).language() == QLocale::English;
 }
 
-QString translationFolder() {
-    return QCoreApplication::applicationDirPath() +
-           QStringLiteral("/../share/folivane/translations");
-}
-
-bool installTranslation(QTranslator& translator, const QStringList& uiLanguages,
-                        const QString& folder) {
-    if (!speaksEnglish(uiLanguages)) return false;
-    if (!translator.load(QStringLiteral("folivane_en"), folder)) return false;
-    return QCoreApplication::installTranslator(&translator);
+bool installTranslation(QTranslator& ours, QTranslator& qt, const QStringList& uiLanguages) {
+    if (speaksEnglish(uiLanguages)) {
+        return ours.load(QStringLiteral("folivane_en"),
+                         QString::fromLatin1(kBuiltInTranslations)) &&
+               QCoreApplication::installTranslator(&ours);
+    }
+    if (qt.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qt);
+    return false;
 }
 
 QString windowText(Message message) {

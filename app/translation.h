@@ -1,5 +1,5 @@
 // The window's language: English when the desktop's first UI language is English, otherwise
-// the Japanese the texts are written in. Only the choice and the loading of the translation;
+// the Japanese the texts are written in. Only the choice and the loading of the translations;
 // the texts themselves are marked with tr() where they are used.
 #pragma once
 
@@ -18,14 +18,15 @@ namespace fv::app {
 // and POSIX are not: they keep the Japanese.
 bool speaksEnglish(const QStringList& uiLanguages);
 
-// Where the translations are: share/folivane/translations beside the program's bin folder,
-// which holds both for the build tree (build/app/Folivane) and for an install (/usr/bin).
-QString translationFolder();
+// Where the window's own translations are: built into the program (Qt's resources).
+inline constexpr char kBuiltInTranslations[] = ":/folivane/translations";
 
-// Loads and installs the English texts into `translator` from `folder` when `uiLanguages`
-// asks for English; false, and nothing installed, otherwise or when the file is missing.
-bool installTranslation(QTranslator& translator, const QStringList& uiLanguages,
-                        const QString& folder);
+// The window's language for `uiLanguages`: English into `ours` from the built-in translations
+// when the first asks for English; otherwise the Japanese the texts are written in, with Qt's
+// own catalogue (qtbase_ja, from the system's Qt translations) into `qt`, so that the standard
+// buttons and the picker's texts follow. Each translator is installed when it loaded; true
+// when the window speaks English.
+bool installTranslation(QTranslator& ours, QTranslator& qt, const QStringList& uiLanguages);
 
 // A text of the engine's table in the window's language; with an argument in place of its
 // "%s".

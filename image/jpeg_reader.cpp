@@ -83,12 +83,13 @@ bool readHeader(Decoder* d, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-bool decode(Decoder* d, long maxMemory, JSAMPROW* rows, JDIMENSION height, int bytesPerPixel) {
+bool decode(Decoder* d, long maxMemory, JSAMPROW* rows, JDIMENSION width, JDIMENSION height,
+            int bytesPerPixel, unsigned scaleDenom) {
     if (setjmp(d->errors.jump)) return false;
     j_decompress_ptr cinfo = &d->cinfo;
     cinfo->mem->max_memory_to_use = maxMemory;
     cinfo->scale_num = 1;
-    cinfo->scale_denom = 1;
+    cinfo->scale_denom = scaleDenom;
     cinfo->dct_method = JDCT_FLOAT;
     cinfo->do_fancy_upsampling = TRUE;
     cinfo->do_block_smoothing = TRUE;
@@ -104,7 +105,7 @@ bool decode(Decoder* d, long maxMemory, JSAMPROW* rows, JDIMENSION height, int b
     }
     jpeg_start_decompress(cinfo);
     // The rows were sized from the header; libjpeg's output must fill exactly that.
-    if (cinfo->output_width != cinfo->image_width || cinfo->output_height != height ||
+    if (cinfo->output_width != width || cinfo->output_height != height ||
         cinfo->output_components != bytesPerPixel) {
         std::strcpy(d->errors.message, "unexpected output format");
         return false;
@@ -293,8 +294,12 @@ Bitmap readJpeg(std::span<const std::uint8_t> bytes, const JpegReadOptions& opti
     checkReadCost("JPEG", checkedAdd(cost.pageBytes, cost.coefficientBytes), options.maxPixelBytes);
 
     const int bpp = cost.bpp;
-    const auto width = static_cast<std::int32_t>(cinfo.image_width);
-    const auto height = static_cast<std::int32_t>(cinfo.image_height);
+    const int denom = options.scaleDenom;
+    const unsigned scale =
+        denom == 2 || denom == 4 || denom == 8 ? static_cast<unsigned>(denom) : 1;
+    // libjpeg's own rounding of a scaled side: up.
+    const auto width = static_cast<std::int32_t>((cinfo.image_width + scale - 1) / scale);
+    const auto height = static_cast<std::int32_t>((cinfo.image_height + scale - 1) / scale);
     Bitmap bitmap;
     allocatePixels(bitmap, width, height, bpp);
     std::vector<JSAMPROW> rows(static_cast<std::size_t>(height));
@@ -303,7 +308,8 @@ Bitmap readJpeg(std::span<const std::uint8_t> bytes, const JpegReadOptions& opti
     // limit at all.
     const std::size_t left = std::max<std::size_t>(options.maxPixelBytes - cost.pageBytes, 1);
     const long maxMemory = static_cast<long>(std::min<std::size_t>(left, LONG_MAX));
-    if (!decode(&d, maxMemory, rows.data(), cinfo.image_height, bpp / 8))
+    if (!decode(&d, maxMemory, rows.data(), static_cast<JDIMENSION>(width),
+                static_cast<JDIMENSION>(height), bpp / 8, scale))
         failFrom(d, options.maxPixelBytes);
     if (options.damage != nullptr) *options.damage = damageOf(d.errors);
 

@@ -25,6 +25,10 @@ struct JpegReadOptions {
     // limit allows (5 million blocks), a few seconds of decoding. libjpeg's own progression
     // makes 6 passes for grey and about 5 for 4:2:0 colour (docs/formats/jpeg.md).
     std::uint64_t maxScanBlocks = 64'000'000;
+    // Decodes the page at 1/scaleDenom of its size (1, 2, 4 or 8; any other value counts as 1),
+    // each side rounded up, through libjpeg's scaled inverse DCT: a preview of a large page
+    // costs a fraction of its full decode. The cost checks stay those of the full page.
+    int scaleDenom = 1;
     // Asked at every step of libjpeg's passes (a row of blocks read or a few rows made): a
     // legal file may take a minute to decode, and a run that stops does not wait for it.
     StopQuery stop;

@@ -36,7 +36,6 @@ dpkg-deb --extract "$deb" "$root"
 id=org.folivane.Folivane
 for f in usr/bin/Folivane usr/bin/folivane-cli \
          usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
-         usr/share/folivane/translations/folivane_en.qm \
          usr/share/icons/hicolor/{16x16,32x32,48x48,256x256}/apps/$id.png \
          usr/share/man/man1/{folivane-cli,Folivane}.1.gz \
          usr/share/bash-completion/completions/folivane-cli \
@@ -46,6 +45,11 @@ done
 depends=$(dpkg-deb --field "$deb" Depends)
 [[ $depends == *libqt6widgets6* && $depends == *libc6* ]] ||
     fail "Depends was not computed from the binaries: '$depends'"
+# Qt's own texts (the standard buttons, the folder picker) in the window's Japanese.
+[[ $depends == *qt6-translations-l10n* ]] ||
+    fail "Depends lacks qt6-translations-l10n: '$depends'"
+[ ! -e "$root/usr/share/folivane/translations" ] ||
+    fail "the window's translations are built into it, not installed beside it"
 
 # One version everywhere: the build, the Debian changelog and the AppStream release.
 version=$(dpkg-deb --field "$deb" Version)

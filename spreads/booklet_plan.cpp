@@ -132,6 +132,10 @@ std::variant<BookletPlan, JoinRefusal> planBooklet(const Book& book) {
     const std::int32_t dpi = plan.start.dpi;
     plan.layout.dpi = dpi;
     const std::vector<SpreadSize> spreads = spreadSizes(book);
+    for (const SpreadSize& s : spreads) {
+        plan.largestWidth = std::max(plan.largestWidth, s.width);
+        plan.largestHeight = std::max(plan.largestHeight, s.height);
+    }
 
     if (!settings.paper) {
         for (const SpreadSize& s : spreads) {

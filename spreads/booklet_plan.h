@@ -19,6 +19,10 @@ namespace fv {
 struct BookletPlan {
     BookletStart start;    // the file, its resolution and where it came from, fit, marks
     BookletLayout layout;  // how every page of it is laid out
+    // The widest and the tallest spread whose pages' headers could be read, in pixels (0 when
+    // none could): what a face says of the booklet's pages before the run.
+    std::int32_t largestWidth = 0;
+    std::int32_t largestHeight = 0;
 };
 
 // The booklet of the book's request, or why it cannot be made: SpreadLargerThanPaper,

@@ -104,5 +104,31 @@ TEST(JoinBridge, TheBlankPagesGoWhereTheUserPlacedThem) {
     EXPECT_EQ(requestOf(controls).settings.pad, Padding::BeforeLast);
 }
 
+// The paper, fit, marks and resolution reach the request only for a format that holds the whole
+// book: a spread file's run stays as it was, whatever those controls hold.
+TEST(JoinBridge, ThePaperAndResolutionAreTheBookletsAlone) {
+    JoinControls controls;
+    controls.paperIndex = 1;
+    controls.fitTicked = true;
+    controls.marksTicked = true;
+    controls.dpiIndex = 2;
+    const JoinSettings files = requestOf(controls).settings;
+    EXPECT_FALSE(files.paper.has_value());
+    EXPECT_EQ(files.dpi, 0);
+
+    controls.formatIndex = 3;
+    const JoinSettings booklet = requestOf(controls).settings;
+    ASSERT_TRUE(booklet.paper.has_value());
+    EXPECT_EQ(booklet.paper->size, namedPaper("A4")->size);
+    EXPECT_TRUE(booklet.paper->fit && booklet.paper->marks);
+    EXPECT_EQ(booklet.dpi, 350);
+
+    controls.paperIndex = 0;  // the spread's own size
+    controls.dpiIndex = 0;    // the pages' resolution
+    const JoinSettings own = requestOf(controls).settings;
+    EXPECT_FALSE(own.paper.has_value());
+    EXPECT_EQ(own.dpi, 0);
+}
+
 }  // namespace
 }  // namespace fv::app

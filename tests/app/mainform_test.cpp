@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -31,7 +33,9 @@
 #include <QUrl>
 #include <memory>
 
+#include "app/form_design.h"
 #include "app/services.h"
+#include "app/sheet_preview.h"
 #include "app/translation.h"
 #include "common/failure.h"
 #include "test_support/scratch_folder.h"
@@ -57,6 +61,18 @@ void writePages(const QString& folder, int count, QSize size = {6, 4}) {
     for (int page = 1; page <= count; ++page) {
         QImage image(size, QImage::Format_RGB32);
         image.fill(QColor(10 * page, 10 * page, 10 * page));
+        QVERIFY(image.save(QStringLiteral("%1/p%2.png").arg(folder).arg(page, 2, 10, QChar(u'0'))));
+    }
+}
+
+// Writes `count` pages named p01.png ... of `size` pixels whose files store `dpi`.
+void writePagesAt(const QString& folder, int count, QSize size, int dpi) {
+    for (int page = 1; page <= count; ++page) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(10 * page, 10 * page, 10 * page));
+        const int perMetre = qRound(dpi / 0.0254);
+        image.setDotsPerMeterX(perMetre);
+        image.setDotsPerMeterY(perMetre);
         QVERIFY(image.save(QStringLiteral("%1/p%2.png").arg(folder).arg(page, 2, 10, QChar(u'0'))));
     }
 }
@@ -129,10 +145,18 @@ void leave(QLineEdit* edit, Qt::FocusReason reason) {
 class MainFormTest : public QObject {
     Q_OBJECT
 
+  public slots:
+    // The desktop's handler of file URLs, while a test asks for them.
+    void openUrl(const QUrl& url) { openedUrls << url; }
+
+  private:
+    QList<QUrl> openedUrls;
+
     std::unique_ptr<TForm1> form;
     QStringList messages;  // ShowMessage texts, in order
     QStringList errors;    // default error display texts, in order
     QStringList pickerInstructions;
+    QStringList pickerStarts;  // the box's text each picker was opened with
     std::optional<QString> pickerAnswer;
 
     template <typename T>
@@ -140,6 +164,10 @@ class MainFormTest : public QObject {
         T* found = form->findChild<T*>(QString::fromLatin1(name));
         if (!found) qFatal("no control %s", name);
         return found;
+    }
+
+    static QRect designRect(const QWidget* widget) {
+        return fv::app::designOf(widget->objectName().toStdString()).rect;
     }
 
     void showForm() {
@@ -154,6 +182,7 @@ class MainFormTest : public QObject {
         messages.clear();
         errors.clear();
         pickerInstructions.clear();
+        pickerStarts.clear();
         pickerAnswer.reset();
         form = std::make_unique<TForm1>();
         form->messageBox = [this](const QString& text) { messages << text; };
@@ -163,8 +192,9 @@ class MainFormTest : public QObject {
             return false;
         };
         form->errorBox = [this](const QString& text) { errors << text; };
-        form->folderPicker = [this](const QString& instruction) {
+        form->folderPicker = [this](const QString& instruction, const QString& startFolder) {
             pickerInstructions << instruction;
+            pickerStarts << startFolder;
             return pickerAnswer;
         };
     }
@@ -240,6 +270,57 @@ class MainFormTest : public QObject {
         const int pixels = widget == form->Button3 ? 27 : 16;
         if (widget != form->StatusBar1 && widget != form->ProgressBar1)
             QCOMPARE(widget->font().pixelSize(), pixels);
+    }
+
+    // Every control of the design table is built where its row puts it, in the parent its row
+    // names, follows its anchors as the window grows, and Tab visits the controls that take the
+    // focus in the table's order.
+    void builtFromDesign() {
+        showForm();
+        form->setMinimumSize(0, 0);
+        for (const QSize client : {fv::app::kDesignClientSize, QSize(800, 700)}) {
+            form->resize(client);
+            for (const fv::app::ControlDesign& design : fv::app::formDesign()) {
+                const QString name = QString::fromLatin1(design.name.data(), design.name.size());
+                QWidget* widget = control<QWidget>(qPrintable(name));
+                const bool inStatusBar = widget == form->ProgressBar1;  // docked by FormCreate
+                QWidget* parent = widget->parentWidget();
+                if (!inStatusBar)
+                    QCOMPARE(parent->objectName(),
+                             design.parent.empty()
+                                 ? QStringLiteral("Form1")
+                                 : QString::fromLatin1(design.parent.data(), design.parent.size()));
+                const QSize parentDesign = parent == form.get() ? fv::app::kDesignClientSize
+                                           : inStatusBar        ? QSize(534, 24)
+                                                                : designRect(parent).size();
+                QRect wanted = inStatusBar ? QRect(370, 3, 144, 18) : design.rect;
+                if (widget == form->List_B || widget == form->List_A)  // by Panel1Resize
+                    wanted.setHeight(std::max(0, parent->height() - 30));
+                else
+                    wanted =
+                        fv::app::anchoredRect(wanted, parentDesign, parent->size(), design.anchors);
+                const auto* label = qobject_cast<QLabel*>(widget);
+                if (label && !label->text().isEmpty()) {  // a text grows to the right
+                    QCOMPARE(widget->pos(), wanted.topLeft());
+                    QVERIFY(widget->width() >= wanted.width());
+                } else {
+                    QVERIFY2(widget->geometry() == wanted, qPrintable(name));
+                }
+            }
+        }
+        std::vector<const fv::app::ControlDesign*> order;
+        for (const fv::app::ControlDesign& design : fv::app::formDesign())
+            if (design.tab > 0) order.push_back(&design);
+        std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->tab < b->tab; });
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCOMPARE(QApplication::focusWidget()->objectName().toStdString(), order.front()->name);
+        for (std::size_t i = 1; i <= order.size(); ++i) {
+            const fv::app::ControlDesign* next = order[i % order.size()];
+            if (!control<QWidget>(next->name.data())->isEnabled()) continue;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName().toStdString(), next->name);
+        }
     }
 
     void windowAsBuilt() {
@@ -349,8 +430,8 @@ class MainFormTest : public QObject {
         QFETCH(bool, english);
         QTranslator translator;
         if (english) {
-            QVERIFY(
-                translator.load(QStringLiteral("folivane_en"), QStringLiteral(FOLIVANE_QM_DIR)));
+            QVERIFY(translator.load(QStringLiteral("folivane_en"),
+                                    QString::fromLatin1(fv::app::kBuiltInTranslations)));
             QVERIFY(QCoreApplication::installTranslator(&translator));
         }
         const auto removeAtEnd =
@@ -378,6 +459,19 @@ class MainFormTest : public QObject {
         const QString hello = form->StatusBar1->panelText(0);
         QVERIFY(form->StatusBar1->fontMetrics().horizontalAdvance(hello) <=
                 form->StatusBar1->panelRect(0).width() - 4);
+        // Every control that takes the focus, and each binding, says what it is for, in the
+        // window's language.
+        const QRegularExpression japanese(
+            QStringLiteral("[\\x{3040}-\\x{30ff}\\x{4e00}-\\x{9fff}]"));
+        QStringList tips;
+        for (const fv::app::ControlDesign& design : fv::app::formDesign())
+            if (design.tab > 0) tips << control<QWidget>(design.name.data())->toolTip();
+        for (int i = 0; i < form->Cmb_Toji->count(); ++i)
+            tips << form->Cmb_Toji->itemData(i, Qt::ToolTipRole).toString();
+        for (const QString& tip : tips) {
+            QVERIFY(!tip.isEmpty());
+            QVERIFY2(tip.contains(japanese) != english, qPrintable(tip));
+        }
     }
 
     void speaksEnglish_data() {
@@ -405,16 +499,32 @@ class MainFormTest : public QObject {
         const QByteArray wanted = qgetenv("FOLIVANE_TEST_LANGUAGE");
         if (wanted.isEmpty()) QSKIP("run by ctest with a desktop language");
         QTranslator translator;
-        const bool english = fv::app::installTranslation(
-            translator, QLocale::system().uiLanguages(), QStringLiteral(FOLIVANE_QM_DIR));
-        const auto removeAtEnd =
-            qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        QTranslator qtTexts;
+        const bool english =
+            fv::app::installTranslation(translator, qtTexts, QLocale::system().uiLanguages());
+        const auto removeAtEnd = qScopeGuard([&] {
+            QCoreApplication::removeTranslator(&translator);
+            QCoreApplication::removeTranslator(&qtTexts);
+        });
         QCOMPARE(english, wanted == "en");
         form = std::make_unique<TForm1>();
         QCOMPARE(form->Button1->text(),
                  english ? QStringLiteral("Browse..") : QStringLiteral("参照.."));
         QCOMPARE(form->StatusBar1->panelText(0),
                  english ? QStringLiteral("Hello") : QStringLiteral("どうも"));
+        // The picker's own buttons speak the window's language.
+        QStringList buttons;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            const auto closeAtEnd = qScopeGuard([dialog] { dialog->close(); });
+            auto* box = dialog->findChild<QDialogButtonBox*>();
+            for (const auto which : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel})
+                buttons << box->button(which)->text().remove(u'&');
+        });
+        fv::app::pickFolder(form->tr("元フォルダの選択"), form.get());
+        QCOMPARE(buttons,
+                 english ? QStringList({"OK", "Cancel"}) : QStringList({"OK", "キャンセル"}));
     }
 
     // Every anchored control at a client size, by the layout rules.
@@ -474,13 +584,14 @@ class MainFormTest : public QObject {
         const QString folder = dir + QStringLiteral("/pages");
         QVERIFY(QDir().mkpath(folder));
         writePages(folder, 4);
-        QStringList notes;  // what the first panel showed after each key
+        QStringList notes;  // what the wide second panel showed after each key
         QStringList expectedNotes;
         for (qsizetype n = 1; n <= folder.size(); ++n) {
             const bool isFolder = QFileInfo(folder.left(n)).isDir();
-            expectedNotes << (isFolder ? QStringLiteral("どうも") : kNotFound.chopped(1));
+            expectedNotes << (isFolder ? QString() : kNotFound.chopped(1));
             QTest::keyClick(form->Edit_Moto, folder.at(n - 1).toLatin1());
-            notes << form->StatusBar1->panelText(0);
+            notes << form->StatusBar1->panelText(1);
+            QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("どうも"));
             if (n == 3) {  // a failed text keeps what an earlier listing (of "/") put there
                 QVERIFY(!QFileInfo(folder.left(3)).isDir());
                 QCOMPARE(form->List_B->count(), 0);
@@ -491,27 +602,30 @@ class MainFormTest : public QObject {
         QCOMPARE(itemsOf(form->List_B), QStringList({"p01.png", "p02.png", "p03.png", "p04.png"}));
         QCOMPARE(itemsOf(form->List_A), QStringList({"1a", "1b"}));
         QTest::keyClick(form->Edit_Moto, 'x');  // one key too many: the lists stay
-        QCOMPARE(form->StatusBar1->panelText(0), kNotFound.chopped(1));
+        QCOMPARE(form->StatusBar1->panelText(1), kNotFound.chopped(1));
         QCOMPARE(form->List_B->count(), 4);
         QCOMPARE(form->List_A->count(), 2);
-        // The note is wider than its panel: the panel's tooltip shows it whole.
-        const QPoint inFirstPanel = form->StatusBar1->panelRect(0).center();
-        QCOMPARE(form->StatusBar1->clippedTextAt(inFirstPanel), kNotFound.chopped(1));
+        // The note shows whole in its panel: nothing is left for a tooltip.
+        const QPoint inNotePanel = form->StatusBar1->panelRect(1).center();
+        QCOMPARE(form->StatusBar1->clippedTextAt(inNotePanel), QString());
         QTest::keyClick(form->Edit_Moto, Qt::Key_Backspace);
+        QCOMPARE(form->StatusBar1->panelText(1), QString());
         QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("どうも"));
-        QCOMPARE(form->StatusBar1->clippedTextAt(inFirstPanel), QString());  // it fits
         QVERIFY(errors.isEmpty());
 
         form->Edit_Moto->setText(folder);  // the same text: no change, no listing
         QVERIFY(errors.isEmpty());
         form->Edit_Moto->clear();  // an empty text fails and keeps both lists
-        QCOMPARE(errors, QStringList{QStringLiteral("パスに無効な文字が含まれています.")});
+        // A message about a folder box names the box on a line of its own.
+        QCOMPARE(errors, QStringList{QStringLiteral("パスに無効な文字が含まれています.\n"
+                                                    "元フォルダ：（空欄）")});
         QCOMPARE(form->List_B->count(), 4);
         QCOMPARE(form->List_A->count(), 2);
         errors.clear();
         QGuiApplication::clipboard()->setText(dir + QStringLiteral("/missing"));
         QTest::keyClick(form->Edit_Moto, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(errors, QStringList{kNotFound});
+        QCOMPARE(errors, QStringList{kNotFound + QStringLiteral("\n元フォルダ：") + dir +
+                                     QStringLiteral("/missing")});
         QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("どうも"));
     }
 
@@ -661,6 +775,7 @@ class MainFormTest : public QObject {
         edit->setText(QStringLiteral("/"));
         if (!cancel) pickerAnswer = dir;
         QTest::mouseClick(button == 1 ? form->Button1 : form->Button2, Qt::LeftButton);
+        QCOMPARE(pickerStarts, QStringList{QStringLiteral("/")});  // the box's text
         QCOMPARE(pickerInstructions, QStringList{button == 1 ? QStringLiteral("元フォルダの選択")
                                                              : QStringLiteral("先フォルダの選択")});
         QCOMPARE(edit->text(), cancel ? QStringLiteral("/") : dir);
@@ -696,13 +811,22 @@ class MainFormTest : public QObject {
             QVERIFY(!tree->currentIndex().isValid());
             QVERIFY(!ok->isEnabled());
             auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+            // Opened at the box's folder, or at the home for a box that names none.
+            const QString start = root ? QDir::homePath() : dir;
+            QVERIFY(tree->isExpanded(model->index(start).parent()));
+            // The side bar holds the home and the root.
+            auto* places = dialog->findChild<QListWidget*>(QStringLiteral("places"));
+            QStringList placePaths;
+            for (int i = 0; i < places->count(); ++i)
+                placePaths << places->item(i)->data(Qt::UserRole).toString();
+            QVERIFY(placePaths.contains(QDir::homePath()) && placePaths.contains("/"));
             tree->setCurrentIndex(model->index(wanted));
             QVERIFY(ok->isEnabled());
             checked = true;
             ok->click();
         });
-        const std::optional<QString> chosen =
-            fv::app::pickFolder(QStringLiteral("元フォルダの選択"), form.get());
+        const std::optional<QString> chosen = fv::app::pickFolder(
+            QStringLiteral("元フォルダの選択"), form.get(), root ? dir + "/missing" : dir);
         QVERIFY(checked);
         QCOMPARE(chosen, std::optional<QString>(wanted));
     }
@@ -736,20 +860,34 @@ class MainFormTest : public QObject {
         QCOMPARE(fv::app::pickFolder(QStringLiteral("先フォルダの選択"), form.get()), std::nullopt);
     }
 
+    // A drop is taken as a copy or a link of the path, never as a move; a folder goes into the
+    // box, a file gets the box for a path that is no folder and changes nothing.
     void dropOnFolderBox_data() {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QStringList>("dropped");  // relative to a scratch folder
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("source folder") << "Edit_Moto" << QStringList{"pages"} << true;
-        QTest::newRow("destination folder") << "Edit_Saki" << QStringList{"pages/"} << true;
-        QTest::newRow("a file") << "Edit_Moto" << QStringList{"pages/p01.png"} << false;
-        QTest::newRow("two folders") << "Edit_Saki" << QStringList{"pages", "other"} << false;
+        QTest::addColumn<int>("possible");
+        QTest::addColumn<int>("proposed");
+        QTest::addColumn<int>("taken");  // the action the drop is taken as; 0: refused
+        const int copy = Qt::CopyAction, link = Qt::LinkAction, move = Qt::MoveAction;
+        QTest::newRow("source folder")
+            << "Edit_Moto" << QStringList{"pages"} << copy << copy << copy;
+        QTest::newRow("destination folder, link")
+            << "Edit_Saki" << QStringList{"pages/"} << (link | move) << link << link;
+        QTest::newRow("move proposed, copy offered")
+            << "Edit_Moto" << QStringList{"pages"} << (copy | move) << move << copy;
+        QTest::newRow("move only") << "Edit_Moto" << QStringList{"pages"} << move << move << 0;
+        QTest::newRow("a file") << "Edit_Moto" << QStringList{"pages/p01.png"} << copy << copy
+                                << copy;
+        QTest::newRow("two folders")
+            << "Edit_Saki" << QStringList{"pages", "other"} << copy << copy << 0;
     }
 
     void dropOnFolderBox() {
         QFETCH(QString, box);
         QFETCH(QStringList, dropped);
-        QFETCH(bool, accepted);
+        QFETCH(int, possible);
+        QFETCH(int, proposed);
+        QFETCH(int, taken);
         const fv::test::ScratchFolder scratch;
         const QString dir = pathOf(scratch);
         QVERIFY(QDir(dir).mkpath("pages") && QDir(dir).mkpath("other"));
@@ -760,13 +898,23 @@ class MainFormTest : public QObject {
         for (const QString& path : dropped) urls << QUrl::fromLocalFile(dir + "/" + path);
         data.setUrls(urls);
         const QPoint at = edit->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        const auto actions = Qt::DropActions(possible);
+        QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.setDropAction(Qt::DropAction(proposed));
         QApplication::sendEvent(edit, &enter);
-        QCOMPARE(enter.isAccepted(), accepted);
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCOMPARE(enter.isAccepted(), taken != 0);
+        if (taken) QCOMPARE(int(enter.dropAction()), taken);
+        QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        drop.setDropAction(Qt::DropAction(proposed));
         QApplication::sendEvent(edit, &drop);
-        QCOMPARE(edit->text(), accepted ? dir + "/pages" : QString());
-        QCOMPARE(form->List_B->count(), accepted && edit == form->Edit_Moto ? 4 : 0);
+        if (taken) QCOMPARE(int(drop.dropAction()), taken);
+        const bool folder = taken && dropped.size() == 1 && !dropped.front().endsWith(".png");
+        QCOMPARE(edit->text(), folder ? dir + "/pages" : QString());
+        QCOMPARE(form->List_B->count(), folder && edit == form->Edit_Moto ? 4 : 0);
+        const bool file = taken && !folder;
+        QCOMPARE(errors, file ? QStringList{kNotFound + QStringLiteral("\n元フォルダ：") + dir +
+                                            "/pages/p01.png"}
+                              : QStringList{});
     }
 
     // ---- The join run from the window ----------------------------------------------------
@@ -898,6 +1046,61 @@ class MainFormTest : public QObject {
                                             "rest of the page is filled")});
     }
 
+    // The closing box offers "Show files" beside OK: the destination folder of spread files, the
+    // booklet of a PDF; the desktop is asked for that URL when it is chosen. A run that
+    // made nothing to show (a failed booklet) offers none.
+    void showFilesAfterRun_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("dest");   // relative to the scratch folder
+        QTest::addColumn<QString>("shown");  // likewise; empty: no button
+        QTest::newRow("spread files") << 0 << "out"
+                                      << "out";
+        QTest::newRow("booklet") << 3 << "out"
+                                 << "out/booklet.pdf";
+        QTest::newRow("failed booklet") << 3 << "missing"
+                                        << "";
+    }
+
+    void showFilesAfterRun() {
+        QFETCH(int, format);
+        QFETCH(QString, dest);
+        QFETCH(QString, shown);
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
+        writePages(dir + "/src", 4, {6, 40});
+        form->Edit_Moto->setText(dir + "/src");
+        form->Edit_Saki->setText(dir + "/" + dest);
+        form->Cmb_Opt->setCurrentIndex(format);
+        QStringList offered;
+        const auto closing = [&](const QString& text) {
+            messages << text;
+            for (const fv::app::BoxButton& button : form->closingButtons) {
+                offered << button.label;
+                button.run();
+            }
+        };
+        form->messageBox = closing;
+        form->printBoxes.closingBox = [&](const QString& text) {  // a booklet's, with printing
+            closing(text);
+            return false;
+        };
+        openedUrls.clear();
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+        const auto unsetAtEnd =
+            qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QVERIFY(messages.contains(QStringLiteral("完了しました")));
+        if (shown.isEmpty()) {
+            QVERIFY(offered.isEmpty());
+            QVERIFY(openedUrls.isEmpty());
+            return;
+        }
+        QCOMPARE(offered, QStringList{QStringLiteral("ファイルを表示")});
+        QCOMPARE(openedUrls, QList<QUrl>{QUrl::fromLocalFile(dir + "/" + shown)});
+        QVERIFY(form->closingButtons.empty());  // offered by the closing box alone
+    }
+
     // On 結合, what would write outside the destination folder or overlap the pages is refused
     // before any page is read: a negative gutter through the error display as the box's other
     // errors, the rest in a message box. Nothing is written anywhere, the run never starts.
@@ -930,16 +1133,18 @@ class MainFormTest : public QObject {
                                            << "out"
                                            << "../src/y"
                                            << "" << QStringList{prefix} << QStringList{};
-        QTest::newRow("empty destination") << "src"
-                                           << ""
-                                           << ""
-                                           << "" << QStringList{invalid} << QStringList{};
+        QTest::newRow("empty destination")
+            << "src"
+            << ""
+            << ""
+            << "" << QStringList{invalid + QStringLiteral("\n先フォルダ：（空欄）")}
+            << QStringList{};
         QTest::newRow("source emptied after listing")
             << ""
             << "out"
             << ""
-            << "" << QStringList{invalid}
-            << QStringList{invalid + QStringLiteral(".")};  // the listing's own error
+            << "" << QStringList{invalid + QStringLiteral("\n元フォルダ：（空欄）")}
+            << QStringList{invalid + QStringLiteral(".\n元フォルダ：（空欄）")};  // the listing's
     }
 
     void refusalsBeforeAnyPageIsRead() {
@@ -1130,10 +1335,267 @@ class MainFormTest : public QObject {
         QCOMPARE(form->List_A->count(), 8);
     }
 
+    // The booklet's page is set only for PDF, fit and marks only on a paper: one rule each, in
+    // updateActions. The paper list starts with the spread's own size and A4.
+    void bookletControlsOnlyForPdf() {
+        QCOMPARE(textsOf(form->Cmb_Yoshi),
+                 QStringList({"見開きのサイズ", "A4", "A3", "A5", "B4 (JIS)", "B5 (JIS)", "Letter",
+                              "Legal", "Tabloid"}));
+        QCOMPARE(textsOf(form->Cmb_Kaizodo), QStringList({"ページの解像度", "300 dpi", "350 dpi",
+                                                          "400 dpi", "600 dpi", "1200 dpi"}));
+        const auto enabled = [this] {
+            QList<bool> states;
+            for (QWidget* w :
+                 {static_cast<QWidget*>(form->Cmb_Yoshi), static_cast<QWidget*>(form->Cmb_Kaizodo),
+                  static_cast<QWidget*>(form->Box_Awase), static_cast<QWidget*>(form->Box_Tombo)})
+                states << w->isEnabled();
+            return states;
+        };
+        QCOMPARE(enabled(), QList<bool>({false, false, false, false}));
+        form->Cmb_Opt->setCurrentIndex(3);
+        QCOMPARE(enabled(), QList<bool>({true, true, false, false}));
+        form->Cmb_Yoshi->setCurrentIndex(1);
+        QCOMPARE(enabled(), QList<bool>({true, true, true, true}));
+        form->Cmb_Opt->setCurrentIndex(1);
+        QCOMPARE(enabled(), QList<bool>({false, false, false, false}));
+    }
+
+    // The size line says what the booklet's pages will be before the run, with its cautions.
+    void bookletSizeLine_data() {
+        QTest::addColumn<QSize>("page");
+        QTest::addColumn<int>("stored");  // the dpi the page files store
+        QTest::addColumn<int>("paper");   // Cmb_Yoshi's item
+        QTest::addColumn<bool>("fit");
+        QTest::addColumn<int>("dpi");  // Cmb_Kaizodo's item
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("caution");
+        QTest::newRow("A5 pages at 350 dpi")
+            << QSize(2039, 2894) << 350 << 0 << false << 0
+            << "296 x 210 mm (A4)、350 dpi（p01.png より）" << false;
+        QTest::newRow("72 dpi") << QSize(400, 600) << 72 << 0 << false << 0
+                                << "282 x 212 mm、72 dpi（p01.png より）：150 dpi 未満" << true;
+        QTest::newRow("larger than A3")
+            << QSize(600, 800) << 50 << 0 << false << 0
+            << "610 x 406 mm、50 dpi（p01.png より）：A3より大きいページ、150 dpi 未満" << true;
+        QTest::newRow("chosen resolution") << QSize(400, 600) << 72 << 0 << false << 2
+                                           << "58 x 44 mm、350 dpi（選んだ解像度）" << false;
+        QTest::newRow("B5 on A4, fit")
+            << QSize(1433, 2024) << 200 << 1 << true << 0
+            << "297 x 210 mm (A4)、200 dpi（p01.png より）、縮小 81.6 %" << false;
+        QTest::newRow("B5 on A4, no fit")
+            << QSize(1433, 2024) << 200 << 1 << false << 0
+            << "見開き 1a が用紙より大きいため作れません：「用紙に合わせる」で縮小できます" << true;
+    }
+
+    void bookletSizeLine() {
+        QFETCH(QSize, page);
+        QFETCH(int, stored);
+        QFETCH(int, paper);
+        QFETCH(bool, fit);
+        QFETCH(int, dpi);
+        QFETCH(QString, line);
+        QFETCH(bool, caution);
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        writePagesAt(dir, 4, page, stored);
+        form->Edit_Moto->setText(dir);
+        QCOMPARE(form->sizeLine(), QString());  // not for spread files
+        form->Cmb_Opt->setCurrentIndex(3);
+        form->Cmb_Yoshi->setCurrentIndex(paper);
+        form->Box_Awase->setChecked(fit);
+        form->Cmb_Kaizodo->setCurrentIndex(dpi);
+        QCOMPARE(form->sizeLine(), line);
+        QCOMPARE(form->Label_Size->toolTip(), line);  // whole, where the label cuts it
+        const QColor colour = form->Label_Size->palette().color(QPalette::WindowText);
+        QCOMPARE(colour != form->palette().color(QPalette::WindowText), caution);
+        QVERIFY(errors.isEmpty() && messages.isEmpty());
+    }
+
+    // B5 pages on A4: with fit, every page of booklet.pdf is A4 (landscape, for the spread)
+    // and the spread is drawn at 81.6 %, said in the status bar; without fit, the refusal box
+    // names both sizes and the way out, and nothing is written.
+    void bookletOnPaper_data() {
+        QTest::addColumn<bool>("fit");
+        QTest::newRow("fit") << true;
+        QTest::newRow("no fit") << false;
+    }
+
+    void bookletOnPaper() {
+        QFETCH(bool, fit);
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
+        writePagesAt(dir + "/src", 4, {1433, 2024}, 200);
+        form->Edit_Moto->setText(dir + "/src");
+        form->Edit_Saki->setText(dir + "/out");
+        form->Cmb_Opt->setCurrentIndex(3);
+        form->Cmb_Yoshi->setCurrentIndex(1);
+        form->Box_Awase->setChecked(fit);
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QVERIFY(errors.isEmpty());
+        if (!fit) {
+            QCOMPARE(messages,
+                     QStringList{QStringLiteral(
+                         "見開きが用紙に収まりません\n"
+                         "見開き 1a（2866 x 2024 ピクセル、200 dpi）は 364 x 257 mm、"
+                         "用紙 (A4)は 297 x 210 mm です。\n"
+                         "「用紙に合わせる」で縮小するか、大きい用紙を選んでください。")});
+            QVERIFY(filesIn(dir + "/out").isEmpty());
+            return;
+        }
+        QCOMPARE(messages, QStringList{QStringLiteral("完了しました")});
+        QCOMPARE(form->StatusBar1->panelText(1), QStringLiteral("縮小：81.6 %"));
+        QFile booklet(dir + "/out/booklet.pdf");
+        QVERIFY(booklet.open(QIODevice::ReadOnly));
+        const QString pdf = QString::fromLatin1(booklet.readAll());
+        const QRegularExpression mediaBox(
+            QStringLiteral("/MediaBox\\s*\\[\\s*0\\s+0\\s+([\\d.]+)\\s+([\\d.]+)\\s*\\]"));
+        int pages = 0;
+        for (auto match = mediaBox.globalMatch(pdf); match.hasNext(); ++pages) {
+            const auto box = match.next();
+            QVERIFY(qAbs(box.captured(1).toDouble() - 841.89) < 0.01);  // 297 mm
+            QVERIFY(qAbs(box.captured(2).toDouble() - 595.28) < 0.01);  // 210 mm
+        }
+        QCOMPARE(pages, 2);
+        // Every page draws its spread (2866 px at 200 dpi) at 81.6 %: its drawing's scale, in
+        // the page's content stream, compressed or not.
+        QVERIFY(booklet.seek(0));
+        const QByteArray raw = booklet.readAll();
+        const QRegularExpression scale(QStringLiteral("^q\\n([\\d.]+) 0 0 -"));
+        QList<double> factors;
+        for (qsizetype at = raw.indexOf("\nstream"); at >= 0;
+             at = raw.indexOf("\nstream", at + 1)) {
+            const qsizetype start = raw.indexOf('\n', at + 1) + 1;
+            const QByteArray body = raw.mid(start, raw.indexOf("endstream", start) - start);
+            const QByteArray sizeGuess("\x00\x10\x00\x00", 4);  // Qt grows it as needed
+            const QByteArray inflated = qUncompress(sizeGuess + body);
+            const auto m = scale.match(QString::fromLatin1(inflated.isEmpty() ? body : inflated));
+            if (m.hasMatch()) factors << m.captured(1).toDouble() * 200 / 72;
+        }
+        QCOMPARE(factors.size(), 2);
+        for (const double factor : factors) QVERIFY(qAbs(factor - 0.816) < 0.0005);
+    }
+
+    // Marks the paper has no room for beside the spreads are left out, and said once, in the
+    // closing box.
+    void marksWithoutRoomAreSaidOnce() {
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
+        writePagesAt(dir + "/src", 8, {1100, 1600}, 200);  // spreads of 279.4 x 203.2 mm
+        form->Edit_Moto->setText(dir + "/src");
+        form->Edit_Saki->setText(dir + "/out");
+        form->Cmb_Opt->setCurrentIndex(3);
+        form->Cmb_Yoshi->setCurrentIndex(1);
+        form->Box_Tombo->setChecked(true);
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(messages,
+                 QStringList{QStringLiteral(
+                     "完了しました\n"
+                     "トンボは描いていません：用紙の余白が 3.4 mm しかなく、8 mm 必要です")});
+        QCOMPARE(form->StatusBar1->panelText(1), QString());  // no fit, no factor
+        QCOMPARE(filesIn(dir + "/out"), QStringList{"booklet.pdf"});
+    }
+
+    // The side of the sheet selected in the output list, as the run will make it.
+    const std::optional<fv::app::PreviewSide>& awaitSide(std::size_t k) {
+        [[maybe_unused]] const bool shown = QTest::qWaitFor([&] {
+            return form->Image_Preview->side() && form->Image_Preview->side()->spread == k;
+        });
+        return form->Image_Preview->side();
+    }
+
+    // Selecting 2a of an eight-page stapled book (right binding) shows pages 3 and 6 as the
+    // spread file shows them, reduced; the arrows move to the next side; a double click opens
+    // a larger view; with nothing selected the design's picture is back.
+    void previewOfASide() {
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
+        writePages(dir + "/src", 8, {300, 400});
+        showForm();
+        form->Edit_Moto->setText(dir + "/src");
+        form->Edit_Saki->setText(dir + "/out");
+        form->Cmb_Toji->setCurrentIndex(2);
+        form->Box_Nodo->setChecked(true);
+        form->Edit_Nodo->setText(QStringLiteral("40"));
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(messages, QStringList{QStringLiteral("完了しました")});
+        QVERIFY(!form->Image_Preview->isVisible());
+
+        form->List_A->setCurrentRow(2);  // 2a
+        const auto& side = awaitSide(2);
+        QVERIFY(side);
+        QCOMPARE(side->left.label, QStringLiteral("p03.png"));
+        QCOMPARE(side->right.label, QStringLiteral("p06.png"));
+        QVERIFY(form->Image_Preview->isVisible());
+        QVERIFY(!form->Image2->isVisible());  // replaced while the side shows
+        const fv::app::DrawnSide drawn =
+            fv::app::drawSide(*side, form->Image_Preview->size(), form->font());
+        const QImage file =
+            QImage(dir + "/out/2a.png")
+                .convertToFormat(QImage::Format_RGB32)
+                .scaled(drawn.spread.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage shown = drawn.image.copy(drawn.spread).convertToFormat(QImage::Format_RGB32);
+        qint64 difference = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                difference += qAbs(qGray(shown.pixel(x, y)) - qGray(file.pixel(x, y)));
+        const double perPixel = double(difference) / (shown.width() * shown.height());
+        QVERIFY2(perPixel < 3, qPrintable(QString::number(perPixel)));
+
+        form->List_A->setFocus();
+        QTest::keyClick(form->List_A, Qt::Key_Down);  // 2b: pages 5 and 4
+        QCOMPARE(awaitSide(3)->left.label, QStringLiteral("p05.png"));
+        QTest::mouseDClick(form->Image_Preview, Qt::LeftButton);
+        QVERIFY(form->Image_Preview->largeView() && form->Image_Preview->largeView()->isVisible());
+        form->List_A->clearSelection();
+        QVERIFY(!form->Image_Preview->isVisible());
+        QVERIFY(form->Image2->isVisible());
+        QVERIFY(!form->Image_Preview->largeView()->isVisible());
+    }
+
+    // A padded book's blank halves are drawn blank and labelled; an unreadable page shows its
+    // reason in its half; the booklet's own row shows no side, its pages do.
+    void previewOfBlankAndUnreadableHalves() {
+        const fv::test::ScratchFolder scratch;
+        const QString dir = pathOf(scratch);
+        writePages(dir, 6, {30, 40});
+        QFile broken(dir + "/p02.png");
+        QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write("not a picture");
+        broken.close();
+        form->resize(fv::app::kDesignClientSize);
+        form->Edit_Moto->setText(dir);
+        form->Cmb_Toji->setCurrentIndex(2);  // padded before the last page: 1b = blank | p02
+        form->Cmb_Opt->setCurrentIndex(3);
+        form->List_A->setCurrentRow(0);  // booklet.pdf itself
+        QTest::qWait(50);
+        QVERIFY(!form->Image_Preview->side());
+        form->List_A->setCurrentRow(2);  // its second page: 1b
+        const auto& side = awaitSide(1);
+        QVERIFY(side);
+        QVERIFY(side->left.blank);
+        QCOMPARE(side->left.label, QStringLiteral("白紙"));
+        QCOMPARE(side->right.label, QStringLiteral("p02.png"));
+        QVERIFY(side->right.page.picture.isNull());
+        QVERIFY(!side->right.page.failure.isEmpty());
+        // The blank half as large as the page it faces: the size of the book's last page.
+        QCOMPARE(side->geometry.width, 60);
+        const fv::app::DrawnSide drawn = fv::app::drawSide(*side, {162, 194}, form->font());
+        const QRect blankHalf(drawn.spread.topLeft(),
+                              QSize(drawn.spread.width() / 2 - 1, drawn.spread.height()));
+        for (int y = blankHalf.top(); y <= blankHalf.bottom(); ++y)
+            for (int x = blankHalf.left(); x <= blankHalf.right(); ++x)
+                QCOMPARE(drawn.image.pixel(x, y), qRgb(255, 255, 255));
+        QVERIFY(errors.isEmpty() && messages.isEmpty());
+    }
+
     // In English the run's messages, the listing's note and the error display speak English.
     void englishMessages() {
         QTranslator translator;
-        QVERIFY(translator.load(QStringLiteral("folivane_en"), QStringLiteral(FOLIVANE_QM_DIR)));
+        QVERIFY(translator.load(QStringLiteral("folivane_en"),
+                                QString::fromLatin1(fv::app::kBuiltInTranslations)));
         QVERIFY(QCoreApplication::installTranslator(&translator));
         const auto removeAtEnd =
             qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
@@ -1143,8 +1605,9 @@ class MainFormTest : public QObject {
         writePages(dir + "/src", 6);
         init();  // a window built in English
         QTest::keyClicks(form->Edit_Moto, dir + "/sr");
-        QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("The path was not found"));
+        QCOMPARE(form->StatusBar1->panelText(1), QStringLiteral("The path was not found"));
         QTest::keyClick(form->Edit_Moto, 'c');
+        QCOMPARE(form->StatusBar1->panelText(1), QString());
         QCOMPARE(form->StatusBar1->panelText(0), QStringLiteral("Hello"));
         form->Edit_Saki->setText(dir + "/out");
         QTest::mouseClick(form->Button3, Qt::LeftButton);
@@ -1158,7 +1621,8 @@ class MainFormTest : public QObject {
         form->Edit_Keta->setText(QStringLiteral("x"));
         form->Edit_Moto->clear();
         QCOMPARE(errors, QStringList({"'x' is not an integer.",
-                                      "The path holds characters that are not allowed."}));
+                                      "The path holds characters that are not allowed.\n"
+                                      "Source folder: (empty)"}));
         for (const fv::Message status : {fv::Message::Working, fv::Message::Finished})
             QVERIFY(form->StatusBar1->fontMetrics().horizontalAdvance(
                         fv::app::windowText(status)) <= form->StatusBar1->panelRect(0).width() - 4);
@@ -1345,6 +1809,34 @@ class MainFormTest : public QObject {
         QCOMPARE(fv::app::applicationTitleFrom(path), title);
     }
 
+    // A box with a button beside OK: OK first and the default, Esc chooses OK, the other button
+    // does its work once the box is closed.
+    void messageBoxWithMoreButtons() {
+        showForm();
+        int ran = 0;
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            const auto closeAtEnd = qScopeGuard([box] { box->done(0); });
+            QCOMPARE(box->buttons().size(), 2);
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::Ok));
+            QCOMPARE(box->escapeButton(), box->button(QMessageBox::Ok));
+            QPushButton* more = nullptr;
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QStringLiteral("ファイルを表示"))
+                    more = qobject_cast<QPushButton*>(b);
+            QVERIFY(more);
+            QCOMPARE(ran, 0);
+            seen = true;
+            more->click();
+        });
+        fv::app::showMessageBox(QStringLiteral("完了しました"), form.get(),
+                                {{QStringLiteral("ファイルを表示"), [&] { ++ran; }}});
+        QVERIFY(seen);
+        QCOMPARE(ran, 1);
+    }
+
     void messageBoxes_data() {
         QTest::addColumn<bool>("error");
         QTest::newRow("ShowMessage") << false;
@@ -1361,8 +1853,8 @@ class MainFormTest : public QObject {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
             const auto closeAtEnd = qScopeGuard([box] { box->accept(); });
-            if (!error) {  // ShowMessage's box: centred on the work area, not on its owner
-                const QPoint centre = box->screen()->availableGeometry().center();
+            if (!error) {  // ShowMessage's box: centred over its own window
+                const QPoint centre = form->frameGeometry().center();
                 QVERIFY((box->frameGeometry().center() - centre).manhattanLength() <= 2);
                 QCOMPARE(box->parentWidget(), form.get());
             }

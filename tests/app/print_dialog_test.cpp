@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "app/MainForm.h"
+#include "app/translation.h"
 #include "test_support/scratch_folder.h"
 #include "test_support/test_cupsd.h"
 
@@ -132,8 +133,8 @@ class PrintDialogTest : public QObject {
         QFETCH(bool, english);
         QTranslator translator;
         if (english) {
-            QVERIFY(
-                translator.load(QStringLiteral("folivane_en"), QStringLiteral(FOLIVANE_QM_DIR)));
+            QVERIFY(translator.load(QStringLiteral("folivane_en"),
+                                    QString::fromLatin1(fv::app::kBuiltInTranslations)));
             QVERIFY(QCoreApplication::installTranslator(&translator));
         }
         const auto text = [english](const char* ja, const char* en) {

@@ -80,8 +80,9 @@ Bytes encode(int w, int h, const Bytes& samples, const EncodeSettings& s = {}) {
     return result;
 }
 
-// libjpeg's own decode with the reader's settings, colour quantisation left off.
-Bytes referenceDecode(const Bytes& file) {
+// libjpeg's own decode with the reader's settings, colour quantisation left off; at 1/denom
+// of the size when asked.
+Bytes referenceDecode(const Bytes& file, unsigned denom = 1) {
     jpeg_decompress_struct d;
     Jerr err;
     d.err = jpeg_std_error(&err.mgr);
@@ -97,6 +98,8 @@ Bytes referenceDecode(const Bytes& file) {
     jpeg_mem_src(&d, file.data(), file.size());
     jpeg_read_header(&d, TRUE);
     d.dct_method = JDCT_FLOAT;
+    d.scale_num = 1;
+    d.scale_denom = denom;
     jpeg_start_decompress(&d);
     const std::size_t rowSize = d.output_width * d.output_components;
     out.resize(rowSize * d.output_height);
@@ -150,6 +153,30 @@ TEST(JpegRead, ColourGivesTwentyFourBitsAsLibjpegDecodes) {
     EXPECT_FALSE(b.format.hasMasks || b.format.alpha || b.format.transparent ||
                  b.format.coreHeader);
     EXPECT_EQ(b.format.xPelsPerMeter, 0);
+}
+
+// A reduced decode is libjpeg's scaled decode, each side rounded up; a denominator libjpeg
+// does not scale by reads the page whole.
+TEST(JpegRead, ReducedDecodeIsLibjpegsScaledDecode) {
+    const int w = 37, h = 21;
+    const Bytes file = encode(w, h, picture(w, h, 3));
+    for (const int denom : {2, 4, 8, 3}) {
+        JpegReadOptions options;
+        options.scaleDenom = denom;
+        const Bitmap b = readJpeg(file, options);
+        const int used = denom == 3 ? 1 : denom;
+        const int sw = (w + used - 1) / used, sh = (h + used - 1) / used;
+        ASSERT_EQ(b.width, sw) << denom;
+        ASSERT_EQ(b.height, sh) << denom;
+        const Bytes ref = referenceDecode(file, static_cast<unsigned>(used));
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x) {
+                const std::uint8_t* p = b.row(y) + 3 * x;
+                const std::uint8_t* r = &ref[(y * sw + x) * 3];
+                ASSERT_EQ((Bytes{p[2], p[1], p[0]}), (Bytes{r[0], r[1], r[2]}))
+                    << denom << ": " << x << "," << y;
+            }
+    }
 }
 
 // One component: 236 greys in libjpeg's map. Flat 127 is a level that libjpeg's quantiser maps
