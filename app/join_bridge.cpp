@@ -235,9 +235,10 @@ void WindowJoin::showMessage(const QString& text) {
 
 void WindowJoin::finish(const JoinResult& result) {
     if (result.outcome == JoinOutcome::Refused) {
-        // The refusal's value (the gutter) where its text has a place for it.
+        // The refusal's argument (the gutter, a page file) where its text has a place for it.
         const JoinRefusal& refusal = *result.refusal;
-        QString text = windowText(messageOf(refusal.what), QString::number(refusal.value));
+        QString text =
+            windowText(messageOf(refusal.what), QString::fromStdString(refusalArgument(refusal)));
         if (const QString details = paperRefusalDetails(refusal); !details.isEmpty())
             text += u'\n' + details;
         showMessage(text + folderBoxNote(refusal.what));

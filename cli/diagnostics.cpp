@@ -137,6 +137,8 @@ std::string refusalCause(const JoinRefusal& refusal, const RefusalContext& c) {
         case Refusal::PdfPageTooSmall:
             return refusal.spread ? pdfPageTooSmall(*refusal.spread)
                                   : "a PDF page would be too small: a lower --dpi makes it larger";
+        case Refusal::SeveralImages:
+            return escaped(refusal.page) + ": " + refusal.cause;
     }
     return {};
 }

@@ -43,6 +43,8 @@ const char* reasonName(Reason reason) noexcept {
             return "Internal";
         case Reason::PrintSystem:
             return "PrintSystem";
+        case Reason::SeveralImages:
+            return "SeveralImages";
     }
     return "?";
 }

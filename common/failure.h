@@ -28,6 +28,7 @@ enum class Reason {
     Interrupted,       // the work was given up halfway, as its run stops
     Internal,          // an error of the program itself, not of its input or the system
     PrintSystem,       // the print system refused or could not be reached; message in its words
+    SeveralImages,     // a page file holds more than one image, where a page file holds one page
 };
 
 // The enumerator's own name ("TooLarge"), for lists and test messages.

@@ -40,6 +40,8 @@ const char* messageText(Message message) {
             return FV_TEXT("見開きが用紙に収まりません");
         case Message::PdfPageTooSmall:
             return FV_TEXT("画像が小さすぎてPDFのページにできません");
+        case Message::SeveralImages:
+            return FV_TEXT("%s には複数の画像が含まれています。1ファイルに1ページにしてください");
         case Message::Working:
             return FV_TEXT("処理中");
         case Message::Finished:

@@ -29,6 +29,9 @@ enum class Message {
     // A booklet's refusals before any page is read.
     SpreadLargerThanPaper,  // "見開きが用紙に収まりません"
     PdfPageTooSmall,        // "画像が小さすぎてPDFのページにできません"
+    // A page file of several images, refused before any page is read.
+    SeveralImages,  // "%s には複数の画像が含まれています。1ファイルに1ページにしてください": the
+                    // file
     // What a run leaves as it is, and says so.
     LeftoversKept,  // "一時ファイルに似たファイルを削除せずに残しました：%s": their names
     // The run's steps and ends.

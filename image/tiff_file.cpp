@@ -181,7 +181,7 @@ Image File::image(std::size_t maxPixelBytes) {
         const std::string count = directories >= kMostDirectoriesCounted
                                       ? "at least " + std::to_string(kMostDirectoriesCounted)
                                       : std::to_string(directories);
-        throw Failure(Reason::Unsupported,
+        throw Failure(Reason::SeveralImages,
                       "TIFF: the file holds " + count + " images; a page file holds one");
     }
     Image im;

@@ -31,6 +31,8 @@ enum class Refusal {
     // A booklet page (a spread at its own size) with a side below PDF's 3 units at the
     // booklet's resolution.
     PdfPageTooSmall,
+    // A page file holds more than one image (a TIFF of several pages): one page a file.
+    SeveralImages,
 };
 
 // The spread behind a booklet's refusal, as the page files' headers give it.
@@ -53,6 +55,7 @@ struct JoinRefusal {
     std::optional<RefusedSpread> spread;  // a booklet's refusals
     // NegativeGutter: the gutter; CreepTooWide: the widest creep this book takes.
     std::int64_t value = 0;
+    std::string page;  // SeveralImages: the listed page file
 };
 
 // The step of a spread at which a run failed.

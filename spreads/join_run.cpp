@@ -57,6 +57,21 @@ std::optional<JoinRefusal> requestRefusal(const JoinRequest& request) {
     return std::nullopt;
 }
 
+std::optional<JoinRefusal> severalImagesRefusal(const Book& book) {
+    for (std::size_t page = 0; page < book.request().pages.size(); ++page) {
+        try {
+            book.headerOrThrow(static_cast<std::int32_t>(page));
+        } catch (const Failure& f) {
+            if (f.reason() == Reason::SeveralImages)
+                return JoinRefusal{
+                    Refusal::SeveralImages, f.message(), {}, 0, book.request().pages[page]};
+        } catch (...) {
+            // Any other header that cannot be read fails its page's spread, as its read would.
+        }
+    }
+    return std::nullopt;
+}
+
 CreepCheck checkCreep(const Book& book) {
     CreepCheck check;
     const JoinRequest& request = book.request();
@@ -141,12 +156,18 @@ Message messageOf(Refusal refusal) {
             return Message::SpreadLargerThanPaper;
         case Refusal::PdfPageTooSmall:
             return Message::PdfPageTooSmall;
+        case Refusal::SeveralImages:
+            return Message::SeveralImages;
     }
     return Message::NoPages;
 }
 
+std::string refusalArgument(const JoinRefusal& refusal) {
+    return refusal.what == Refusal::SeveralImages ? refusal.page : IntToStr(refusal.value);
+}
+
 std::string refusalText(const JoinRefusal& refusal) {
-    return messageText(messageOf(refusal.what), IntToStr(refusal.value));
+    return messageText(messageOf(refusal.what), refusalArgument(refusal));
 }
 
 JoinResult runJoin(const JoinRequest& request, JoinEvents& events) {
@@ -158,6 +179,8 @@ JoinResult runJoin(const JoinRequest& request, JoinEvents& events) {
     if (std::optional<JoinRefusal> refusal = requestRefusal(request))
         return refused(std::move(*refusal));
     const Book book(request, platform::expandFullPath(request.sourceFolder));
+    if (std::optional<JoinRefusal> refusal = severalImagesRefusal(book))
+        return refused(std::move(*refusal));
     CreepCheck creep = checkCreep(book);
     if (creep.refusal) return refused(std::move(*creep.refusal));
     // A booklet's pages are settled from the page files' headers before anything is held.

@@ -42,9 +42,16 @@ struct CreepCheck {
 };
 CreepCheck checkCreep(const Book& book);
 
+// A page file that holds several images (a TIFF of many pages), found by its header: which of
+// them would be the page is not the program's to guess, so the run is refused before any page
+// is read. Reads every page's header (once: the book keeps them for the run).
+std::optional<JoinRefusal> severalImagesRefusal(const Book& book);
+
 // The refusal in the window's words.
 Message messageOf(Refusal refusal);
-// Its text, with the refusal's value where the text has a place for it.
+// What fills the place its text has for it: the page file of SeveralImages, else the value.
+std::string refusalArgument(const JoinRefusal& refusal);
+// Its text, with the refusal's argument where the text has a place for it.
 std::string refusalText(const JoinRefusal& refusal);
 
 // Checks the page list, the request and the creep, holds the destination folder (refused while

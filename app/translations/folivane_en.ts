@@ -444,6 +444,10 @@ Add %2 blank pages?</translation>
         <translation>&apos;%s&apos; is not an integer of 0 or more</translation>
     </message>
     <message>
+        <source>%s には複数の画像が含まれています。1ファイルに1ページにしてください</source>
+        <translation>%s holds more than one image: a page file holds one page</translation>
+    </message>
+    <message>
         <source>クリープはページの幅より小さくしてください</source>
         <translation>The creep must be narrower than the pages</translation>
     </message>

@@ -349,7 +349,7 @@ TEST(TiffReader, RefusesWhatItDoesNotRead) {
         bool headerToo = true;  // the directory alone shows it
     };
     const Case cases[] = {
-        {"two images", test::tiffBytes(two), Reason::Unsupported, "holds 2 images"},
+        {"two images", test::tiffBytes(two), Reason::SeveralImages, "holds 2 images"},
         {"a PNG", test::encodeToBytes(writePng, test::makeBitmap(2, 2, 24)), Reason::BadSignature,
          "not a TIFF file"},
         {"a strip beyond the end", longStrip, Reason::Truncated, "ends early", false},

@@ -241,8 +241,6 @@ TEST(TiffBook, CmykPagesStayCmyk) {
 TEST(TiffBook, PagesRefusedAreNamedAndNothingIsWritten) {
     const TiffLayout g4 =
         page(kind(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4, 1200), 1, 80, 80);
-    TiffLayout two = g4;
-    two.images = 2;
     test::Bytes cut = test::tiffBytes(g4);
     test::setTagValue(cut, TIFFTAG_STRIPBYTECOUNTS, 4000);  // the strip runs past the end
     test::Bytes huge = test::tiffBytes(g4);
@@ -255,7 +253,6 @@ TEST(TiffBook, PagesRefusedAreNamedAndNothingIsWritten) {
         const char* says;
     };
     const Case cases[] = {
-        {"two images", test::tiffBytes(two), Reason::Unsupported, "holds 2 images"},
         {"a PNG named .tif", test::encodeToBytes(writePng, test::makeBitmap(40, 40, 24)),
          Reason::BadSignature, "not a TIFF file"},
         {"a truncated strip", cut, Reason::Truncated, "ends early"},
@@ -279,6 +276,31 @@ TEST(TiffBook, PagesRefusedAreNamedAndNothingIsWritten) {
                 << result.failure->cause;
             EXPECT_TRUE(test::listDir(dest).empty());
         }
+}
+
+// A page file of several images is refused before any page is read, naming the file and its
+// images: a spread run writes nothing either, where its earlier spreads would otherwise stay.
+TEST(TiffBook, AFileOfSeveralImagesIsRefusedBeforeAnyPageIsRead) {
+    TiffLayout g4 =
+        page(kind(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4, 1200), 1, 80, 80);
+    Book book;
+    for (int p = 1; p <= 7; ++p) book.add("p" + std::to_string(p) + ".tif", test::tiffBytes(g4));
+    g4.images = 3;
+    book.add("p8.tif", test::tiffBytes(g4));
+    for (const char* format : {"png", "pdf"}) {
+        SCOPED_TRACE(format);
+        const std::string dest = book.dir.sub(std::string("out-") + format);
+        Quiet events;
+        const JoinResult result = runJoin(book.request(dest, format), events);
+        ASSERT_EQ(result.outcome, JoinOutcome::Refused);
+        EXPECT_EQ(result.refusal->what, Refusal::SeveralImages);
+        EXPECT_EQ(result.refusal->page, "p8.tif");
+        EXPECT_NE(result.refusal->cause.find("holds 3 images"), std::string::npos)
+            << result.refusal->cause;
+        EXPECT_EQ(refusalText(*result.refusal),
+                  "p8.tif には複数の画像が含まれています。1ファイルに1ページにしてください");
+        EXPECT_TRUE(test::listDir(dest).empty());
+    }
 }
 
 }  // namespace
