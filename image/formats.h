@@ -15,10 +15,13 @@
 #include "common/stop.h"
 #include "image/bitmap.h"
 #include "image/page_header.h"
-#include "image/pdf_writer.h"
 #include "image/sink.h"
 
 namespace fv {
+
+// Declared only: the table names the probe's type, and the faces that read the table need
+// nothing of the PDF writer (image/pdf_writer.h defines it).
+struct PdfPassThrough;
 
 // Bytes a spread or booklet file gathers before one write call: large enough that a spread
 // costs a handful of calls. A format's row may ask for less (ImageFormat::writeBlock).
