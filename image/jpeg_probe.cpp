@@ -99,7 +99,16 @@ std::optional<PdfPassThrough> jpegForPdf(std::span<const std::uint8_t> file,
     // reader makes it, since other decoders fill it otherwise.
     JpegReadOptions options;
     options.stop = stop;
-    if (checkJpegData(file, options) != PageDamage::None) return std::nullopt;
+    try {
+        if (checkJpegData(file, options) != PageDamage::None) return std::nullopt;
+    } catch (const Failure& f) {
+        if (f.reason() == Reason::Interrupted || f.reason() == Reason::OutOfMemory) throw;
+        // The check reads every scan where the reader may stop once its rows are out (a scan
+        // whose sampling libjpeg refuses after the last one it needs): only the reader's own
+        // refusal fails the page, anything it reads is decoded as it reads it.
+        readJpeg(file, options);
+        return std::nullopt;
+    }
 
     if (h.profileSize > 0 && h.profileSize <= kMaxProfileBytes) {
         const std::span<const std::uint8_t> profile(h.profile, h.profileSize);
