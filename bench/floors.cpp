@@ -552,6 +552,15 @@ int tiffMap(thandle_t, void**, toff_t*) {
 }
 void tiffUnmap(thandle_t, void*, toff_t) {}
 
+void skipRuns(unsigned char*, std::uint32_t*, std::uint32_t*, std::uint32_t) {}
+
+TIFF* openTiff(TiffMemory& memory) {
+    TIFF* t = TIFFClientOpen("floor", "rm", &memory, tiffRead, tiffWrite, tiffSeek, tiffClose,
+                             tiffSize, tiffMap, tiffUnmap);
+    if (t == nullptr) die("not a TIFF");
+    return t;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encodeG4Tiff(const fv::Bitmap& bilevel, int dpi) {
@@ -594,9 +603,7 @@ std::vector<std::uint8_t> encodeG4Tiff(const fv::Bitmap& bilevel, int dpi) {
 
 RawImage floorReadTiff(std::span<const std::uint8_t> file) {
     TiffMemory memory{file};
-    TIFF* t = TIFFClientOpen("floor", "rm", &memory, tiffRead, tiffWrite, tiffSeek, tiffClose,
-                             tiffSize, tiffMap, tiffUnmap);
-    if (t == nullptr) die("not a TIFF");
+    TIFF* t = openTiff(memory);
     std::uint32_t w = 0, h = 0;
     std::uint16_t bits = 0;
     TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
@@ -618,6 +625,19 @@ RawImage floorReadTiff(std::span<const std::uint8_t> file) {
     }
     TIFFClose(t);
     return raw;
+}
+
+std::uint32_t floorCheckTiff(std::span<const std::uint8_t> file) {
+    TiffMemory memory{file};
+    TIFF* t = openTiff(memory);
+    std::uint32_t h = 0;
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    TIFFSetField(t, TIFFTAG_FAXFILLFUNC, &skipRuns);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize(t)));
+    for (std::uint32_t y = 0; y < h; ++y)
+        if (TIFFReadScanline(t, row.data(), y, 0) != 1) die("TIFF row");
+    TIFFClose(t);
+    return h;
 }
 
 }  // namespace fvbench

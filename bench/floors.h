@@ -69,6 +69,11 @@ std::vector<std::uint8_t> encodeG4Tiff(const fv::Bitmap& bilevel, int dpi);
 // of packed bits as the file holds them (channels 1; the photometric is not applied).
 RawImage floorReadTiff(std::span<const std::uint8_t> file);
 
+// The booklet PDF's floor of a one-image 1-bit fax TIFF already read: libtiff decodes every row
+// into one reused row, its fill function a no-op (the codes read and every row's length checked,
+// no bits set), as the PDF's check must. Returns the rows decoded.
+std::uint32_t floorCheckTiff(std::span<const std::uint8_t> file);
+
 // A BMP file (info header, bottom-up) of a 24 bpp or 8 bpp bitmap, for page files while our
 // writer is not there.
 std::vector<std::uint8_t> floorEncodeBmp(const fv::Bitmap& bitmap);

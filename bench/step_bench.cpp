@@ -591,25 +591,28 @@ int bookFloor(const fs::path& dir) {
     return 0;
 }
 
-// The booklet PDF's floor over the page files of `dir` (every .png or .jpg): each file read
-// from the file system and its data decoded as far as the PDF's checks must (floorPdfPage),
-// on one core; printed with the two-core floor.
+// The booklet PDF's floor over the page files of `dir` (every .png, .jpg or .tif): each file
+// read from the file system and its data decoded as far as the PDF's checks must (floorPdfPage,
+// floorCheckTiff), on one core; printed with the two-core floor.
 int pdfFloor(const fs::path& dir) {
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(dir)) {
         const std::string ext = e.path().extension().string();
-        if (ext == ".png" || ext == ".jpg") files.push_back(e.path());
+        if (ext == ".png" || ext == ".jpg" || ext == ".tif") files.push_back(e.path());
     }
     std::sort(files.begin(), files.end());
     if (files.empty()) {
-        std::fprintf(stderr, "pdf floor: no .png or .jpg pages in %s\n", dir.c_str());
+        std::fprintf(stderr, "pdf floor: no .png, .jpg or .tif pages in %s\n", dir.c_str());
         return 2;
     }
     double readMs = 0, checkMs = 0;
     for (const fs::path& file : files) {
         Bytes bytes;
         readMs += timeMs([&] { bytes = readFile(file); });
-        checkMs += timeMs([&] { floorPdfPage(bytes, file.extension() == ".png"); });
+        if (file.extension() == ".tif")
+            checkMs += timeMs([&] { floorCheckTiff(bytes); });
+        else
+            checkMs += timeMs([&] { floorPdfPage(bytes, file.extension() == ".png"); });
     }
     const double total = (readMs + checkMs) / 1000;
     std::printf("pdf floor over %zu pages: read %.2f s, inflate or decode %.2f s, total %.2f s\n",

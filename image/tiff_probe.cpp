@@ -15,6 +15,11 @@ namespace {
 // Rows decoded between two questions to the run's stop.
 constexpr std::uint32_t kRowsPerStopCheck = 64;
 
+// libtiff's fax decoder hands each decoded row to a fill function as its runs. The check needs
+// the decoding (every code read, every row's length and end checked, libtiff's errors and
+// warnings) but not the row's bits: setting bits is about a third of the decoder's time.
+void skipRuns(unsigned char*, std::uint32_t*, std::uint32_t*, std::uint32_t) {}
+
 // Whether the image is one block: one strip of every row, or one tile the image's size (a
 // larger tile codes columns or rows beyond the image, which the PDF would draw).
 bool oneBlock(TIFF* t, const tiff::Image& im) {
@@ -102,6 +107,7 @@ std::optional<PdfPassThrough> tiffForPdf(std::span<const std::uint8_t> bytes,
 
     // Decoded once to check it, as the reader would: data that ends before the image's rows,
     // or lines of the wrong length, fail here as they would there.
+    if (fax) TIFFSetField(t, TIFFTAG_FAXFILLFUNC, &skipRuns);
     {
         std::vector<std::uint8_t> block(im.blockBytes);
         const std::uint32_t blocks = im.tiled ? 1 : im.height;

@@ -475,7 +475,17 @@ TEST(TiffProbe, RefusesAsTheReaderDoes) {
     test::Bytes damaged =
         test::tiffBytes(withSamples(layout(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4)));
     test::setTagValue(damaged, TIFFTAG_STRIPBYTECOUNTS, 3);  // the data ends before the rows do
-    for (const test::Bytes& file : {test::tiffBytes(two), damaged}) {
+    // Fax data of its full length whose codes turn to zeros halfway: only decoding sees it.
+    const auto spoiled = [](std::uint16_t compression) {
+        test::Bytes file =
+            test::tiffBytes(withSamples(layout(PHOTOMETRIC_MINISWHITE, 1, 1, compression)));
+        const std::size_t offset = test::tagValue(file, TIFFTAG_STRIPOFFSETS);
+        const std::size_t count = test::tagValue(file, TIFFTAG_STRIPBYTECOUNTS);
+        for (std::size_t i = count / 2; i < count; ++i) file.at(offset + i) = 0;
+        return file;
+    };
+    for (const test::Bytes& file : {test::tiffBytes(two), damaged, spoiled(COMPRESSION_CCITTFAX4),
+                                    spoiled(COMPRESSION_CCITTFAX3)}) {
         Reason probe = Reason::Internal, reader = Reason::Internal;
         try {
             tiffForPdf(file, {});
