@@ -48,6 +48,8 @@ depends=$(dpkg-deb --field "$deb" Depends)
 # Qt's own texts (the standard buttons, the folder picker) in the window's Japanese.
 [[ $depends == *qt6-translations-l10n* ]] ||
     fail "Depends lacks qt6-translations-l10n: '$depends'"
+# Printing loads libcups when asked, so no binary names it.
+[[ $depends == *libcups2* ]] || fail "Depends lacks libcups2: '$depends'"
 [ ! -e "$root/usr/share/folivane/translations" ] ||
     fail "the window's translations are built into it, not installed beside it"
 
