@@ -49,7 +49,13 @@ void onMessage(j_common_ptr cinfo, int level) {
     if (code == JWRN_HIT_MARKER && cinfo->is_decompressor &&
         reinterpret_cast<j_decompress_ptr>(cinfo)->unread_marker == kEndOfImage)
         code = JWRN_JPEG_EOF;
-    if (errors.damage == 0 && damagedData(code)) errors.damage = code;
+    if (errors.damage == 0 && damagedData(code)) {
+        errors.damage = code;
+        if (errors.stopAtDamage) {
+            errors.stoppedAtDamage = true;
+            std::longjmp(errors.jump, 1);
+        }
+    }
 }
 
 void onOutput(j_common_ptr) {}

@@ -25,6 +25,10 @@ struct JpegErrors {
     // ending early), which it still decoded, filling what it could not read; 0 for none. A
     // scan cut short by the end-of-image marker counts as JWRN_JPEG_EOF.
     int damage;
+    // Leave libjpeg at the first damage, as at an error, with `stoppedAtDamage` set: for a check
+    // that only needs to know there is some (the rest would be filled, perhaps gigabytes of it).
+    bool stopAtDamage;
+    bool stoppedAtDamage;
     char message[JMSG_LENGTH_MAX];
 };
 

@@ -126,7 +126,7 @@ bool decode(Decoder* d, long maxMemory, JSAMPROW* rows, JDIMENSION width, JDIMEN
 // single-scan file, which a read decodes a row of blocks at a time, at an eighth of its size
 // into one row (DC-only inverse DCT), so that its coefficients are never all held.
 bool decodeSmall(Decoder* d, long maxMemory) {
-    if (setjmp(d->errors.jump)) return false;
+    if (setjmp(d->errors.jump)) return d->errors.stoppedAtDamage;
     j_decompress_ptr cinfo = &d->cinfo;
     cinfo->mem->max_memory_to_use = maxMemory;
     if (cinfo->progressive_mode || cinfo->comps_in_scan != cinfo->num_components) {
@@ -335,6 +335,8 @@ PageDamage checkJpegData(std::span<const std::uint8_t> bytes, const JpegReadOpti
     start(d, bytes, options);
     const Cost cost = costOf(d.cinfo);
     checkReadCost("JPEG", checkedAdd(cost.pageBytes, cost.coefficientBytes), options.maxPixelBytes);
+    // Damage is the reader's to fill: the check has its answer at the first.
+    d.errors.stopAtDamage = true;
     // libjpeg may take what a read's page would leave it, as in readJpeg.
     const std::size_t left = std::max<std::size_t>(options.maxPixelBytes - cost.pageBytes, 1);
     if (!decodeSmall(&d, static_cast<long>(std::min<std::size_t>(left, LONG_MAX))))

@@ -48,7 +48,7 @@ Bitmap readJpeg(std::span<const std::uint8_t> bytes, const JpegReadOptions& opti
 // of its size (libjpeg's DC-only inverse DCT, grey output for YCbCr) into one row: what a read
 // would meet, at a small part of its time and without the page's pixels. Throws Failure as
 // readJpeg would (its limits and stop included); returns what was wrong with data that still
-// decodes.
+// decodes, as soon as it meets it (what libjpeg would then fill, or refuse, is a read's to find).
 PageDamage checkJpegData(std::span<const std::uint8_t> bytes, const JpegReadOptions& options = {});
 
 // The page's size and the bytes a read of the file holds at its peak, from the markers up to the
