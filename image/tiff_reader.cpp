@@ -253,52 +253,50 @@ void setPixel(Bitmap& b, std::int32_t x, std::int32_t y, std::uint32_t v) {
     }
 }
 
-// The stored page as a viewer shows it: shown pixel (X, Y) is stored pixel (x, y).
+// Where shown pixel (X, Y) is stored: x = x0 + X * xX + Y * xY, y = y0 + X * yX + Y * yY.
+struct StoredAt {
+    std::int32_t x0, xX, xY;
+    std::int32_t y0, yX, yY;
+};
+
+// The orientation tag's eight ways a stored image of w x h is shown, as where each shown pixel
+// comes from: 2 to 4 mirror it, 5 to 8 also swap its rows and columns.
+StoredAt storedAt(int orientation, std::int32_t w, std::int32_t h) {
+    switch (orientation) {
+        case 2:
+            return {w - 1, -1, 0, 0, 0, 1};
+        case 3:
+            return {w - 1, -1, 0, h - 1, 0, -1};
+        case 4:
+            return {0, 1, 0, h - 1, 0, -1};
+        case 5:
+            return {0, 0, 1, 0, 1, 0};
+        case 6:
+            return {0, 0, 1, h - 1, -1, 0};
+        case 7:
+            return {w - 1, 0, -1, h - 1, -1, 0};
+        case 8:
+            return {w - 1, 0, -1, 0, 1, 0};
+        default:
+            return {0, 1, 0, 0, 0, 1};
+    }
+}
+
+// The stored page as a viewer shows it.
 Bitmap turned(const Bitmap& stored, int orientation, const StopQuery& stop) {
-    const std::int32_t w = stored.width, h = stored.height;
     Bitmap page;
     page.format = stored.format;
     if (orientation >= 5)
-        allocatePixels(page, h, w, stored.format.bpp);
+        allocatePixels(page, stored.height, stored.width, stored.format.bpp);
     else
-        allocatePixels(page, w, h, stored.format.bpp);
+        allocatePixels(page, stored.width, stored.height, stored.format.bpp);
     std::memset(page.pixels.get(), 0, page.byteSize());
+    const StoredAt at = storedAt(orientation, stored.width, stored.height);
     for (std::int32_t Y = 0; Y < page.height; ++Y) {
         if (Y % 256 == 0) throwIfStopped(stop, "TIFF");
-        for (std::int32_t X = 0; X < page.width; ++X) {
-            std::int32_t x = X, y = Y;
-            switch (orientation) {
-                case 2:
-                    x = w - 1 - X;
-                    break;
-                case 3:
-                    x = w - 1 - X;
-                    y = h - 1 - Y;
-                    break;
-                case 4:
-                    y = h - 1 - Y;
-                    break;
-                case 5:
-                    x = Y;
-                    y = X;
-                    break;
-                case 6:
-                    x = Y;
-                    y = h - 1 - X;
-                    break;
-                case 7:
-                    x = w - 1 - Y;
-                    y = h - 1 - X;
-                    break;
-                case 8:
-                    x = w - 1 - Y;
-                    y = X;
-                    break;
-                default:
-                    break;
-            }
+        std::int32_t x = at.x0 + Y * at.xY, y = at.y0 + Y * at.yY;
+        for (std::int32_t X = 0; X < page.width; ++X, x += at.xX, y += at.yX)
             setPixel(page, X, Y, pixelAt(stored, x, y));
-        }
     }
     return page;
 }
