@@ -13,6 +13,7 @@
 
 #include "common/failure.h"
 #include "image/jpeg_errors.h"
+#include "image/pixel_kernels.h"
 
 namespace fv {
 namespace {
@@ -263,13 +264,7 @@ Cost costOf(const jpeg_decompress_struct& cinfo) {
 
 // c, m, y, k (Adobe's inverted samples) to blue, green, red, 255 in place.
 void cmykToBgrx(std::uint8_t* p, std::int32_t width) {
-    for (std::int32_t x = 0; x < width; ++x, p += 4) {
-        const unsigned c = p[0], m = p[1], y = p[2], k = p[3];
-        p[0] = static_cast<std::uint8_t>(y * k / 255);
-        p[1] = static_cast<std::uint8_t>(m * k / 255);
-        p[2] = static_cast<std::uint8_t>(c * k / 255);
-        p[3] = 255;
-    }
+    for (std::int32_t x = 0; x < width; ++x, p += 4) pixel::paperToBgrx(p[0], p[1], p[2], p[3], p);
 }
 
 }  // namespace

@@ -15,9 +15,14 @@
 #include "common/failure.h"
 #include "image/byte_order.h"
 #include "image/pixel_format.h"
+#include "image/pixel_kernels.h"
 
 namespace fv {
 namespace {
+
+using pixel::getIndex;
+using pixel::putIndex;
+using pixel::withIndexDepth;
 
 // Pixels pass between formats as 4 bytes each, blue, green, red, fourth byte: the layout of a
 // plain 32 bpp row, so that format converts to and from it by memcpy.
@@ -41,43 +46,6 @@ Kind kindOf(const Bitmap& b) {
             return isPlainBgrx(b) ? Kind::Bgra32 : Kind::Masked32;
         default:
             throw Failure(Reason::Unsupported, "unsupported bits per pixel");
-    }
-}
-
-// Calls f(std::integral_constant<int, bpp>{}) for an indexed depth (1, 4 or 8), so that the
-// kernel it picks is made for that depth.
-template <typename F>
-decltype(auto) withIndexDepth(int bpp, F&& f) {
-    switch (bpp) {
-        case 1:
-            return f(std::integral_constant<int, 1>{});
-        case 4:
-            return f(std::integral_constant<int, 4>{});
-        default:
-            return f(std::integral_constant<int, 8>{});
-    }
-}
-
-template <int Bpp>
-inline unsigned getIndex(const std::uint8_t* row, std::int32_t x) {
-    if constexpr (Bpp == 8) {
-        return row[x];
-    } else {
-        constexpr int kPerByte = 8 / Bpp;
-        const int shift = (kPerByte - 1 - x % kPerByte) * Bpp;
-        return (row[x / kPerByte] >> shift) & ((1u << Bpp) - 1);
-    }
-}
-
-template <int Bpp>
-inline void putIndex(std::uint8_t* row, std::int32_t x, unsigned v) {
-    if constexpr (Bpp == 8) {
-        row[x] = static_cast<std::uint8_t>(v);
-    } else {
-        constexpr int kPerByte = 8 / Bpp;
-        const int shift = (kPerByte - 1 - x % kPerByte) * Bpp;
-        std::uint8_t& byte = row[x / kPerByte];
-        byte = static_cast<std::uint8_t>((byte & ~(((1u << Bpp) - 1) << shift)) | (v << shift));
     }
 }
 

@@ -18,6 +18,7 @@
 #include "common/checked.h"
 #include "common/failure.h"
 #include "image/byte_order.h"
+#include "image/pixel_kernels.h"
 #include "image/png_chunks.h"
 #include "image/png_format.h"
 #include "image/png_unfilter.h"
@@ -163,10 +164,7 @@ bool rgbRow<1, false>(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t 
     return true;
 }
 
-// Colour c over black at opacity a, rounded to nearest.
-inline std::uint8_t overBlack(unsigned c, unsigned a) {
-    return static_cast<std::uint8_t>((c * a + 127) / 255);
-}
+using pixel::overBlack;
 
 // Grey with alpha blends the grey sample itself: the gamma table is not applied.
 template <int Step>
@@ -443,10 +441,7 @@ struct ImageStream {
 
     // Zeroes the bits past the last pixel so equal images give equal bitmaps.
     void clearPadding(std::uint8_t* out) const {
-        const std::size_t bits = std::size_t(page->width) * page->format.bpp;
-        const std::size_t used = (bits + 7) / 8;
-        if (bits % 8) out[used - 1] &= static_cast<std::uint8_t>(0xFF00 >> (bits % 8));
-        std::memset(out + used, 0, page->stride - used);
+        pixel::clearPadding(out, page->width, page->format.bpp, page->stride);
     }
 
     // Places a converted pass row at its pixels; the page was zeroed for this.

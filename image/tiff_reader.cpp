@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "image/pixel_kernels.h"
 #include "image/tiff_file.h"
 
 namespace fv {
 namespace {
 
+using pixel::overBlack;
 using tiff::Image;
 using tiff::Kind;
 
@@ -38,10 +40,6 @@ inline unsigned sample(const std::uint8_t* src, std::size_t i) {
     } else {
         return src[i];
     }
-}
-
-inline std::uint8_t overBlack(unsigned c, unsigned a) {
-    return static_cast<std::uint8_t>((c * a + 127) / 255);
 }
 
 void bytesRow(const Image& im, const std::uint8_t* src, std::uint8_t* dst, std::uint32_t count) {
@@ -126,13 +124,8 @@ void rgbAlphaRow(const Image& im, const std::uint8_t* src, std::uint8_t* dst, st
 // paper left by its ink times the paper left by black.
 void cmykRow(const Image& im, const std::uint8_t* src, std::uint8_t* dst, std::uint32_t count) {
     const auto n = static_cast<std::size_t>(im.samples);
-    for (std::uint32_t x = 0; x < count; ++x, src += n, dst += 4) {
-        const unsigned c = 255u - src[0], m = 255u - src[1], y = 255u - src[2], k = 255u - src[3];
-        dst[0] = static_cast<std::uint8_t>(y * k / 255);
-        dst[1] = static_cast<std::uint8_t>(m * k / 255);
-        dst[2] = static_cast<std::uint8_t>(c * k / 255);
-        dst[3] = 255;
-    }
+    for (std::uint32_t x = 0; x < count; ++x, src += n, dst += 4)
+        pixel::paperToBgrx(255u - src[0], 255u - src[1], 255u - src[2], 255u - src[3], dst);
 }
 
 ConvertRow converterFor(const Image& im) {
@@ -206,51 +199,8 @@ void setFormat(tiff::File& file, const Image& im, Bitmap& page) {
 // Zeroes every row's bits after its last pixel, so that the page's bytes depend on its pixels
 // alone.
 void cleanPadding(Bitmap& page) {
-    const std::size_t bits = static_cast<std::size_t>(page.width) * page.format.bpp;
-    const std::size_t whole = bits / 8;
-    const unsigned partial = bits % 8;
-    for (std::int32_t y = 0; y < page.height; ++y) {
-        std::uint8_t* row = page.row(y);
-        std::size_t from = whole;
-        if (partial != 0) row[from++] &= static_cast<std::uint8_t>(0xFF00u >> partial);
-        std::memset(row + from, 0, page.stride - from);
-    }
-}
-
-// A pixel's bits (an index, or the bytes of a colour) at any depth.
-std::uint32_t pixelAt(const Bitmap& b, std::int32_t x, std::int32_t y) {
-    const std::uint8_t* row = b.row(y);
-    switch (b.format.bpp) {
-        case 1:
-            return (row[x / 8] >> (7 - x % 8)) & 1;
-        case 4:
-            return (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 15;
-        default: {
-            std::uint32_t v = 0;
-            std::memcpy(&v, row + static_cast<std::size_t>(x) * (b.format.bpp / 8),
-                        b.format.bpp / 8);
-            return v;
-        }
-    }
-}
-
-void setPixel(Bitmap& b, std::int32_t x, std::int32_t y, std::uint32_t v) {
-    std::uint8_t* row = b.row(y);
-    switch (b.format.bpp) {
-        case 1: {
-            const auto bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
-            row[x / 8] = static_cast<std::uint8_t>(v ? row[x / 8] | bit : row[x / 8] & ~bit);
-            break;
-        }
-        case 4: {
-            const int shift = x % 2 == 0 ? 4 : 0;
-            row[x / 2] = static_cast<std::uint8_t>((row[x / 2] & ~(15 << shift)) | (v << shift));
-            break;
-        }
-        default:
-            std::memcpy(row + static_cast<std::size_t>(x) * (b.format.bpp / 8), &v,
-                        b.format.bpp / 8);
-    }
+    for (std::int32_t y = 0; y < page.height; ++y)
+        pixel::clearPadding(page.row(y), page.width, page.format.bpp, page.stride);
 }
 
 // Where shown pixel (X, Y) is stored: x = x0 + X * xX + Y * xY, y = y0 + X * yX + Y * yY.
@@ -292,11 +242,31 @@ Bitmap turned(const Bitmap& stored, int orientation, const StopQuery& stop) {
         allocatePixels(page, stored.width, stored.height, stored.format.bpp);
     std::memset(page.pixels.get(), 0, page.byteSize());
     const StoredAt at = storedAt(orientation, stored.width, stored.height);
-    for (std::int32_t Y = 0; Y < page.height; ++Y) {
-        if (Y % 256 == 0) throwIfStopped(stop, "TIFF");
-        std::int32_t x = at.x0 + Y * at.xY, y = at.y0 + Y * at.yY;
-        for (std::int32_t X = 0; X < page.width; ++X, x += at.xX, y += at.yX)
-            setPixel(page, X, Y, pixelAt(stored, x, y));
+    // The pixel's depth chosen once: an index below 8 bits, or 1 to 4 whole bytes.
+    const auto turnRows = [&](auto copyPixel) {
+        for (std::int32_t Y = 0; Y < page.height; ++Y) {
+            if (Y % 256 == 0) throwIfStopped(stop, "TIFF");
+            std::uint8_t* dst = page.row(Y);
+            std::int32_t x = at.x0 + Y * at.xY, y = at.y0 + Y * at.yY;
+            for (std::int32_t X = 0; X < page.width; ++X, x += at.xX, y += at.yX)
+                copyPixel(dst, X, stored.row(y), x);
+        }
+    };
+    if (stored.format.bpp < 8) {
+        pixel::withIndexDepth(stored.format.bpp, [&](auto bpp) {
+            constexpr int kBpp = decltype(bpp)::value;
+            turnRows(
+                [](std::uint8_t* dst, std::int32_t X, const std::uint8_t* src, std::int32_t x) {
+                    pixel::putIndex<kBpp>(dst, X, pixel::getIndex<kBpp>(src, x));
+                });
+        });
+    } else {
+        const auto bytes = static_cast<std::size_t>(stored.format.bpp / 8);
+        turnRows(
+            [bytes](std::uint8_t* dst, std::int32_t X, const std::uint8_t* src, std::int32_t x) {
+                std::memcpy(dst + static_cast<std::size_t>(X) * bytes,
+                            src + static_cast<std::size_t>(x) * bytes, bytes);
+            });
     }
     return page;
 }
