@@ -11,8 +11,7 @@
 #include "common/failure.h"
 #include "fuzz/fuzz_support.h"
 #include "image/formats.h"
-#include "image/jpeg_probe.h"
-#include "image/png_probe.h"
+#include "image/pdf_writer.h"
 
 namespace {
 
@@ -20,15 +19,6 @@ namespace {
 // whose decoding takes seconds, which is right but too slow to fuzz. A stopped call proves
 // nothing and is passed over.
 constexpr int kFuzzQuestions = 2000;
-
-using Probe = std::optional<fv::PdfPassThrough> (*)(std::span<const std::uint8_t>,
-                                                    const fv::StopQuery&);
-
-Probe probeOf(const fv::ImageFormat& format) {
-    if (format.extension == ".png") return fv::pngForPdf;
-    if (format.extension == ".jpg") return fv::jpegForPdf;
-    return nullptr;
-}
 
 struct Outcome {
     std::optional<fv::Failure> failure;
@@ -51,7 +41,7 @@ void check(const fv::ImageFormat& format, std::span<const std::uint8_t> file) {
     const fv::StopQuery stop = [&questions] { return ++questions > kFuzzQuestions; };
     Outcome probed;
     std::optional<fv::PdfPassThrough> carried;
-    if (const Probe probe = probeOf(format)) {
+    if (const fv::PdfPassThroughProbe probe = format.pdfPassThrough) {
         try {
             carried = probe(file, stop);
         } catch (const fv::Failure& f) {

@@ -16,6 +16,7 @@
 #include "common/decimal.h"
 #include "common/failure.h"
 #include "common/utf.h"
+#include "image/byte_order.h"
 
 namespace fv {
 namespace {
@@ -263,16 +264,13 @@ int iccProfileComponents(std::span<const std::uint8_t> profile) {
     const auto text = [&](std::size_t at) {
         return std::string_view(reinterpret_cast<const char*>(profile.data()) + at, 4);
     };
-    const auto be32 = [&](std::size_t at) {
-        return std::uint32_t{profile[at]} << 24 | std::uint32_t{profile[at + 1]} << 16 |
-               std::uint32_t{profile[at + 2]} << 8 | profile[at + 3];
-    };
-    if (be32(0) != profile.size() || text(36) != "acsp") return 0;
-    const std::uint64_t tags = be32(kHeader);
+    const auto word = [&](std::size_t at) { return be32(profile.data() + at); };
+    if (word(0) != profile.size() || text(36) != "acsp") return 0;
+    const std::uint64_t tags = word(kHeader);
     if (tags == 0 || tags > (profile.size() - kHeader - 4) / kTagEntry) return 0;
     for (std::uint64_t i = 0; i < tags; ++i) {
         const std::size_t entry = kHeader + 4 + static_cast<std::size_t>(i) * kTagEntry;
-        const std::uint64_t offset = be32(entry + 4), size = be32(entry + 8);
+        const std::uint64_t offset = word(entry + 4), size = word(entry + 8);
         if (offset < kHeader || offset + size > profile.size()) return 0;
     }
     if (text(16) == "GRAY") return 1;

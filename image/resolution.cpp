@@ -23,13 +23,8 @@ constexpr std::size_t kJfifDensityEnd = 14;
 constexpr std::uint8_t kJfifDotsPerInch = 1;
 constexpr std::uint8_t kJfifDotsPerCm = 2;
 
-// Per metre: x 0.0254 = x 254 / 10000. Per centimetre: x 2.54 = x 254 / 100.
-std::optional<int> perMetre(std::uint64_t dots) {
-    return wholeDpi(dots, 254, 10000);
-}
-
-}  // namespace
-
+// `dots` x numerator / denominator as whole dots per inch, rounded half up, in exact integer
+// arithmetic (11811 per metre is 300 dpi, 299.9994); nothing when that is 0.
 std::optional<int> wholeDpi(std::uint64_t dots, std::uint64_t numerator,
                             std::uint64_t denominator) {
     const std::uint64_t dpi = (dots * numerator + denominator / 2) / denominator;
@@ -37,6 +32,13 @@ std::optional<int> wholeDpi(std::uint64_t dots, std::uint64_t numerator,
         return std::nullopt;
     return static_cast<int>(dpi);
 }
+
+// Per metre: x 0.0254 = x 254 / 10000. Per centimetre: x 2.54 = x 254 / 100.
+std::optional<int> perMetre(std::uint64_t dots) {
+    return wholeDpi(dots, 254, 10000);
+}
+
+}  // namespace
 
 std::optional<int> pngStoredDpi(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < sizeof png::kSignature ||

@@ -21,8 +21,4 @@ std::optional<int> pngStoredDpi(std::span<const std::uint8_t> bytes);
 std::optional<int> jpegStoredDpi(std::span<const std::uint8_t> bytes);
 std::optional<int> bmpStoredDpi(std::span<const std::uint8_t> bytes);
 
-// `dots` x numerator / denominator as whole dots per inch, rounded half up, in exact integer
-// arithmetic (11811 per metre is 300 dpi, 299.9994); nothing when that is 0.
-std::optional<int> wholeDpi(std::uint64_t dots, std::uint64_t numerator, std::uint64_t denominator);
-
 }  // namespace fv

@@ -310,7 +310,6 @@ Image File::image(std::size_t maxPixelBytes) {
 
     const std::size_t page =
         checkedMul(rowStride(static_cast<std::int32_t>(im.width), im.pageBpp), im.height);
-    im.pageBytes = page;
     im.decodeBytes = checkedAdd(checkedAdd(page, im.blockBytes), im.turned() ? page : 0);
     checkReadCost("TIFF", im.decodeBytes, maxPixelBytes);
     return im;

@@ -56,7 +56,6 @@ struct Image {
     std::size_t blockBytes = 0;      // a decoded tile's or row's bytes
     std::uint32_t rowsPerStrip = 0;  // strips: the RowsPerStrip tag, at most the height
     int pageBpp = 24;                // the page bitmap's bits per pixel
-    std::size_t pageBytes = 0;       // the page bitmap, turned where the orientation says so
     std::size_t decodeBytes = 0;     // the page, one decoded block, and a turned copy
 
     bool turned() const { return orientation != 1; }
