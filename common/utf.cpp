@@ -1,6 +1,8 @@
 // Cutting and decoding of UTF-8 text: see utf.h.
 #include "common/utf.h"
 
+#include <algorithm>
+
 namespace fv {
 
 std::string utf8Prefix(std::string_view utf8, std::size_t limit) {
@@ -33,6 +35,12 @@ Utf8Sequence utf8SequenceAt(std::string_view utf8, std::size_t at) {
     }
     if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
     return {length, code};
+}
+
+bool sameAsciiWordAnyCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace fv

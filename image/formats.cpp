@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/utf.h"
 #include "image/bmp_reader.h"
 #include "image/bmp_writer.h"
 #include "image/jpeg_probe.h"
@@ -97,12 +98,6 @@ constexpr std::array<ImageFormat, 5> kFormats{{
     },
 }};
 
-bool sameWordAnyCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 template <typename Matches>
 const ImageFormat* find(Matches matches) {
     const auto it = std::find_if(kFormats.begin(), kFormats.end(), matches);
@@ -123,7 +118,7 @@ const ImageFormat* formatByExtension(std::string_view extension) {
 }
 
 const ImageFormat* formatByWord(std::string_view word) {
-    return find([&](const ImageFormat& f) { return sameWordAnyCase(f.word, word); });
+    return find([&](const ImageFormat& f) { return sameAsciiWordAnyCase(f.word, word); });
 }
 
 std::vector<std::string_view> pageExtensions() {

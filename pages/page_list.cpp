@@ -35,11 +35,11 @@ bool isNearMiss(const std::string& name) {
     std::string extension = extensionOf(name);
     for (char& c : extension)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (const ImageFormat* format = formatByExtension(extension); format && readsPages(*format))
+        return true;
     const auto formats = imageFormats();
     return std::any_of(formats.begin(), formats.end(), [&](const ImageFormat& f) {
-        return readsPages(f) && (extension == f.extension ||
-                                 (!f.alsoExtension.empty() && extension == f.alsoExtension) ||
-                                 (!f.otherSpelling.empty() && extension == f.otherSpelling));
+        return readsPages(f) && !f.otherSpelling.empty() && extension == f.otherSpelling;
     });
 }
 

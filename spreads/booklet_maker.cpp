@@ -234,10 +234,8 @@ class BookletMaker {
             if (!budget_.take(cost)) {
                 if (readers_.inFlight() > 0) break;
                 track_.doing(FailedStep::Memory);
-                throw Failure(Reason::TooLarge,
-                              "page " + book_.pageName(page) + " needs " + megabytes(cost) +
-                                  " at once, more than the run's memory budget of " +
-                                  megabytes(budget_.total()));
+                throw beyondBudget("page " + book_.pageName(page) + " needs", cost,
+                                   budget_.total());
             }
             readers_.submit(std::make_unique<BookletPageJob>(book_.pageName(page),
                                                              book_.sourceFolder(), booklet_->path(),

@@ -70,7 +70,7 @@ std::vector<SpreadSize> spreadSizes(const Book& book) {
 }
 
 // The largest factor at which the spread and `reach` points around it fit on the paper.
-double fitFactor(const SpreadSize& s, Paper paper, std::int32_t dpi, double reach) {
+double factorOf(const SpreadSize& s, Paper paper, std::int32_t dpi, double reach) {
     return scaleToFit(paper, s.width, s.height, dpi, reach);
 }
 
@@ -80,7 +80,7 @@ const SpreadSize* largest(const std::vector<SpreadSize>& spreads, Paper paper, s
     const SpreadSize* found = nullptr;
     for (const SpreadSize& s : spreads)
         if (found == nullptr ||
-            fitFactor(s, paper, dpi, reach) < fitFactor(*found, paper, dpi, reach))
+            factorOf(s, paper, dpi, reach) < factorOf(*found, paper, dpi, reach))
             found = &s;
     return found;
 }
@@ -150,7 +150,7 @@ std::variant<BookletPlan, JoinRefusal> planBooklet(const Book& book) {
     const BookletPaper& paper = *settings.paper;
     plan.layout.paper = paper.size;
     const SpreadSize* tightest = largest(spreads, paper.size, dpi, 0);
-    const double factor = tightest ? fitFactor(*tightest, paper.size, dpi, 0) : 1;
+    const double factor = tightest ? factorOf(*tightest, paper.size, dpi, 0) : 1;
     if (factor < 1 - kSlack && !paper.fit)
         return refusal(Refusal::SpreadLargerThanPaper, request, *tightest, dpi);
 
@@ -161,8 +161,8 @@ std::variant<BookletPlan, JoinRefusal> planBooklet(const Book& book) {
         // With marks, the spreads are fitted with the marks' margin around them, where the
         // paper has room for the marks at all.
         const SpreadSize* withMarks = marks ? largest(spreads, paper.size, dpi, reach) : nullptr;
-        const double marked = withMarks ? fitFactor(*withMarks, paper.size, dpi, reach) : 1;
-        scale = std::min(1.0, marks && marked > 0 ? marked : factor);
+        const double marked = withMarks ? factorOf(*withMarks, paper.size, dpi, reach) : 1;
+        scale = fittedScale(factor, marked, marks);
         plan.start.fitScale = scale;
     }
     if (marks) {

@@ -71,4 +71,10 @@ std::string megabytes(std::uint64_t bytes) {
            IntToStr(static_cast<std::int64_t>(tenths % 10)) + " MB";
 }
 
+Failure beyondBudget(const std::string& needs, std::uint64_t cost, std::uint64_t budget) {
+    return Failure(Reason::TooLarge, needs + " " + megabytes(cost) +
+                                         " at once, more than the run's memory budget of " +
+                                         megabytes(budget));
+}
+
 }  // namespace fv

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/failure.h"
 #include "spreads/book.h"
 #include "spreads/join_request.h"
 
@@ -62,5 +63,9 @@ class SpreadCosts {
 
 // "2600.1 MB": a byte count for a cause, in millions of bytes rounded up to a tenth.
 std::string megabytes(std::uint64_t bytes);
+
+// The failure of a run where `needs` ("page p01.png needs") `cost` bytes at once, more than its
+// whole budget: no waiting for memory to come back can give it.
+Failure beyondBudget(const std::string& needs, std::uint64_t cost, std::uint64_t budget);
 
 }  // namespace fv

@@ -2,8 +2,9 @@
 #include "spreads/paper.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
+
+#include "common/utf.h"
 
 namespace fv {
 namespace {
@@ -29,13 +30,6 @@ constexpr NamedPaper kPapers[] = {
 // Digits of a side taken before and after the decimal point: more says nothing of paper.
 constexpr std::size_t kMaxWholeDigits = 6;
 constexpr std::size_t kMaxFractionDigits = 4;
-
-bool sameLetters(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 // A decimal number of `unit` micrometres ("8.5" inches), rounded to whole micrometres; nothing
 // for anything but digits with at most one point between them.
@@ -68,7 +62,7 @@ std::span<const NamedPaper> namedPapers() {
 
 const NamedPaper* namedPaper(std::string_view name) {
     for (const NamedPaper& paper : kPapers)
-        if (sameLetters(name, paper.name)) return &paper;
+        if (sameAsciiWordAnyCase(name, paper.name)) return &paper;
     return nullptr;
 }
 
@@ -83,9 +77,9 @@ std::optional<Paper> parsePaper(std::string_view text) {
     if (const NamedPaper* named = namedPaper(text)) return named->size;
     if (text.size() < 3) return std::nullopt;
     const std::string_view suffix = text.substr(text.size() - 2);
-    const std::int64_t unit = sameLetters(suffix, "mm")   ? kMicrometresPerMm
-                              : sameLetters(suffix, "in") ? kMicrometresPerInch
-                                                          : 0;
+    const std::int64_t unit = sameAsciiWordAnyCase(suffix, "mm")   ? kMicrometresPerMm
+                              : sameAsciiWordAnyCase(suffix, "in") ? kMicrometresPerInch
+                                                                   : 0;
     const std::size_t x = text.find_first_of("xX");
     if (unit == 0 || x == std::string_view::npos) return std::nullopt;
     const auto width = micrometres(text.substr(0, x), unit);
@@ -139,7 +133,11 @@ double fitFactor(const BookletPaper& paper, std::int32_t maxWidth, std::int32_t 
     const double bare = scaleToFit(paper.size, maxWidth, maxHeight, dpi, 0);
     const double marked =
         paper.marks ? scaleToFit(paper.size, maxWidth, maxHeight, dpi, mmPoints(kMarksReachMm)) : 0;
-    return std::min(1.0, marked > 0 ? marked : bare);
+    return fittedScale(bare, marked, paper.marks);
+}
+
+double fittedScale(double bare, double marked, bool marks) {
+    return std::min(1.0, marks && marked > 0 ? marked : bare);
 }
 
 }  // namespace fv

@@ -100,4 +100,9 @@ struct BookletPaper {
 // the factor `fit` draws at; without `fit` a factor below 1 means the spread is refused.
 double fitFactor(const BookletPaper& paper, std::int32_t maxWidth, std::int32_t maxHeight, int dpi);
 
+// That factor from the largest spread's factors on the paper bare and with the marks' reach
+// around it (0 or less where the marks leave no room): the marked one where marks are asked
+// for and fit, never above 1.
+double fittedScale(double bare, double marked, bool marks);
+
 }  // namespace fv

@@ -24,6 +24,15 @@ PrintRefusal refusal(PrintRefusal::Kind kind, const std::string& destination,
     return r;
 }
 
+// Whether the destination's queue takes jobs now: not stopped, accepting.
+std::optional<PrintRefusal> queueRefusal(const platform::PrintDestination& dest) {
+    // The queue's message says why, where it says anything; its reasons otherwise.
+    const std::string why = !dest.stateMessage.empty() ? dest.stateMessage : dest.stateReasons;
+    if (dest.stopped) return refusal(PrintRefusal::Kind::Stopped, dest.name, why);
+    if (!dest.accepting) return refusal(PrintRefusal::Kind::NotAccepting, dest.name, why);
+    return std::nullopt;
+}
+
 // The destination as it can take a job at all: known, running, accepting.
 std::variant<platform::PrintDestination, PrintRefusal> usableDestination(const std::string& name) {
     std::optional<platform::PrintDestination> dest = platform::printDestination(name);
@@ -31,10 +40,7 @@ std::variant<platform::PrintDestination, PrintRefusal> usableDestination(const s
         return refusal(
             name.empty() ? PrintRefusal::Kind::NoDefault : PrintRefusal::Kind::UnknownDestination,
             name);
-    // The queue's message says why, where it says anything; its reasons otherwise.
-    const std::string why = !dest->stateMessage.empty() ? dest->stateMessage : dest->stateReasons;
-    if (dest->stopped) return refusal(PrintRefusal::Kind::Stopped, dest->name, why);
-    if (!dest->accepting) return refusal(PrintRefusal::Kind::NotAccepting, dest->name, why);
+    if (std::optional<PrintRefusal> r = queueRefusal(*dest)) return *r;
     return *dest;
 }
 
@@ -83,10 +89,7 @@ std::variant<PrintCheck, PrintRefusal> checkPrintOn(const platform::PrintDestina
                                                     const BookletPages& pages,
                                                     const PrintRequest& request) {
     const std::string& name = destination.name;
-    const std::string why =
-        !destination.stateMessage.empty() ? destination.stateMessage : destination.stateReasons;
-    if (destination.stopped) return refusal(PrintRefusal::Kind::Stopped, name, why);
-    if (!destination.accepting) return refusal(PrintRefusal::Kind::NotAccepting, name, why);
+    if (std::optional<PrintRefusal> r = queueRefusal(destination)) return *r;
     if (!pages.sameSize) return refusal(PrintRefusal::Kind::MixedSizes, name);
     auto media = mediaFor(destination, pages.width, pages.height);
     if (auto* r = std::get_if<PrintRefusal>(&media)) return *r;

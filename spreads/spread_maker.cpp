@@ -253,10 +253,7 @@ class SpreadMaker {
         const SpreadCost cost = reserved_[k] = costOf(k);
         if (cost.total() > budget_.total()) {
             doing(FailedStep::Memory);
-            throw Failure(Reason::TooLarge, "its pages and the spread need " +
-                                                megabytes(cost.total()) +
-                                                " at once, more than the run's memory budget of " +
-                                                megabytes(budget_.total()));
+            throw beyondBudget("its pages and the spread need", cost.total(), budget_.total());
         }
         for (;;) {
             if (budget_.take(cost.total())) return true;
