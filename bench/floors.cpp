@@ -97,34 +97,51 @@ void jpegErrorExit(j_common_ptr cinfo) {
     die(text);
 }
 
-}  // namespace
+// libjpeg's decompressor over `file` with its header read; an error ends the program.
+void startJpeg(jpeg_decompress_struct& cinfo, JpegError& err, std::span<const std::uint8_t> file) {
+    cinfo.err = jpeg_std_error(&err);
+    err.error_exit = jpegErrorExit;
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&cinfo, TRUE);
+}
 
-RawImage floorReadPng(std::span<const std::uint8_t> file) {
+// Calls chunk(type, data, length) for each chunk of a PNG file up to IEND, its CRC checked; an
+// error ends the program.
+template <typename Chunk>
+void forEachPngChunk(std::span<const std::uint8_t> file, Chunk chunk) {
     if (file.size() < 8 || std::memcmp(file.data(), kPngSignature, 8) != 0) die("not a PNG");
-    RawImage img;
-    int depth = 0, colourType = 0;
-    std::vector<std::span<const std::uint8_t>> idat;
-    std::size_t pos = 8;
-    while (true) {
+    for (std::size_t pos = 8;;) {
         if (file.size() - pos < 12) die("PNG truncated");
         const std::uint32_t len = be32(&file[pos]);
         if (len > file.size() - pos - 12) die("PNG chunk truncated");
         const std::uint8_t* type = &file[pos + 4];
         const std::uint8_t* data = type + 4;
         if (crc32(0, type, 4 + len) != be32(data + len)) die("PNG CRC");
-        if (std::memcmp(type, "IHDR", 4) == 0) {
-            img.width = static_cast<std::int32_t>(be32(data));
-            img.height = static_cast<std::int32_t>(be32(data + 4));
-            depth = data[8];
-            colourType = data[9];
-            if (data[12] != 0) die("interlaced PNG");
-        } else if (std::memcmp(type, "IDAT", 4) == 0) {
-            idat.emplace_back(data, len);
-        } else if (std::memcmp(type, "IEND", 4) == 0) {
-            break;
-        }
+        if (std::memcmp(type, "IEND", 4) == 0) return;
+        chunk(type, data, len);
         pos += 12 + len;
     }
+}
+
+}  // namespace
+
+RawImage floorReadPng(std::span<const std::uint8_t> file) {
+    RawImage img;
+    int depth = 0, colourType = 0;
+    std::vector<std::span<const std::uint8_t>> idat;
+    forEachPngChunk(file,
+                    [&](const std::uint8_t* type, const std::uint8_t* data, std::uint32_t len) {
+                        if (std::memcmp(type, "IHDR", 4) == 0) {
+                            img.width = static_cast<std::int32_t>(be32(data));
+                            img.height = static_cast<std::int32_t>(be32(data + 4));
+                            depth = data[8];
+                            colourType = data[9];
+                            if (data[12] != 0) die("interlaced PNG");
+                        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+                            idat.emplace_back(data, len);
+                        }
+                    });
     static constexpr int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
     if (depth != 8 || colourType > 6 || kChannels[colourType] == 0) die("PNG kind not in floor");
     img.channels = kChannels[colourType];
@@ -257,11 +274,7 @@ std::vector<std::uint8_t> encodeGreyPng(const fv::Bitmap& grey) {
 RawImage floorDecodeJpeg(std::span<const std::uint8_t> file) {
     jpeg_decompress_struct cinfo{};
     JpegError err;
-    cinfo.err = jpeg_std_error(&err);
-    err.error_exit = jpegErrorExit;
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
-    jpeg_read_header(&cinfo, TRUE);
+    startJpeg(cinfo, err, file);
     cinfo.dct_method = JDCT_FLOAT;
     cinfo.do_fancy_upsampling = TRUE;
     cinfo.do_block_smoothing = TRUE;
@@ -289,51 +302,39 @@ RawImage floorDecodeJpeg(std::span<const std::uint8_t> file) {
     return img;
 }
 
-std::uint64_t floorPdfPage(std::span<const std::uint8_t> file, bool png) {
-    if (!png) {
-        jpeg_decompress_struct cinfo{};
-        JpegError err;
-        cinfo.err = jpeg_std_error(&err);
-        err.error_exit = jpegErrorExit;
-        jpeg_create_decompress(&cinfo);
-        jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
-        jpeg_read_header(&cinfo, TRUE);
-        jpeg_read_coefficients(&cinfo);
-        std::uint64_t blocks = 0;
-        for (int c = 0; c < cinfo.num_components; ++c)
-            blocks += std::uint64_t{cinfo.comp_info[c].width_in_blocks} *
-                      cinfo.comp_info[c].height_in_blocks;
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
-        return blocks;
-    }
-    if (file.size() < 8 || std::memcmp(file.data(), kPngSignature, 8) != 0) die("not a PNG");
+std::uint64_t floorJpegCoefficients(std::span<const std::uint8_t> file) {
+    jpeg_decompress_struct cinfo{};
+    JpegError err;
+    startJpeg(cinfo, err, file);
+    jpeg_read_coefficients(&cinfo);
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        blocks +=
+            std::uint64_t{cinfo.comp_info[c].width_in_blocks} * cinfo.comp_info[c].height_in_blocks;
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return blocks;
+}
+
+std::uint64_t floorInflatePng(std::span<const std::uint8_t> file) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK) die("inflateInit");
     static std::uint8_t out[64 * 1024];
     std::uint64_t inflated = 0;
-    for (std::size_t pos = 8;;) {
-        if (file.size() - pos < 12) die("PNG truncated");
-        const std::uint32_t len = be32(&file[pos]);
-        if (len > file.size() - pos - 12) die("PNG chunk truncated");
-        const std::uint8_t* type = &file[pos + 4];
-        const std::uint8_t* data = type + 4;
-        if (crc32(0, type, 4 + len) != be32(data + len)) die("PNG CRC");
-        if (std::memcmp(type, "IEND", 4) == 0) break;
-        if (std::memcmp(type, "IDAT", 4) == 0) {
-            z.next_in = const_cast<Bytef*>(data);
-            z.avail_in = len;
-            while (z.avail_in > 0) {
-                z.next_out = out;
-                z.avail_out = sizeof out;
-                const int rc = inflate(&z, Z_NO_FLUSH);
-                if (rc != Z_OK && rc != Z_STREAM_END) die("inflate");
-                inflated += sizeof out - z.avail_out;
-                if (rc == Z_STREAM_END) break;
-            }
-        }
-        pos += 12 + len;
-    }
+    forEachPngChunk(file,
+                    [&](const std::uint8_t* type, const std::uint8_t* data, std::uint32_t len) {
+                        if (std::memcmp(type, "IDAT", 4) != 0) return;
+                        z.next_in = const_cast<Bytef*>(data);
+                        z.avail_in = len;
+                        while (z.avail_in > 0) {
+                            z.next_out = out;
+                            z.avail_out = sizeof out;
+                            const int rc = inflate(&z, Z_NO_FLUSH);
+                            if (rc != Z_OK && rc != Z_STREAM_END) die("inflate");
+                            inflated += sizeof out - z.avail_out;
+                            if (rc == Z_STREAM_END) break;
+                        }
+                    });
     inflateEnd(&z);
     return inflated;
 }

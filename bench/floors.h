@@ -85,11 +85,14 @@ RawImage floorReadBmp(std::span<const std::uint8_t> file);
 // both pages' rows by memcpy and replaces the left page's pixels, as composition in place does.
 void floorCompose(fv::Bitmap& left, const fv::Bitmap& right);
 
-// The booklet PDF's floor of one page file already read: PNG, the chunks walked with their CRCs
-// and the IDAT data inflated into a reused 64 KiB buffer (nothing kept); JPEG, every scan
-// decoded to libjpeg's coefficients (jpeg_read_coefficients), nothing made of them. Returns the
-// bytes inflated, or the blocks decoded.
-std::uint64_t floorPdfPage(std::span<const std::uint8_t> file, bool png);
+// The booklet PDF's floor of a PNG page file already read: the chunks walked with their CRCs
+// and the IDAT data inflated into a reused 64 KiB buffer, nothing kept. Returns the bytes
+// inflated.
+std::uint64_t floorInflatePng(std::span<const std::uint8_t> file);
+
+// The booklet PDF's floor of a JPEG page file already read: every scan decoded to libjpeg's
+// coefficients (jpeg_read_coefficients), nothing made of them. Returns the blocks decoded.
+std::uint64_t floorJpegCoefficients(std::span<const std::uint8_t> file);
 
 // An independent deep copy of a bitmap (pixels and attributes).
 fv::Bitmap cloneBitmap(const fv::Bitmap& bitmap);

@@ -505,13 +505,19 @@ void benchKind(PageKind kind, int runs, int spreads, bool memory) {
 // The floor of a whole book: every page file of a folder read, every pair composed and written
 // by the floors alone, one after another. Half of it is what two cores cannot beat.
 
-int bookFloor(const fs::path& dir) {
+// The .png, .jpg and .tif files of `dir`, in name order.
+std::vector<fs::path> pageFilesIn(const fs::path& dir) {
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(dir)) {
         const std::string ext = e.path().extension().string();
         if (ext == ".png" || ext == ".jpg" || ext == ".tif") files.push_back(e.path());
     }
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+int bookFloor(const fs::path& dir) {
+    const std::vector<fs::path> files = pageFilesIn(dir);
     if (files.empty() || files.size() % 2 != 0) {
         std::fprintf(stderr, "book floor: need an even number of .png, .jpg or .tif pages in %s\n",
                      dir.c_str());
@@ -592,15 +598,11 @@ int bookFloor(const fs::path& dir) {
 }
 
 // The booklet PDF's floor over the page files of `dir` (every .png, .jpg or .tif): each file
-// read from the file system and its data decoded as far as the PDF's checks must (floorPdfPage,
-// floorCheckTiff), on one core; printed with the two-core floor.
+// read from the file system and its data decoded as far as the PDF's checks must
+// (floorInflatePng, floorJpegCoefficients, floorCheckTiff), on one core; printed with the
+// two-core floor.
 int pdfFloor(const fs::path& dir) {
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        const std::string ext = e.path().extension().string();
-        if (ext == ".png" || ext == ".jpg" || ext == ".tif") files.push_back(e.path());
-    }
-    std::sort(files.begin(), files.end());
+    const std::vector<fs::path> files = pageFilesIn(dir);
     if (files.empty()) {
         std::fprintf(stderr, "pdf floor: no .png, .jpg or .tif pages in %s\n", dir.c_str());
         return 2;
@@ -609,10 +611,15 @@ int pdfFloor(const fs::path& dir) {
     for (const fs::path& file : files) {
         Bytes bytes;
         readMs += timeMs([&] { bytes = readFile(file); });
-        if (file.extension() == ".tif")
-            checkMs += timeMs([&] { floorCheckTiff(bytes); });
-        else
-            checkMs += timeMs([&] { floorPdfPage(bytes, file.extension() == ".png"); });
+        const fs::path ext = file.extension();
+        checkMs += timeMs([&] {
+            if (ext == ".png")
+                floorInflatePng(bytes);
+            else if (ext == ".jpg")
+                floorJpegCoefficients(bytes);
+            else
+                floorCheckTiff(bytes);
+        });
     }
     const double total = (readMs + checkMs) / 1000;
     std::printf("pdf floor over %zu pages: read %.2f s, inflate or decode %.2f s, total %.2f s\n",

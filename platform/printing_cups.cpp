@@ -117,6 +117,11 @@ struct IppDeleter {
 };
 using Ipp = std::unique_ptr<ipp_t, IppDeleter>;
 
+// The queue of a destination named "queue" or "queue/instance".
+std::string queueOf(const std::string& name) {
+    return name.substr(0, name.find('/'));
+}
+
 [[noreturn]] void fail(const std::string& what) {
     const char* reason = cups().lastErrorString();
     throw Failure(Reason::PrintSystem,
@@ -161,7 +166,7 @@ PrintDestination destinationOf(cups_dest_t& dest) {
     out.isDefault = dest.is_default != 0;
     out.stopped = option(dest, "printer-state") == "5";
     out.accepting = option(dest, "printer-is-accepting-jobs") != "false";
-    out.stateMessage = stateMessageOf(out.name.substr(0, out.name.find('/')));
+    out.stateMessage = stateMessageOf(queueOf(out.name));
     out.stateReasons = option(dest, "printer-state-reasons");
     if (out.stateReasons == "none") out.stateReasons.clear();
 
@@ -243,7 +248,7 @@ int sendPrintJob(const PrintDestination& destination, const std::string& path,
     int count = 0;
     for (const PrintOption& o : options)
         count = cups().addOption(o.name.c_str(), o.value.c_str(), count, &encoded);
-    const std::string queue = destination.name.substr(0, destination.name.find('/'));
+    const std::string queue = queueOf(destination.name);
     const int job = cups().printFile2(CUPS_HTTP_DEFAULT, queue.c_str(), path.c_str(), title.c_str(),
                                       count, encoded);
     cups().freeOptions(count, encoded);
