@@ -378,11 +378,8 @@ void TForm1::showPreview() {
         return;
     }
     try {
-        JoinControls controls = controlsOf();
         // A stapled book's blank pages where the run places them by default: before the last.
-        if (layoutOfItem(controls.bindingIndex).sheetsPerSignature == 0)
-            controls.pad = Padding::BeforeLast;
-        Image_Preview->showSide(requestOf(controls), *k);
+        Image_Preview->showSide(plannedRequest(Padding::BeforeLast), *k);
     } catch (const std::exception&) {
         // A gutter that is no number: the run will say so; the design's picture stays.
         Image_Preview->clearSide();
@@ -408,16 +405,19 @@ JoinControls TForm1::controlsOf() const {
     return controls;
 }
 
+JoinRequest TForm1::plannedRequest(Padding pad) const {
+    JoinControls controls = controlsOf();
+    if (nestsSheets(layoutOfItem(controls.bindingIndex))) controls.pad = pad;
+    return requestOf(controls);
+}
+
 void TForm1::updateSizeLine() {
     BookletLine line;
     if (chosenFormat().wholeBook) {
         try {
-            JoinControls controls = controlsOf();
             // A stapled book is padded as the run will ask; where the blank pages go does not
             // change the pages' sizes.
-            if (layoutOfItem(controls.bindingIndex).sheetsPerSignature == 0)
-                controls.pad = Padding::End;
-            line = bookletLine(requestOf(controls));
+            line = bookletLine(plannedRequest(Padding::End));
         } catch (const std::exception&) {
             // A gutter that is no number: the run will say so; the line says nothing.
         }

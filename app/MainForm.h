@@ -156,6 +156,9 @@ class TForm1 : public QWidget {
     void buildBookletControls();
     // The controls a run reads, as they are now.
     JoinControls controlsOf() const;
+    // The request of the controls as they are now, a stapled book's blank pages placed at `pad`;
+    // throws as requestOf does.
+    JoinRequest plannedRequest(Padding pad) const;
     // The spread a row of List_A names, in output order; nothing for the booklet's own row.
     std::optional<std::size_t> spreadOfRow(int row) const;
     // The side selected in List_A in the picture area, or the design's picture for none.

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/MainForm.h"
+#include "app/services.h"
 #include "common/failure.h"
 
 namespace fv::app {
@@ -51,22 +52,14 @@ QString mediaList(const std::vector<Medium>& listed) {
     return names.join(PrintDialog::tr("、"));
 }
 
+// The window's closing box with its other buttons ("Show files") beside OK, then printing;
+// whether printing was chosen.
 bool closingBox(const QString& text, QWidget* parent, const std::vector<BoxButton>& more) {
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
-                    QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* ok = box.addButton(QMessageBox::Ok);
-    // The window's other closing buttons ("Show files") beside OK, then printing.
-    QList<QPushButton*> others;
-    for (const BoxButton& button : more)
-        others << box.addButton(button.label, QMessageBox::ActionRole);
-    QPushButton* print = box.addButton(PrintDialog::tr("印刷..."), QMessageBox::ActionRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    box.exec();
-    const auto other = others.indexOf(static_cast<QPushButton*>(box.clickedButton()));
-    if (other >= 0) more[static_cast<std::size_t>(other)].run();
-    return box.clickedButton() == print;
+    bool print = false;
+    std::vector<BoxButton> buttons = more;
+    buttons.push_back({PrintDialog::tr("印刷..."), [&print] { print = true; }});
+    showMessageBox(text, parent, buttons);
+    return print;
 }
 
 bool turnStackBox(QWidget* parent) {

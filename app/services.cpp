@@ -53,13 +53,20 @@ class CentredMessageBox : public QMessageBox {
     }
 };
 
-// Runs a box modally over `owner`, captioned with the application title.
-void runBox(QMessageBox::Icon icon, const QString& text, QWidget* owner) {
+// Runs a box modally over `owner`, captioned with the application title: OK (the default, and
+// what Esc chooses) followed by `more`, the chosen one of which is run once the box has closed.
+void runBox(QMessageBox::Icon icon, const QString& text, QWidget* owner,
+            const std::vector<BoxButton>& more = {}) {
     CentredMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
+    QList<QPushButton*> buttons;
+    for (const BoxButton& button : more)
+        buttons << box.addButton(button.label, QMessageBox::ActionRole);
     box.exec();
+    const auto chosen = buttons.indexOf(static_cast<QPushButton*>(box.clickedButton()));
+    if (chosen >= 0) more[static_cast<std::size_t>(chosen)].run();
 }
 
 }  // namespace
@@ -114,21 +121,7 @@ QIcon programIcon() {
 }
 
 void showMessageBox(const QString& text, QWidget* mainWindow, const std::vector<BoxButton>& more) {
-    if (more.empty()) {
-        runBox(QMessageBox::NoIcon, text, mainWindow);
-        return;
-    }
-    CentredMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
-                          QMessageBox::Ok, mainWindow);
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
-    QList<QPushButton*> buttons;
-    for (const BoxButton& button : more)
-        buttons << box.addButton(button.label, QMessageBox::ActionRole);
-    box.exec();
-    const auto chosen = buttons.indexOf(static_cast<QPushButton*>(box.clickedButton()));
-    if (chosen >= 0) more[static_cast<std::size_t>(chosen)].run();
+    runBox(QMessageBox::NoIcon, text, mainWindow, more);
 }
 
 int showChoiceBox(const QString& text, const QStringList& buttons, QWidget* mainWindow) {

@@ -19,6 +19,7 @@
 #include "image/formats.h"
 #include "image/jpeg_reader.h"
 #include "image/pixel_convert.h"
+#include "pages/page_list.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "spreads/book.h"
@@ -32,8 +33,6 @@ struct PreviewText {
     Q_DECLARE_TR_FUNCTIONS(SheetPreview)
 };
 
-// A page file larger than this is not one the preview reads (the run refuses it too).
-constexpr std::uint64_t kMaxPreviewFileBytes = kMaxPixelBytes;
 // libjpeg's reductions, largest first.
 constexpr int kJpegReductions[] = {8, 4, 2};
 // A half whose page cannot be read, and the frame around the spread.
@@ -57,9 +56,7 @@ QImage reduced(QImage image) {
 }
 
 bool isJpeg(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    const ImageFormat* format =
-        dot == std::string::npos ? nullptr : formatByExtension(std::string_view(name).substr(dot));
+    const ImageFormat* format = formatByExtension(extensionOf(name));
     return format != nullptr && format->word == "jpg";
 }
 
@@ -74,7 +71,7 @@ PreviewPage reducedPage(const std::string& folder, const std::string& name, cons
     try {
         if (isJpeg(name)) {
             const platform::FileBytes file =
-                platform::readWholeFile(pagePath(folder, name), kMaxPreviewFileBytes);
+                platform::readWholeFile(pagePath(folder, name), kMaxPageFileBytes);
             const PageHeader header = readJpegHeader(file.bytes());
             page.size = QSize(header.width, header.height);
             const int longSide = std::max(header.width, header.height);

@@ -16,10 +16,6 @@
 namespace fv {
 namespace {
 
-// Largest page file read whole: the limit of a page read's pixels and decoder buffers holds for
-// its file too; a larger file is refused before anything is allocated.
-constexpr std::uint64_t kMaxPageFileBytes = kMaxPixelBytes;
-
 // Bytes read for a header: every PNG and BMP header and the markers of nearly every JPEG before
 // its first scan (metadata, a thumbnail, a colour profile) fit in it.
 constexpr std::size_t kHeaderBytes = std::size_t{256} << 10;

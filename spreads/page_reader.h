@@ -2,14 +2,20 @@
 // name, and the reader is chosen by the exact extension alone; the content is never sniffed.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "common/checked.h"
 #include "common/stop.h"
 #include "image/bitmap.h"
 #include "image/page_header.h"
 
 namespace fv {
+
+// Largest page file read whole: the limit of a page read's pixels and decoder buffers holds for
+// its file too; a larger file is refused before anything is allocated.
+inline constexpr std::uint64_t kMaxPageFileBytes = kMaxPixelBytes;
 
 // Folder text + separator + listed name; a folder text ending in a separator keeps it, so the
 // path then has two in a row.

@@ -56,23 +56,17 @@ QStringList itemsOf(const QListWidget* list) {
     return items;
 }
 
-// Writes `count` pages named p01.png ... each filled with its own grey (page n: 10 * n).
-void writePages(const QString& folder, int count, QSize size = {6, 4}) {
+// Writes `count` pages named p01.png ... each filled with its own grey (page n: 10 * n); their
+// files store `dpi` where it is given.
+void writePages(const QString& folder, int count, QSize size = {6, 4}, int dpi = 0) {
     for (int page = 1; page <= count; ++page) {
         QImage image(size, QImage::Format_RGB32);
         image.fill(QColor(10 * page, 10 * page, 10 * page));
-        QVERIFY(image.save(QStringLiteral("%1/p%2.png").arg(folder).arg(page, 2, 10, QChar(u'0'))));
-    }
-}
-
-// Writes `count` pages named p01.png ... of `size` pixels whose files store `dpi`.
-void writePagesAt(const QString& folder, int count, QSize size, int dpi) {
-    for (int page = 1; page <= count; ++page) {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(QColor(10 * page, 10 * page, 10 * page));
-        const int perMetre = qRound(dpi / 0.0254);
-        image.setDotsPerMeterX(perMetre);
-        image.setDotsPerMeterY(perMetre);
+        if (dpi > 0) {
+            const int perMetre = qRound(dpi / 0.0254);
+            image.setDotsPerMeterX(perMetre);
+            image.setDotsPerMeterY(perMetre);
+        }
         QVERIFY(image.save(QStringLiteral("%1/p%2.png").arg(folder).arg(page, 2, 10, QChar(u'0'))));
     }
 }
@@ -429,11 +423,9 @@ class MainFormTest : public QObject {
     void textsFit() {
         QFETCH(bool, english);
         QTranslator translator;
-        if (english) {
-            QVERIFY(translator.load(QStringLiteral("folivane_en"),
-                                    QString::fromLatin1(fv::app::kBuiltInTranslations)));
-            QVERIFY(QCoreApplication::installTranslator(&translator));
-        }
+        QTranslator qtTexts;  // the Japanese catalogue's, not loaded for English
+        if (english)
+            QVERIFY(fv::app::installTranslation(translator, qtTexts, {QStringLiteral("en")}));
         const auto removeAtEnd =
             qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
         form = std::make_unique<TForm1>();
@@ -1397,7 +1389,7 @@ class MainFormTest : public QObject {
         QFETCH(bool, caution);
         const fv::test::ScratchFolder scratch;
         const QString dir = pathOf(scratch);
-        writePagesAt(dir, 4, page, stored);
+        writePages(dir, 4, page, stored);
         form->Edit_Moto->setText(dir);
         QCOMPARE(form->sizeLine(), QString());  // not for spread files
         form->Cmb_Opt->setCurrentIndex(3);
@@ -1425,7 +1417,7 @@ class MainFormTest : public QObject {
         const fv::test::ScratchFolder scratch;
         const QString dir = pathOf(scratch);
         QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
-        writePagesAt(dir + "/src", 4, {1433, 2024}, 200);
+        writePages(dir + "/src", 4, {1433, 2024}, 200);
         form->Edit_Moto->setText(dir + "/src");
         form->Edit_Saki->setText(dir + "/out");
         form->Cmb_Opt->setCurrentIndex(3);
@@ -1482,7 +1474,7 @@ class MainFormTest : public QObject {
         const fv::test::ScratchFolder scratch;
         const QString dir = pathOf(scratch);
         QVERIFY(QDir(dir).mkpath("src") && QDir(dir).mkpath("out"));
-        writePagesAt(dir + "/src", 8, {1100, 1600}, 200);  // spreads of 279.4 x 203.2 mm
+        writePages(dir + "/src", 8, {1100, 1600}, 200);  // spreads of 279.4 x 203.2 mm
         form->Edit_Moto->setText(dir + "/src");
         form->Edit_Saki->setText(dir + "/out");
         form->Cmb_Opt->setCurrentIndex(3);
@@ -1594,9 +1586,8 @@ class MainFormTest : public QObject {
     // In English the run's messages, the listing's note and the error display speak English.
     void englishMessages() {
         QTranslator translator;
-        QVERIFY(translator.load(QStringLiteral("folivane_en"),
-                                QString::fromLatin1(fv::app::kBuiltInTranslations)));
-        QVERIFY(QCoreApplication::installTranslator(&translator));
+        QTranslator qtTexts;  // the Japanese catalogue's, not loaded for English
+        QVERIFY(fv::app::installTranslation(translator, qtTexts, {QStringLiteral("en")}));
         const auto removeAtEnd =
             qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
         const fv::test::ScratchFolder scratch;

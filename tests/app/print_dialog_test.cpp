@@ -132,11 +132,9 @@ class PrintDialogTest : public QObject {
     void closingBoxDialogAndPrompt() {
         QFETCH(bool, english);
         QTranslator translator;
-        if (english) {
-            QVERIFY(translator.load(QStringLiteral("folivane_en"),
-                                    QString::fromLatin1(fv::app::kBuiltInTranslations)));
-            QVERIFY(QCoreApplication::installTranslator(&translator));
-        }
+        QTranslator qtTexts;  // the Japanese catalogue's, not loaded for English
+        if (english)
+            QVERIFY(fv::app::installTranslation(translator, qtTexts, {QStringLiteral("en")}));
         const auto text = [english](const char* ja, const char* en) {
             return QString::fromUtf8(english ? en : ja);
         };
