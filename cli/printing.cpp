@@ -7,6 +7,7 @@
 
 #include "cli/diagnostics.h"
 #include "cli/escape.h"
+#include "cli/exit_status.h"
 #include "common/failure.h"
 #include "platform/printing.h"
 #include "platform/signals.h"
@@ -15,11 +16,6 @@
 
 namespace fv::cli {
 namespace {
-
-constexpr int kExitPrinted = 0;
-constexpr int kExitPrintFailed = 1;
-constexpr int kExitRefused = 2;
-constexpr int kExitInterrupted = 130;
 
 // Papers of a destination named in a refusal before "...": enough to choose from.
 constexpr std::size_t kPapersShown = 8;
@@ -215,10 +211,10 @@ int printBookletFile(const PrintChoice& choice, const std::string& path, bool qu
         const PrintResult result = printBooklet(request, check, events);
         switch (result.outcome) {
             case PrintOutcome::Printed:
-                return kExitPrinted;
+                return kExitDone;
             case PrintOutcome::Cancelled:
                 line("side b was not printed: the sheets hold side a only");
-                return platform::stopSignalled() ? kExitInterrupted : kExitPrintFailed;
+                return platform::stopSignalled() ? kExitInterrupted : kExitFailed;
             case PrintOutcome::Interrupted:
                 line("stopped watching job " + std::to_string(result.jobs.back()) +
                      ": it stays with the print system");
@@ -239,10 +235,10 @@ int printBookletFile(const PrintChoice& choice, const std::string& path, bool qu
                  (said.empty() ? "" : ": " + escaped(said)) +
                  (!result.status.message.empty() && !reasons.empty() ? " (" + reasons + ")" : ""));
         }
-        return kExitPrintFailed;
+        return kExitFailed;
     } catch (const Failure& f) {
         line("printing failed: " + escaped(f.message()));
-        return kExitPrintFailed;
+        return kExitFailed;
     }
 }
 
