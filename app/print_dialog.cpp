@@ -41,7 +41,7 @@ QString paperText(std::int64_t width, std::int64_t height) {
 QString mediaList(const std::vector<Medium>& listed) {
     QStringList names;
     for (const Medium& medium : listed) {
-        if (medium.name.rfind("custom_", 0) == 0) continue;
+        if (isSizeRange(medium)) continue;
         const NamedPaper* named = namedPaperNear(medium.width, medium.height);
         const QString name =
             named ? QString::fromUtf8(named->name.data(), qsizetype(named->name.size()))

@@ -61,7 +61,7 @@ std::string paperRefusal(const PrintRefusal& r) {
     std::string listed, hint;
     std::size_t shown = 0;
     for (const Medium& medium : r.listed) {
-        if (medium.name.rfind("custom_", 0) == 0) continue;
+        if (isSizeRange(medium)) continue;
         const NamedPaper* named = namedPaperNear(medium.width, medium.height);
         if (named != nullptr && hint.find(named->name) == std::string::npos)
             hint += std::string(hint.empty() ? "" : ", ") + std::string(named->name);
