@@ -251,8 +251,6 @@ PrintDialog::PrintDialog(const std::string& booklet,
 PrintRequest PrintDialog::request() const {
     PrintRequest r;
     r.file = booklet_;
-    const std::size_t slash = booklet_.find_last_of('/');
-    r.title = slash == std::string::npos ? booklet_ : booklet_.substr(slash + 1);
     const int k = destination->currentIndex();
     if (k >= 0) r.destination = destinations_[static_cast<std::size_t>(k)].name;
     r.copies = copies->value();

@@ -188,8 +188,6 @@ std::string printRefusalBeforeRun(const PrintChoice& choice, const std::optional
 int printBookletFile(const PrintChoice& choice, const std::string& path, bool quiet) {
     PrintRequest request;
     request.file = path;
-    const std::size_t slash = path.find_last_of('/');
-    request.title = slash == std::string::npos ? path : path.substr(slash + 1);
     request.destination = choice.destination;
     request.copies = choice.copies;
     if (choice.manualDuplex) request.duplex = Duplex::Manual;

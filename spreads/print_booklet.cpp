@@ -48,6 +48,13 @@ std::variant<std::string, PrintRefusal> mediaFor(const platform::PrintDestinatio
     return r;
 }
 
+// The name of the booklet's jobs: the request's title, or the file's name without its folder.
+std::string jobTitle(const PrintRequest& request) {
+    if (!request.title.empty()) return request.title;
+    const std::size_t slash = request.file.find_last_of('/');
+    return slash == std::string::npos ? request.file : request.file.substr(slash + 1);
+}
+
 }  // namespace
 
 const NamedPaper* namedPaperNear(std::int64_t width, std::int64_t height) {
@@ -122,6 +129,7 @@ PrintResult printBooklet(const PrintRequest& request, const PrintCheck& check,
     const std::vector<PrintPass> passes =
         printPasses(check.pageCount, check.duplex, request.stacking);
     const JobSettings settings{check.media, request.copies};
+    const std::string title = jobTitle(request);
     for (std::size_t k = 0; k < passes.size(); ++k) {
         if (k > 0 && !events.turnStack()) {
             result.outcome = PrintOutcome::Cancelled;
@@ -129,7 +137,7 @@ PrintResult printBooklet(const PrintRequest& request, const PrintCheck& check,
         }
         int job = 0;
         try {
-            job = platform::sendPrintJob(check.destination, request.file, request.title,
+            job = platform::sendPrintJob(check.destination, request.file, title,
                                          jobOptions(settings, passes[k]));
         } catch (const Failure& f) {
             result.outcome = PrintOutcome::Failed;

@@ -22,7 +22,7 @@ inline constexpr std::int32_t kMaxCopies = 9999;
 
 struct PrintRequest {
     std::string file;         // the booklet PDF
-    std::string title;        // the job's name: the booklet's file name
+    std::string title;        // the job's name; empty: the booklet's file name
     std::string destination;  // empty: the default destination
     std::int32_t copies = 1;
     // None: automatic where the destination prints both sides, manual where it does not.
@@ -110,8 +110,9 @@ struct PrintResult {
     platform::PrintJobStatus status;  // Failed: the state the failing job was found in
 };
 
-// Sends the passes of a checked request. Throws Failure (Reason::PrintSystem) where the print
-// system cannot be asked after a job.
+// Sends the passes of a checked request, each job named by the request's title (the booklet's
+// file name where it has none). Throws Failure (Reason::PrintSystem) where the print system
+// cannot be asked after a job.
 PrintResult printBooklet(const PrintRequest& request, const PrintCheck& check, PrintEvents& events);
 
 }  // namespace fv
