@@ -108,6 +108,16 @@ std::string refusalText(const PrintRefusal& r, const std::string& path) {
     return {};
 }
 
+// The refusal of the manual duplex that `destination` falls back on, one side per pass, where
+// there is no terminal to ask on before side b (--manual-duplex itself is refused before, in
+// its own words); empty where the duplex is automatic or standard input is a terminal.
+std::string sideBRefusal(const std::string& destination, Duplex duplex) {
+    if (duplex != Duplex::Manual || platform::isTerminal(platform::StdStream::Input)) return {};
+    return destinationText(destination) +
+           " prints one side only: its manual duplex asks on the terminal when to print side b, "
+           "and standard input is no terminal";
+}
+
 std::string stateText(platform::JobState state) {
     switch (state) {
         case platform::JobState::Pending:
@@ -175,10 +185,10 @@ std::string printRefusalBeforeRun(const PrintChoice& choice, const std::optional
         auto dest = checkDestination(choice.destination, paper);
         if (const auto* r = std::get_if<PrintRefusal>(&dest)) return refusalText(*r, "");
         const auto& d = std::get<platform::PrintDestination>(dest);
-        if (!d.twoSided && !platform::isTerminal(platform::StdStream::Input))
-            return destinationText(d.name) +
-                   " prints one side only: its manual duplex asks on the terminal when to print "
-                   "side b, and standard input is no terminal";
+        const std::optional<Duplex> asked =
+            choice.manualDuplex ? std::optional(Duplex::Manual) : std::nullopt;
+        if (const std::string refusal = sideBRefusal(d.name, duplexOn(d, asked)); !refusal.empty())
+            return refusal;
     } catch (const Failure& f) {
         return "--print: " + escaped(f.message());
     }
@@ -199,10 +209,9 @@ int printBookletFile(const PrintChoice& choice, const std::string& path, bool qu
             return kExitRefused;
         }
         const PrintCheck& check = std::get<PrintCheck>(checked);
-        if (check.duplex == Duplex::Manual && !platform::isTerminal(platform::StdStream::Input)) {
-            line(destinationText(check.destination.name) +
-                 " prints one side only: its manual duplex asks on the terminal when to print "
-                 "side b, and standard input is no terminal");
+        if (const std::string refusal = sideBRefusal(check.destination.name, check.duplex);
+            !refusal.empty()) {
+            line(refusal);
             return kExitRefused;
         }
         TerminalPrintEvents events(check.destination.name, quiet);

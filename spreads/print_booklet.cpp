@@ -65,6 +65,10 @@ const NamedPaper* namedPaperNear(std::int64_t width, std::int64_t height) {
     return nullptr;
 }
 
+Duplex duplexOn(const platform::PrintDestination& destination, std::optional<Duplex> asked) {
+    return asked.value_or(destination.twoSided ? Duplex::Automatic : Duplex::Manual);
+}
+
 std::variant<platform::PrintDestination, PrintRefusal> checkDestination(
     const std::string& name, const std::optional<Paper>& paper) {
     auto dest = usableDestination(name);
@@ -101,8 +105,7 @@ std::variant<PrintCheck, PrintRefusal> checkPrintOn(const platform::PrintDestina
     check.destination = destination;
     check.media = std::get<std::string>(media);
     check.pageCount = pages.count;
-    check.duplex =
-        request.duplex.value_or(destination.twoSided ? Duplex::Automatic : Duplex::Manual);
+    check.duplex = duplexOn(destination, request.duplex);
     if (check.duplex == Duplex::Manual && check.pageCount % 2 != 0) {
         PrintRefusal r = refusal(PrintRefusal::Kind::OddPageCount, name);
         r.pageCount = check.pageCount;

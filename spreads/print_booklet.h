@@ -63,6 +63,10 @@ struct PrintCheck {
     Duplex duplex = Duplex::Automatic;
 };
 
+// The duplex a booklet prints with on `destination`: the one asked for, else automatic where
+// the destination prints both sides and manual where it does not.
+Duplex duplexOn(const platform::PrintDestination& destination, std::optional<Duplex> asked);
+
 // The destination of `name` (empty: the default) as it can take a booklet on `paper`: known,
 // its queue running and accepting, the paper listed (when one is given). Throws Failure
 // (Reason::PrintSystem) where the print system cannot be asked.
