@@ -42,7 +42,7 @@ QString paperText(std::int64_t width, std::int64_t height) {
 QString mediaList(const std::vector<Medium>& listed) {
     QStringList names;
     for (const Medium& medium : listed) {
-        if (medium.name.rfind("custom_", 0) == 0) continue;
+        if (isSizeRange(medium)) continue;
         const NamedPaper* named = namedPaperNear(medium.width, medium.height);
         const QString name =
             named ? QString::fromUtf8(named->name.data(), qsizetype(named->name.size()))
@@ -244,8 +244,6 @@ PrintDialog::PrintDialog(const std::string& booklet,
 PrintRequest PrintDialog::request() const {
     PrintRequest r;
     r.file = booklet_;
-    const std::size_t slash = booklet_.find_last_of('/');
-    r.title = slash == std::string::npos ? booklet_ : booklet_.substr(slash + 1);
     const int k = destination->currentIndex();
     if (k >= 0) r.destination = destinations_[static_cast<std::size_t>(k)].name;
     r.copies = copies->value();

@@ -10,6 +10,7 @@
 
 #include "cli/diagnostics.h"
 #include "cli/escape.h"
+#include "cli/exit_status.h"
 #include "cli/options.h"
 #include "cli/printing.h"
 #include "cli/progress.h"
@@ -30,14 +31,13 @@
 
 namespace {
 
-constexpr int kExitDone = 0;
-constexpr int kExitSpreadFailed = 1;
-constexpr int kExitRefused = 2;
-constexpr int kExitInterrupted = 130;  // the shell's status for a run ended by Ctrl-C
-
 // Names shown in a warning about skipped files before "...".
 constexpr std::size_t kNamesShown = 3;
 
+using fv::cli::kExitDone;
+using fv::cli::kExitFailed;
+using fv::cli::kExitInterrupted;
+using fv::cli::kExitRefused;
 using fv::cli::quoted;
 
 void printLine(const std::string& text) {
@@ -94,7 +94,7 @@ int printPlan(const fv::JoinRequest& request) {
     }
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         printLine(context("the plan could not be written to standard output"));
-        return kExitSpreadFailed;
+        return kExitFailed;
     }
     return kExitDone;
 }
@@ -103,7 +103,7 @@ int printPlan(const fv::JoinRequest& request) {
 // printing that failed.
 int printMadeBooklet(const fv::cli::PrintChoice& print, const std::string& path, bool quiet) {
     const int status = fv::cli::printBookletFile(print, path, quiet);
-    return status == kExitRefused ? kExitSpreadFailed : status;
+    return status == kExitRefused ? kExitFailed : status;
 }
 
 // --print-only: DEST's booklet as it is.
@@ -142,7 +142,7 @@ int join(const fv::JoinRequest& request, const fv::cli::RefusalContext& about, b
         case fv::JoinOutcome::Completed:
             return print ? printMadeBooklet(*print, events.booklet(), quiet) : kExitDone;
         case fv::JoinOutcome::Failed:
-            return kExitSpreadFailed;
+            return kExitFailed;
         default:
             return kExitInterrupted;
     }
@@ -262,6 +262,6 @@ int main(int argc, char** argv) {
         return run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& e) {
         printLine(context(fv::cli::escaped(e.what())));
-        return kExitSpreadFailed;
+        return kExitFailed;
     }
 }

@@ -7,6 +7,7 @@
 
 #include "cli/diagnostics.h"
 #include "cli/escape.h"
+#include "cli/exit_status.h"
 #include "common/failure.h"
 #include "platform/printing.h"
 #include "platform/signals.h"
@@ -15,11 +16,6 @@
 
 namespace fv::cli {
 namespace {
-
-constexpr int kExitPrinted = 0;
-constexpr int kExitPrintFailed = 1;
-constexpr int kExitRefused = 2;
-constexpr int kExitInterrupted = 130;
 
 // Papers of a destination named in a refusal before "...": enough to choose from.
 constexpr std::size_t kPapersShown = 8;
@@ -65,7 +61,7 @@ std::string paperRefusal(const PrintRefusal& r) {
     std::string listed, hint;
     std::size_t shown = 0;
     for (const Medium& medium : r.listed) {
-        if (medium.name.rfind("custom_", 0) == 0) continue;
+        if (isSizeRange(medium)) continue;
         const NamedPaper* named = namedPaperNear(medium.width, medium.height);
         if (named != nullptr && hint.find(named->name) == std::string::npos)
             hint += std::string(hint.empty() ? "" : ", ") + std::string(named->name);
@@ -110,6 +106,16 @@ std::string refusalText(const PrintRefusal& r, const std::string& path) {
             return paperRefusal(r);
     }
     return {};
+}
+
+// The refusal of the manual duplex that `destination` falls back on, one side per pass, where
+// there is no terminal to ask on before side b (--manual-duplex itself is refused before, in
+// its own words); empty where the duplex is automatic or standard input is a terminal.
+std::string sideBRefusal(const std::string& destination, Duplex duplex) {
+    if (duplex != Duplex::Manual || platform::isTerminal(platform::StdStream::Input)) return {};
+    return destinationText(destination) +
+           " prints one side only: its manual duplex asks on the terminal when to print side b, "
+           "and standard input is no terminal";
 }
 
 std::string stateText(platform::JobState state) {
@@ -179,10 +185,10 @@ std::string printRefusalBeforeRun(const PrintChoice& choice, const std::optional
         auto dest = checkDestination(choice.destination, paper);
         if (const auto* r = std::get_if<PrintRefusal>(&dest)) return refusalText(*r, "");
         const auto& d = std::get<platform::PrintDestination>(dest);
-        if (!d.twoSided && !platform::isTerminal(platform::StdStream::Input))
-            return destinationText(d.name) +
-                   " prints one side only: its manual duplex asks on the terminal when to print "
-                   "side b, and standard input is no terminal";
+        const std::optional<Duplex> asked =
+            choice.manualDuplex ? std::optional(Duplex::Manual) : std::nullopt;
+        if (const std::string refusal = sideBRefusal(d.name, duplexOn(d, asked)); !refusal.empty())
+            return refusal;
     } catch (const Failure& f) {
         return "--print: " + escaped(f.message());
     }
@@ -192,8 +198,6 @@ std::string printRefusalBeforeRun(const PrintChoice& choice, const std::optional
 int printBookletFile(const PrintChoice& choice, const std::string& path, bool quiet) {
     PrintRequest request;
     request.file = path;
-    const std::size_t slash = path.find_last_of('/');
-    request.title = slash == std::string::npos ? path : path.substr(slash + 1);
     request.destination = choice.destination;
     request.copies = choice.copies;
     if (choice.manualDuplex) request.duplex = Duplex::Manual;
@@ -205,20 +209,19 @@ int printBookletFile(const PrintChoice& choice, const std::string& path, bool qu
             return kExitRefused;
         }
         const PrintCheck& check = std::get<PrintCheck>(checked);
-        if (check.duplex == Duplex::Manual && !platform::isTerminal(platform::StdStream::Input)) {
-            line(destinationText(check.destination.name) +
-                 " prints one side only: its manual duplex asks on the terminal when to print "
-                 "side b, and standard input is no terminal");
+        if (const std::string refusal = sideBRefusal(check.destination.name, check.duplex);
+            !refusal.empty()) {
+            line(refusal);
             return kExitRefused;
         }
         TerminalPrintEvents events(check.destination.name, quiet);
         const PrintResult result = printBooklet(request, check, events);
         switch (result.outcome) {
             case PrintOutcome::Printed:
-                return kExitPrinted;
+                return kExitDone;
             case PrintOutcome::Cancelled:
                 line("side b was not printed: the sheets hold side a only");
-                return platform::stopSignalled() ? kExitInterrupted : kExitPrintFailed;
+                return platform::stopSignalled() ? kExitInterrupted : kExitFailed;
             case PrintOutcome::Interrupted:
                 line("stopped watching job " + std::to_string(result.jobs.back()) +
                      ": it stays with the print system");
@@ -239,10 +242,10 @@ int printBookletFile(const PrintChoice& choice, const std::string& path, bool qu
                  (said.empty() ? "" : ": " + escaped(said)) +
                  (!result.status.message.empty() && !reasons.empty() ? " (" + reasons + ")" : ""));
         }
-        return kExitPrintFailed;
+        return kExitFailed;
     } catch (const Failure& f) {
         line("printing failed: " + escaped(f.message()));
-        return kExitPrintFailed;
+        return kExitFailed;
     }
 }
 

@@ -54,6 +54,13 @@ std::variant<std::string, PrintRefusal> mediaFor(const platform::PrintDestinatio
     return r;
 }
 
+// The name of the booklet's jobs: the request's title, or the file's name without its folder.
+std::string jobTitle(const PrintRequest& request) {
+    if (!request.title.empty()) return request.title;
+    const std::size_t slash = request.file.find_last_of('/');
+    return slash == std::string::npos ? request.file : request.file.substr(slash + 1);
+}
+
 }  // namespace
 
 const NamedPaper* namedPaperNear(std::int64_t width, std::int64_t height) {
@@ -62,6 +69,10 @@ const NamedPaper* namedPaperNear(std::int64_t width, std::int64_t height) {
         if (mediumFor(width, height, std::span(&medium, 1)) != nullptr) return &paper;
     }
     return nullptr;
+}
+
+Duplex duplexOn(const platform::PrintDestination& destination, std::optional<Duplex> asked) {
+    return asked.value_or(destination.twoSided ? Duplex::Automatic : Duplex::Manual);
 }
 
 std::variant<platform::PrintDestination, PrintRefusal> checkDestination(
@@ -97,8 +108,7 @@ std::variant<PrintCheck, PrintRefusal> checkPrintOn(const platform::PrintDestina
     check.destination = destination;
     check.media = std::get<std::string>(media);
     check.pageCount = pages.count;
-    check.duplex =
-        request.duplex.value_or(destination.twoSided ? Duplex::Automatic : Duplex::Manual);
+    check.duplex = duplexOn(destination, request.duplex);
     if (check.duplex == Duplex::Manual && check.pageCount % 2 != 0) {
         PrintRefusal r = refusal(PrintRefusal::Kind::OddPageCount, name);
         r.pageCount = check.pageCount;
@@ -125,6 +135,7 @@ PrintResult printBooklet(const PrintRequest& request, const PrintCheck& check,
     const std::vector<PrintPass> passes =
         printPasses(check.pageCount, check.duplex, request.stacking);
     const JobSettings settings{check.media, request.copies};
+    const std::string title = jobTitle(request);
     for (std::size_t k = 0; k < passes.size(); ++k) {
         if (k > 0 && !events.turnStack()) {
             result.outcome = PrintOutcome::Cancelled;
@@ -132,7 +143,7 @@ PrintResult printBooklet(const PrintRequest& request, const PrintCheck& check,
         }
         int job = 0;
         try {
-            job = platform::sendPrintJob(check.destination, request.file, request.title,
+            job = platform::sendPrintJob(check.destination, request.file, title,
                                          jobOptions(settings, passes[k]));
         } catch (const Failure& f) {
             result.outcome = PrintOutcome::Failed;

@@ -22,7 +22,7 @@ inline constexpr std::int32_t kMaxCopies = 9999;
 
 struct PrintRequest {
     std::string file;         // the booklet PDF
-    std::string title;        // the job's name: the booklet's file name
+    std::string title;        // the job's name; empty: the booklet's file name
     std::string destination;  // empty: the default destination
     std::int32_t copies = 1;
     // None: automatic where the destination prints both sides, manual where it does not.
@@ -62,6 +62,10 @@ struct PrintCheck {
     std::int32_t pageCount = 0;
     Duplex duplex = Duplex::Automatic;
 };
+
+// The duplex a booklet prints with on `destination`: the one asked for, else automatic where
+// the destination prints both sides and manual where it does not.
+Duplex duplexOn(const platform::PrintDestination& destination, std::optional<Duplex> asked);
 
 // The destination of `name` (empty: the default) as it can take a booklet on `paper`: known,
 // its queue running and accepting, the paper listed (when one is given). Throws Failure
@@ -110,8 +114,9 @@ struct PrintResult {
     platform::PrintJobStatus status;  // Failed: the state the failing job was found in
 };
 
-// Sends the passes of a checked request. Throws Failure (Reason::PrintSystem) where the print
-// system cannot be asked after a job.
+// Sends the passes of a checked request, each job named by the request's title (the booklet's
+// file name where it has none). Throws Failure (Reason::PrintSystem) where the print system
+// cannot be asked after a job.
 PrintResult printBooklet(const PrintRequest& request, const PrintCheck& check, PrintEvents& events);
 
 }  // namespace fv

@@ -91,10 +91,14 @@ std::vector<PrintOption> jobOptions(const JobSettings& settings, const PrintPass
     return options;
 }
 
+bool isSizeRange(const Medium& medium) {
+    return medium.name.rfind("custom_", 0) == 0;
+}
+
 const Medium* mediumFor(std::int64_t width, std::int64_t height, std::span<const Medium> listed) {
     const Medium* borderless = nullptr;
     for (const Medium& medium : listed) {
-        if (medium.name.rfind("custom_", 0) == 0) continue;
+        if (isSizeRange(medium)) continue;
         if (!(within(width, medium.width) && within(height, medium.height)) &&
             !(within(width, medium.height) && within(height, medium.width)))
             continue;

@@ -63,6 +63,10 @@ std::vector<PrintOption> jobOptions(const JobSettings& settings, const PrintPass
 // whole pixels at the booklet's resolution.
 inline constexpr std::int64_t kMediumTolerance = 1000;  // micrometres
 
+// A destination's custom size range (custom_min_..., custom_max_...): the bounds of the sizes it
+// takes, not a paper of its own.
+bool isSizeRange(const Medium& medium);
+
 // The listed size that a page of width x height micrometres is, either way round, a bordered
 // one before a borderless one; null when none is. Custom size ranges are not sizes.
 const Medium* mediumFor(std::int64_t width, std::int64_t height, std::span<const Medium> listed);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "test_support/page_files.h"
+#include "test_support/pdf_render.h"
 #include "test_support/scratch_folder.h"
 #include "test_support/test_cupsd.h"
 
@@ -93,43 +94,21 @@ std::string output(const std::string& command) {
     return text;
 }
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    int at(int x, int y, int c) const { return rgb[(std::size_t(y) * width + x) * 3 + c]; }
-};
-
-// Every page of a PDF drawn by poppler.
-std::vector<Picture> draw(const fs::path& pdf, const fs::path& folder) {
-    const fs::path prefix = folder / ("draw-" + pdf.stem().string());
-    output(std::string(kPdftoppm) + " -r " + std::to_string(kDrawDpi) + " '" + pdf.string() +
-           "' '" + prefix.string() + "'");
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().rfind(prefix.filename().string() + "-", 0) == 0)
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-        return a.string().size() != b.string().size() ? a.string().size() < b.string().size()
-                                                      : a < b;
-    });
-    std::vector<Picture> pictures;
-    for (const fs::path& file : files) {
-        const test::Bytes bytes = test::readFile(file);
-        Picture p;
-        int maxValue = 0, used = 0;
-        std::sscanf(reinterpret_cast<const char*>(bytes.data()), "P6 %d %d %d%n", &p.width,
-                    &p.height, &maxValue, &used);
-        p.rgb.assign(bytes.begin() + used + 1, bytes.end());
-        pictures.push_back(std::move(p));
-        fs::remove(file);
-    }
-    return pictures;
+// Every page of a PDF drawn by poppler, in a folder of its own under `folder` (removed after).
+std::vector<test::RgbImage> draw(const fs::path& pdf, const fs::path& folder) {
+    static int drawings = 0;
+    const fs::path own = folder / ("draw-" + std::to_string(++drawings));
+    fs::create_directory(own);
+    std::vector<test::RgbImage> pages =
+        test::renderPdf(test::Engine::Poppler, pdf.string(), kDrawDpi, own.string()).pages;
+    fs::remove_all(own);
+    return pages;
 }
 
 // How far a printed page is from a booklet page: the mean difference per channel, the
 // printed page turned a quarter either way where the print system turned a landscape page
 // onto portrait paper; far apart where the sizes differ.
-double difference(const Picture& printed, const Picture& page) {
+double difference(const test::RgbImage& printed, const test::RgbImage& page) {
     double best = 1e9;
     const bool turned = printed.width != page.width;
     for (const int turn : {0, 1, 2}) {
@@ -145,8 +124,8 @@ double difference(const Picture& printed, const Picture& page) {
             for (int x = 0; x < w; ++x) {
                 const int px = turn == 0 ? x : turn == 1 ? y : printed.width - 1 - y;
                 const int py = turn == 0 ? y : turn == 1 ? printed.height - 1 - x : x;
-                for (int c = 0; c < 3; ++c)
-                    sum += std::abs(printed.at(px, py, c) - page.at(x, y, c));
+                const Rgb a = printed.at(px, py), b = page.at(x, y);
+                sum += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
             }
         best = std::min(best, sum / (double(w) * h * 3));
     }
@@ -156,9 +135,9 @@ double difference(const Picture& printed, const Picture& page) {
 // For each printed page, the booklet page (from 1) it shows; 0 where it shows none.
 std::vector<int> pagesShown(const fs::path& printed, const fs::path& booklet,
                             const fs::path& folder) {
-    const std::vector<Picture> book = draw(booklet, folder);
+    const std::vector<test::RgbImage> book = draw(booklet, folder);
     std::vector<int> shown;
-    for (const Picture& p : draw(printed, folder)) {
+    for (const test::RgbImage& p : draw(printed, folder)) {
         int best = 0;
         double bestDifference = kSamePage;
         for (std::size_t k = 0; k < book.size(); ++k) {

@@ -195,6 +195,12 @@ TEST(PrintPlan, PaperCheckAgainstListedSizes) {
     }
 }
 
+TEST(PrintPlan, CustomSizeRangesAreNoPapers) {
+    EXPECT_TRUE(isSizeRange({"custom_min_25.4x25.4mm", 25400, 25400}));
+    EXPECT_TRUE(isSizeRange({"custom_max_330.2x1219.2mm", 330200, 1219200}));
+    EXPECT_FALSE(isSizeRange({"iso_a4_210x297mm", 210000, 297000}));
+}
+
 std::optional<BookletPages> pagesOf(const std::string& text) {
     return bookletPagesOf(
         std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
