@@ -2,15 +2,16 @@
 #include "spreads/print_plan.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <string_view>
+
+#include "image/pdf_pages.h"
+#include "spreads/paper.h"
 
 namespace fv {
 namespace {
 
-constexpr double kMicrometresPerPoint = 25400.0 / 72.0;
+constexpr double kMicrometresPerPoint = kMicrometresPerInch / 72.0;
 
 // Page ranges as the print system reads them: "1,3,5", ascending, whatever the pass's order.
 std::string rangesText(std::vector<std::int32_t> pages) {
@@ -36,24 +37,6 @@ PrintPass sidePass(std::int32_t pageCount, PassSides sides, bool reversed) {
 
 bool within(std::int64_t a, std::int64_t b) {
     return std::llabs(a - b) <= kMediumTolerance;
-}
-
-std::string_view::size_type skipSpace(std::string_view text, std::string_view::size_type at) {
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '\r' ||
-                                text[at] == '\t' || text[at] == '\f' || text[at] == '\0'))
-        ++at;
-    return at;
-}
-
-// A PDF number at `at` (after white space); `at` moves past it.
-std::optional<double> number(std::string_view text, std::string_view::size_type& at) {
-    at = skipSpace(text, at);
-    double value = 0;
-    const char* begin = text.data() + at;
-    const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
-    if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
-    at += static_cast<std::string_view::size_type>(end - begin);
-    return value;
 }
 
 }  // namespace
@@ -111,55 +94,18 @@ const Medium* mediumFor(std::int64_t width, std::int64_t height, std::span<const
 }
 
 std::optional<BookletPages> bookletPagesOf(std::span<const std::uint8_t> pdf) {
-    const std::string_view text(reinterpret_cast<const char*>(pdf.data()), pdf.size());
-    constexpr std::string_view kTree = "/Type /Pages /Count";
-    const auto tree = text.find(kTree);
-    if (tree == std::string_view::npos) return std::nullopt;
-    auto at = tree + kTree.size();
-    const std::optional<double> count = number(text, at);
-    if (!count || *count < 1 || *count != std::floor(*count) || *count > 1e9) return std::nullopt;
-
+    const std::optional<PdfPages> tree = pdfPagesOf(pdf);
+    if (!tree) return std::nullopt;
+    const auto micrometres = [](double points) {
+        return static_cast<std::int64_t>(std::llround(points * kMicrometresPerPoint));
+    };
     BookletPages pages;
-    pages.count = static_cast<std::int32_t>(*count);
-    std::int32_t boxes = 0;
-    constexpr std::string_view kBox = "/MediaBox";
-    for (auto box = text.find(kBox); box != std::string_view::npos;
-         box = text.find(kBox, box + kBox.size())) {
-        at = skipSpace(text, box + kBox.size());
-        if (at >= text.size() || text[at] != '[') return std::nullopt;
-        ++at;
-        double corners[4];
-        for (double& corner : corners) {
-            const std::optional<double> value = number(text, at);
-            if (!value) return std::nullopt;
-            corner = *value;
-        }
-        at = skipSpace(text, at);
-        if (at >= text.size() || text[at] != ']') return std::nullopt;
-        double unit = 1;
-        constexpr std::string_view kUnit = "/UserUnit";
-        at = skipSpace(text, at + 1);
-        if (text.substr(at, kUnit.size()) == kUnit) {
-            at += kUnit.size();
-            const std::optional<double> value = number(text, at);
-            if (!value || *value <= 0) return std::nullopt;
-            unit = *value;
-        }
-        const auto micrometres = [&](double points) {
-            return static_cast<std::int64_t>(
-                std::llround(std::fabs(points) * unit * kMicrometresPerPoint));
-        };
-        const std::int64_t width = micrometres(corners[2] - corners[0]);
-        const std::int64_t height = micrometres(corners[3] - corners[1]);
-        if (boxes == 0) {
-            pages.width = width;
-            pages.height = height;
-        } else if (width != pages.width || height != pages.height) {
+    pages.count = tree->count;
+    pages.width = micrometres(tree->sizes.front().width);
+    pages.height = micrometres(tree->sizes.front().height);
+    for (const PdfPageSize& size : tree->sizes)
+        if (micrometres(size.width) != pages.width || micrometres(size.height) != pages.height)
             pages.sameSize = false;
-        }
-        ++boxes;
-    }
-    if (boxes != pages.count) return std::nullopt;
     return pages;
 }
 
